@@ -1,0 +1,103 @@
+// Base of every server thread: a private queue of 1200 message records with
+// a semaphore, a periodic timer and a wait set, served one item a loop.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+// Thread control order: wParam 6 starts (run on the starter's thread before
+// the thread exists), 22 stops (queued at the head).
+constexpr UINT BC_MSG_THREAD_CONTROL = 1035;
+constexpr WPARAM BC_THREAD_START = 6;
+constexpr WPARAM BC_THREAD_STOP = 22;
+
+constexpr int BC_QUEUE_RECORDS = 1200;
+constexpr LONG BC_QUEUE_SEMAPHORE_MAX = 134217727;
+// The named event a new thread sets once it runs.
+constexpr const char* BC_START_EVENT_NAME = "HubrinEvent";
+constexpr DWORD BC_START_WAIT_MS = 10000;
+
+struct BCThreadMessage {
+    BCThreadMessage* nextFree;
+    BCThreadMessage* next;
+    BCThreadMessage* prev;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class BCWorkerThread {
+public:
+    BCWorkerThread();
+    virtual ~BCWorkerThread();
+    BCWorkerThread(const BCWorkerThread&) = delete;
+    BCWorkerThread& operator=(const BCWorkerThread&) = delete;
+
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void OnTimer();
+    // Serves the wait set until the thread ends itself (EndLoop).
+    virtual void Run();
+    virtual int Init();
+    virtual void OnHandle(HANDLE handle);
+
+    // Any thread may post; 0 when no record is free (nothing is queued and
+    // the caller still owns what lParam points to).
+    int PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    int PostUrgentMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    int GetMessage(UINT* message, WPARAM* wParam, LPARAM* lParam);
+
+    int StartTimer(DWORD periodMs);
+    void StopTimer();
+    // 0 when the set already holds the most handles one wait can take.
+    int AddWaitHandle(HANDLE handle);
+    void RemoveWaitHandle(HANDLE handle);
+
+    int GetWaitCount() const { return m_waitCount; }
+    int GetWaitCapacity() const { return m_waitCapacity; }
+    HANDLE GetWaitHandle(int i) const { return m_waitHandles[i]; }
+    HANDLE GetTimer() const { return m_timer; }
+    int GetQueuedCount();
+    int GetFreeCount();
+
+    // One pass of the loop: serves at most one message or handle.
+    void RunOnce(DWORD timeoutMs = 1000);
+
+    static DWORD WINAPI ThreadProc(LPVOID thread);
+
+protected:
+    // Makes Run return after the current item; the thread then ends.
+    void EndLoop() { m_loopEnded = true; }
+    void SetWaitGrowStep(int step) { m_waitGrowStep = step; }
+
+private:
+    int Insert(UINT message, WPARAM wParam, LPARAM lParam, bool atHead);
+    void FreePool();
+
+    CRITICAL_SECTION m_lock;
+    HANDLE m_semaphore = nullptr;
+    HANDLE* m_waitHandles = nullptr;
+    int m_waitCount = 0;
+    int m_waitCapacity = 0;
+    int m_waitGrowStep = 0;
+    HANDLE m_timer = nullptr;
+    BCThreadMessage* m_freeHead = nullptr;
+    BCThreadMessage* m_block = nullptr;
+    int m_records = 0;
+    int m_freeCount = 0;
+    BCThreadMessage* m_head = nullptr;
+    BCThreadMessage* m_tail = nullptr;
+    int m_queued = 0;
+    volatile bool m_loopEnded = false;
+};
+
+// The result of the thread's OnMessage, run at once on the caller's thread.
+LRESULT SendThreadMessage(BCWorkerThread* thread, UINT message, WPARAM wParam, LPARAM lParam);
+int PostThreadMessageTo(BCWorkerThread* thread, UINT message, WPARAM wParam, LPARAM lParam);
+int PostThreadMessageUrgent(BCWorkerThread* thread, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs the start order on this thread, then creates the thread and waits
+// for "HubrinEvent" at most waitMs. Success once the start order succeeded;
+// *threadHandle gets the new thread's handle (null when it was not made).
+int StartWorkerThread(BCWorkerThread* thread, HANDLE* threadHandle, DWORD waitMs = BC_START_WAIT_MS,
+                      LPTHREAD_START_ROUTINE entry = BCWorkerThread::ThreadProc);
+// Puts the stop order at the head of the queue and waits for the thread.
+void StopWorkerThread(BCWorkerThread* thread, HANDLE threadHandle);

@@ -1,0 +1,26 @@
+// Copy and comparison of possibly-null C strings.
+#include "StringUtil.h"
+#include <cstring>
+
+char* DuplicateString(const char* s)
+{
+    if (!s)
+        return nullptr;
+    size_t n = strlen(s) + 1;
+    char* copy = new char[n];
+    memcpy(copy, s, n);
+    return copy;
+}
+
+int CompareStrings(const char* a, const char* b)
+{
+    if (!a || !b)
+        return (a ? 0 : 1) - (b ? 0 : 1);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    while (*p && *p == *q) {
+        ++p;
+        ++q;
+    }
+    return int(*p) - int(*q);
+}
