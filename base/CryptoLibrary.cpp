@@ -1,0 +1,28 @@
+// libgcrypt start as its manual asks: version check, no secure memory
+// (nothing here needs locked pages), then "initialization finished".
+#include "CryptoLibrary.h"
+#include <windows.h>
+#include <gcrypt.h>
+
+namespace {
+
+INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
+bool g_ready = false;
+
+BOOL CALLBACK StartLibrary(PINIT_ONCE, PVOID, PVOID*)
+{
+    if (!gcry_check_version(GCRYPT_VERSION))
+        return TRUE;
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    g_ready = gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P) != 0 && !gcry_fips_mode_active();
+    return TRUE;
+}
+
+} // namespace
+
+int InitCryptoLibrary()
+{
+    InitOnceExecuteOnce(&g_once, StartLibrary, nullptr, nullptr);
+    return g_ready;
+}
