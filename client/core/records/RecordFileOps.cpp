@@ -1,0 +1,68 @@
+// Whole-file reads and safe replacement through a temporary file.
+#include "RecordFileOps.h"
+#include "ZCMemoryStream.h"
+#include <windows.h>
+#include <cstdio>
+
+long long GetRecordFileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool ReadWholeFile(const std::string& path, ZCMemoryStream& target)
+{
+    long long size = GetRecordFileSize(path);
+    if (size < 0 || size > 0x7FFFFFFF)
+        return false;
+    target.Close();
+    if (size == 0)
+        return true;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bool ok = false;
+    try {
+        target.Reserve(int(size));
+        ok = fread(target.GetBuffer(), 1, size_t(size), f) == size_t(size);
+    } catch (...) {
+        ok = false;
+    }
+    fclose(f);
+    target.Seek(0);
+    return ok;
+}
+
+bool WriteNewFile(const std::string& path, const void* bytes, int length)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = length <= 0 || fwrite(bytes, size_t(length), 1, f) == 1;
+    ok = fflush(f) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    if (!ok)
+        DeleteFileA(path.c_str());
+    return ok;
+}
+
+bool MoveOver(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool ReplaceFileContents(const std::string& path, const void* bytes, int length)
+{
+    std::string temp = path + ".tmp";
+    if (!WriteNewFile(temp, bytes, length))
+        return false;
+    if (MoveOver(temp, path))
+        return true;
+    DeleteFileA(temp.c_str());
+    return false;
+}
+
+void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
