@@ -12,8 +12,8 @@ enum CRYPT_ALGO {
 };
 
 enum CRYPT_MODE {
-    CRYPT_MODE_NONE = 0, // hashes
-    CRYPT_MODE_OFB = 4,
+    CRYPTMODE_NONE = 0, // hashes
+    CRYPTMODE_OFB = 4,
 };
 
 enum {

@@ -35,7 +35,7 @@ bool ComputeRecordCheck(const void* bytes, int length, uint8_t check[RECORD_CHEC
 {
     ContextGuard md5;
     uint8_t digest[CRYPT_MD5_HASHSIZE];
-    if (length < 0 || cryptCreateContext(&md5.context, CRYPT_ALGO_MD5, CRYPT_MODE_NONE) != CRYPT_OK)
+    if (length < 0 || cryptCreateContext(&md5.context, CRYPT_ALGO_MD5, CRYPTMODE_NONE) != CRYPT_OK)
         return false;
     // cryptlib hashes through its encipher call; a zero length ends the hash.
     if ((length && cryptEncrypt(md5.context, const_cast<void*>(bytes), length) != CRYPT_OK) ||
@@ -60,7 +60,7 @@ bool ApplyRecordCipher(const BCRecordKey& key, uint32_t initialValue, uint8_t* b
     uint8_t iv[CRYPT_DES_BLOCKSIZE] = {};
     memcpy(iv, &initialValue, sizeof initialValue); // little-endian, as stored
     ContextGuard des;
-    return cryptCreateContext(&des.context, CRYPT_ALGO_DES, CRYPT_MODE_OFB) == CRYPT_OK &&
+    return cryptCreateContext(&des.context, CRYPT_ALGO_DES, CRYPTMODE_OFB) == CRYPT_OK &&
            cryptLoadKey(des.context, key.bytes, RECORD_KEY_SIZE) == CRYPT_OK &&
            cryptLoadIV(des.context, iv, sizeof iv) == CRYPT_OK && cryptEncrypt(des.context, bytes, length) == CRYPT_OK;
 }

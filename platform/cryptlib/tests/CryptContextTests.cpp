@@ -36,7 +36,7 @@ struct Context {
 std::string Md5(const std::string& text, size_t split)
 {
     Context md5;
-    EXPECT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPT_MODE_NONE), CRYPT_OK);
+    EXPECT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPTMODE_NONE), CRYPT_OK);
     std::string copy = text;
     if (split) {
         EXPECT_EQ(cryptEncrypt(md5.c, &copy[0], int(split)), CRYPT_OK);
@@ -57,7 +57,7 @@ TEST(CryptContext, DesOutputFeedbackMatchesFips81InOneOrManyCalls)
 {
     for (int split : {24, 5, 8, 13}) {
         Context des;
-        ASSERT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPT_MODE_OFB), CRYPT_OK);
+        ASSERT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPTMODE_OFB), CRYPT_OK);
         ASSERT_EQ(cryptLoadKey(des.c, kKey, 8), CRYPT_OK);
         ASSERT_EQ(cryptLoadIV(des.c, kIV, 8), CRYPT_OK);
         char buffer[24];
@@ -82,8 +82,8 @@ TEST(CryptContext, SevenByteKeyIsSpreadWithOddParity)
     memcpy(a, kPlain, 24);
     memcpy(b, kPlain, 24);
     Context x, y;
-    ASSERT_EQ(cryptCreateContext(&x.c, CRYPT_ALGO_DES, CRYPT_MODE_OFB), CRYPT_OK);
-    ASSERT_EQ(cryptCreateContext(&y.c, CRYPT_ALGO_DES, CRYPT_MODE_OFB), CRYPT_OK);
+    ASSERT_EQ(cryptCreateContext(&x.c, CRYPT_ALGO_DES, CRYPTMODE_OFB), CRYPT_OK);
+    ASSERT_EQ(cryptCreateContext(&y.c, CRYPT_ALGO_DES, CRYPTMODE_OFB), CRYPT_OK);
     ASSERT_EQ(cryptLoadKey(x.c, seven, 7), CRYPT_OK);
     ASSERT_EQ(cryptLoadKey(y.c, eight, 8), CRYPT_OK);
     ASSERT_EQ(cryptLoadIV(x.c, kIV, 8), CRYPT_OK);
@@ -117,10 +117,10 @@ TEST(CryptContext, Md5MatchesRfc1321InOneOrManyCalls)
 TEST(CryptContext, RefusesMisuse)
 {
     Context des, md5;
-    EXPECT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPT_MODE_NONE), CRYPT_BADPARM);
-    EXPECT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPT_MODE_OFB), CRYPT_BADPARM);
-    ASSERT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPT_MODE_OFB), CRYPT_OK);
-    ASSERT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPT_MODE_NONE), CRYPT_OK);
+    EXPECT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPTMODE_NONE), CRYPT_BADPARM);
+    EXPECT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPTMODE_OFB), CRYPT_BADPARM);
+    ASSERT_EQ(cryptCreateContext(&des.c, CRYPT_ALGO_DES, CRYPTMODE_OFB), CRYPT_OK);
+    ASSERT_EQ(cryptCreateContext(&md5.c, CRYPT_ALGO_MD5, CRYPTMODE_NONE), CRYPT_OK);
     char buffer[8] = {};
 
     EXPECT_EQ(cryptEncrypt(des.c, buffer, 8), CRYPT_NOTINITED) << "no key yet";

@@ -1,0 +1,10 @@
+// Process-wide values that the client's start-up fills in and the core
+// reads: the system kind, the default server and the program folder.
+#pragma once
+
+// 95 the Windows 95 family, 35 Windows NT 3.x, 4 later Windows NT, 31 Win32s.
+extern int g_osKind;
+extern int g_defaultServerPort;
+// Owned (new[]); "Enter Your Server IP" until one is read.
+extern char* g_defaultServerHost;
+extern char g_installDir[240];

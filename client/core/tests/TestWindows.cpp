@@ -1,0 +1,103 @@
+// Test windows: a registered class whose procedure records the messages of
+// the registry, and the framework seam over them.
+#include "TestWindows.h"
+#include "WindowSeam.h"
+
+int CWnd::s_deleted = 0;
+
+namespace {
+
+const char* const kClass = "KivCoreTestWindow";
+MessageBoxWatcher* g_watcher = nullptr; // the innermost one
+
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_USER && message < 0x8000) {
+        auto* window = reinterpret_cast<CWnd*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (window)
+            window->m_received.push_back(message);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    char name[32];
+    if (code == HC_ACTION && g_watcher && call->message == WM_INITDIALOG &&
+        GetClassNameA(call->hwnd, name, sizeof name) && std::string(name) == "#32770") {
+        ShownBox box;
+        char text[1024];
+        GetWindowTextA(call->hwnd, text, sizeof text);
+        box.caption = text;
+        GetDlgItemTextA(call->hwnd, 0xFFFF, text, sizeof text);
+        box.text = text;
+        box.hasIcon = SendDlgItemMessageA(call->hwnd, 0x0440, STM_GETICON, 0, 0) != 0;
+        g_watcher->m_boxes.push_back(box);
+        PostMessageA(call->hwnd, WM_COMMAND, WPARAM(g_watcher->m_answer), 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+CWnd::CWnd()
+{
+    static ATOM registered = [] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = TestWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kClass;
+        return RegisterClassA(&wc);
+    }();
+    (void)registered;
+    m_hWnd = CreateWindowExA(0, kClass, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+CWnd::~CWnd()
+{
+    ++s_deleted;
+    if (m_hWnd) {
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hWnd);
+    }
+}
+
+HWND GetWindowHandle(const CWnd* window) { return window ? window->m_hWnd : nullptr; }
+
+void DeleteWindowObject(CWnd* window) { delete window; }
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+MessageBoxWatcher::MessageBoxWatcher(int answer) : m_answer(answer), m_previous(g_watcher)
+{
+    // Only the innermost watcher hooks; an outer one waits until it is back.
+    if (m_previous)
+        UnhookWindowsHookEx(m_previous->m_hook);
+    m_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchBoxes, nullptr, GetCurrentThreadId());
+    g_watcher = this;
+}
+
+MessageBoxWatcher::~MessageBoxWatcher()
+{
+    UnhookWindowsHookEx(m_hook);
+    g_watcher = m_previous;
+    if (m_previous)
+        m_previous->m_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchBoxes, nullptr, GetCurrentThreadId());
+}
+
+std::string TestProgramDir()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of('\\'));
+}

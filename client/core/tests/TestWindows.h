@@ -1,0 +1,52 @@
+// Real windows for the core's window registry: a small window object that
+// stands where the framework's CWnd goes, a record of the registry's
+// messages each window received, and a watcher that reads and answers the
+// message boxes that this thread shows.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+class CWnd {
+public:
+    CWnd();
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+    // WM_USER and later messages that reached the window, in order.
+    std::vector<UINT> m_received;
+    static int s_deleted;
+};
+
+// Dispatches everything queued for this thread.
+void PumpMessages();
+
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam);
+
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    bool hasIcon;
+};
+
+class MessageBoxWatcher {
+public:
+    // Each box is answered at once with the given button.
+    explicit MessageBoxWatcher(int answer = IDOK);
+    ~MessageBoxWatcher();
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+
+    std::vector<ShownBox> m_boxes;
+
+private:
+    HHOOK m_hook;
+    int m_answer;
+    MessageBoxWatcher* m_previous;
+    friend LRESULT CALLBACK WatchBoxes(int, WPARAM, LPARAM);
+};
+
+// The folder of this test program.
+std::string TestProgramDir();
