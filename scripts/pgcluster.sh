@@ -65,7 +65,9 @@ EOF
   touch "$data/.kiv-ready"
 }
 
-# The test role's password is made once per cluster and kept beside it.
+# The test role's password is made once per cluster and kept beside it. The
+# database holds the programs' 8-bit ANSI texts as they are: WIN1252, which
+# the ANSI driver passes through unchanged (a UTF8 database refuses them).
 pg_prepare_role() {
   local base="$1" port="$2" pwfile="$1/kivtest.password"
   if [ ! -s "$pwfile" ]; then
@@ -78,7 +80,10 @@ pg_prepare_role() {
 SELECT format('CREATE ROLE %I LOGIN CREATEDB', :'role')
   WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'role') \gexec
 SELECT format('ALTER ROLE %I PASSWORD %L', :'role', :'pw') \gexec
-SELECT format('CREATE DATABASE %I OWNER %I', :'db', :'role')
+SELECT format('DROP DATABASE %I', :'db') FROM pg_database
+  WHERE datname = :'db' AND pg_encoding_to_char(encoding) <> 'WIN1252' \gexec
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L LC_COLLATE %L LC_CTYPE %L TEMPLATE template0',
+              :'db', :'role', 'WIN1252', 'C', 'C')
   WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = :'db') \gexec
 EOF
   printf '%s' "$pw"
@@ -91,12 +96,16 @@ start_test_postgres() {
   export KIV_TEST_PG_CONNECT="" KIV_TEST_PG_ERROR=""
   PG_BASE="$(pg_pick_base)"
   local port pw
+  # A cluster left running by an interrupted run is stopped before its
+  # port is chosen again.
+  if [ -f "$PG_BASE/data/postmaster.pid" ]; then
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_BASE/data" stop -m fast >/dev/null 2>&1 || true
+  fi
   if ! pg_init_cluster "$PG_BASE"; then
     KIV_TEST_PG_ERROR="initdb failed, see $PG_BASE/initdb.log"
   elif ! port="$(pg_pick_port)"; then
     KIV_TEST_PG_ERROR="no free port for PostgreSQL"
   else
-    pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_BASE/data" stop -m fast >/dev/null 2>&1 || true
     if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_BASE/data" -l "$PG_BASE/server.log" \
          -o "-p $port" -w -t 60 start >/dev/null 2>&1; then
       KIV_TEST_PG_ERROR="PostgreSQL did not start, see $PG_BASE/server.log"
