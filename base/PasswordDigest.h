@@ -21,7 +21,8 @@ int MakePasswordDigest(const char* password, char* buffer, size_t size);
 // 1 when password matches the stored text; 0 for a mismatch and for a null,
 // malformed or out-of-range stored text. The digests compare in constant time.
 int VerifyPasswordDigest(const char* password, const char* stored);
-// 1 when stored is a well-formed digest text with an accepted iteration count.
+// 1 when stored is a well-formed digest text with an accepted iteration
+// count. A password (at most 8 characters) is never taken for one.
 int IsPasswordDigest(const char* stored);
 
 // The raw key derivation behind the digests: 1 on success.

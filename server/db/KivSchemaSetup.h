@@ -16,6 +16,7 @@ int GetKivTypeNames(const OdbcConnection& connection, KivTypeNames& names, std::
 int CreateKivSchema(const OdbcConnection& connection, const KivSetupLog& log);
 
 // Whether the table (or an index on it) exists, as the connection sees it.
+// The names are the schema's own; they are written into the statement.
 int KivTableExists(const OdbcConnection& connection, const char* table);
 int KivIndexExists(const OdbcConnection& connection, const char* table, const char* index);
 
