@@ -7,11 +7,6 @@
 
 namespace {
 
-SQLCHAR* Sql(const char* text)
-{
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
-
 int GetTypeName(const OdbcConnection& connection, SQLSMALLINT type, KivTypeName& out,
                 std::string* error)
 {
@@ -43,15 +38,6 @@ std::string Describe(const KivTypeName& type)
     return type.takesLength ? type.name + "(n)" : type.name;
 }
 
-int Execute(const OdbcConnection& connection, const std::string& sql, std::string* error)
-{
-    OdbcStatement stmt(connection);
-    if (stmt.IsValid() && SQL_SUCCEEDED(SQLExecDirect(stmt, Sql(sql.c_str()), SQL_NTS)))
-        return 1;
-    *error = stmt.IsValid() ? stmt.LastError() : connection.LastError();
-    return 0;
-}
-
 int Commit(const OdbcConnection& connection, std::string* error)
 {
     if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection.Dbc(), SQL_COMMIT)))
@@ -73,16 +59,14 @@ int KivTableExists(const OdbcConnection& connection, const char* table)
 {
     // A query resolves the name as every later statement will (search path,
     // schema, case), which a catalog listing does not promise.
-    OdbcStatement stmt(connection);
-    std::string sql = std::string("select * from ") + table + " where 1 = 0";
-    return stmt.IsValid() && SQL_SUCCEEDED(SQLExecDirect(stmt, Sql(sql.c_str()), SQL_NTS));
+    return ExecuteDirect(connection, std::string("select * from ") + table + " where 1 = 0");
 }
 
 int KivIndexExists(const OdbcConnection& connection, const char* table, const char* index)
 {
     OdbcStatement stmt(connection);
     if (!stmt.IsValid() ||
-        !SQL_SUCCEEDED(SQLStatistics(stmt, nullptr, 0, nullptr, 0, Sql(table), SQL_NTS,
+        !SQL_SUCCEEDED(SQLStatistics(stmt, nullptr, 0, nullptr, 0, OdbcText(table), SQL_NTS,
                                      SQL_INDEX_ALL, SQL_QUICK)))
         return 0;
     char name[129];
@@ -112,7 +96,7 @@ int CreateKivSchema(const OdbcConnection& connection, const KivSetupLog& log)
             log(std::string("Table ") + table.name + " already exists, left as it is");
             continue;
         }
-        if (!Execute(connection, BuildCreateTable(table, types), &error) ||
+        if (!ExecuteDirect(connection, BuildCreateTable(table, types), &error) ||
             !Commit(connection, &error)) {
             log(std::string("Can't create table ") + table.name + ": " + error);
             return 0;
@@ -124,7 +108,7 @@ int CreateKivSchema(const OdbcConnection& connection, const KivSetupLog& log)
             log(std::string("Index ") + index.name + " already exists");
             continue;
         }
-        if (!Execute(connection, BuildCreateIndex(index), &error) ||
+        if (!ExecuteDirect(connection, BuildCreateIndex(index), &error) ||
             !Commit(connection, &error)) {
             log(std::string("Can't create index ") + index.name + ": " + error);
             return 0;
@@ -153,7 +137,7 @@ KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const ch
     {
         OdbcStatement find(connection);
         if (!find.IsValid() ||
-            !SQL_SUCCEEDED(SQLPrepare(find, Sql("select uin from kivusers_tb where uin = ?"), SQL_NTS)) ||
+            !SQL_SUCCEEDED(SQLPrepare(find, OdbcText("select uin from kivusers_tb where uin = ?"), SQL_NTS)) ||
             !SQL_SUCCEEDED(SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                             &uinValue, 0, nullptr)) ||
             !SQL_SUCCEEDED(SQLExecute(find)))
@@ -172,18 +156,21 @@ KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const ch
     SQLINTEGER created = SQLINTEGER(BCDateTime().GetTime());
     SQLLEN digestLength = SQL_NTS;
     OdbcStatement insert(connection);
-    const char* sql = "insert into kivusers_tb (uin,password,canbroadcast,mustchangepass,disabled,"
-                      "authorize,createdate) values (?,?,?,?,?,?,?)";
-    SQLINTEGER* integers[] = {&uinValue, nullptr, &no, &no, &no, &yes, &created};
-    bool bound = insert.IsValid() && SQL_SUCCEEDED(SQLPrepare(insert, Sql(sql), SQL_NTS));
-    for (SQLUSMALLINT i = 0; bound && i < 7; ++i) {
-        SQLRETURN rc = integers[i]
-            ? SQLBindParameter(insert, i + 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                               integers[i], 0, nullptr)
-            : SQLBindParameter(insert, i + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                               KIV_PASSWORD_WIDTH, 0, digest, sizeof digest, &digestLength);
-        bound = SQL_SUCCEEDED(rc);
-    }
+    auto bindInteger = [&](SQLUSMALLINT number, SQLINTEGER* value) {
+        return SQL_SUCCEEDED(SQLBindParameter(insert, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                                              0, value, 0, nullptr));
+    };
+    bool bound =
+        insert.IsValid() &&
+        SQL_SUCCEEDED(SQLPrepare(insert,
+                                 OdbcText("insert into kivusers_tb (uin,password,canbroadcast,mustchangepass,"
+                                          "disabled,authorize,createdate) values (?,?,?,?,?,?,?)"),
+                                 SQL_NTS)) &&
+        bindInteger(1, &uinValue) &&
+        SQL_SUCCEEDED(SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, KIV_PASSWORD_WIDTH, 0,
+                                       digest, sizeof digest, &digestLength)) &&
+        bindInteger(3, &no) && bindInteger(4, &no) && bindInteger(5, &no) && bindInteger(6, &yes) &&
+        bindInteger(7, &created);
     if (!bound || !SQL_SUCCEEDED(SQLExecute(insert))) {
         std::string why = insert.LastError();
         SQLEndTran(SQL_HANDLE_DBC, connection.Dbc(), SQL_ROLLBACK);

@@ -104,3 +104,13 @@ OdbcStatement::~OdbcStatement()
     if (m_stmt != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
 }
+
+int ExecuteDirect(const OdbcConnection& connection, const std::string& sql, std::string* error)
+{
+    OdbcStatement stmt(connection);
+    if (stmt.IsValid() && SQL_SUCCEEDED(SQLExecDirect(stmt, OdbcText(sql.c_str()), SQL_NTS)))
+        return 1;
+    if (error)
+        *error = stmt.IsValid() ? stmt.LastError() : connection.LastError();
+    return 0;
+}

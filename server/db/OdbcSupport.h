@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <string>
 
+// A statement text as the ODBC calls take it (they do not change it).
+inline SQLCHAR* OdbcText(const char* text)
+{
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
+}
+
 // The first diagnostic of the statement, else of the connection, else of the
 // environment (null handles are passed over): the 5-character SQLSTATE into
 // state (6 bytes) and the driver's text into text. 1 when there was one.
@@ -60,3 +66,6 @@ private:
     const OdbcConnection& m_connection;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
 };
+
+// Runs one statement directly; 0 on failure, with the diagnostic in error.
+int ExecuteDirect(const OdbcConnection& connection, const std::string& sql, std::string* error = nullptr);

@@ -67,7 +67,7 @@ TEST_P(KivSchemaOnDatabase, CreatesEveryTableWithItsColumnsAndIndexes)
         for (size_t i = 0; i < table.count; ++i)
             columns += (i ? "," : "") + std::string(table.columns[i].name);
         std::string error;
-        EXPECT_TRUE(ExecSql(m_connection, "select " + columns + " from " + table.name, &error))
+        EXPECT_TRUE(ExecuteDirect(m_connection, "select " + columns + " from " + table.name, &error))
             << table.name << ": " << error;
     }
     for (const KivIndex& index : g_kivIndexes)
@@ -77,7 +77,7 @@ TEST_P(KivSchemaOnDatabase, CreatesEveryTableWithItsColumnsAndIndexes)
 TEST_P(KivSchemaOnDatabase, SecondRunLeavesTablesIndexesAndRows)
 {
     Create();
-    ASSERT_TRUE(ExecSql(m_connection, "insert into kivdisable_tb (uin,message) values (0,'Ask the desk')"));
+    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (0,'Ask the desk')"));
     std::vector<std::string> lines = Create();
     EXPECT_EQ(CountStarting(lines, "Created "), 0u);
     EXPECT_EQ(CountStarting(lines, "Table "), KIV_TABLE_COUNT);
@@ -88,7 +88,7 @@ TEST_P(KivSchemaOnDatabase, SecondRunLeavesTablesIndexesAndRows)
 TEST_P(KivSchemaOnDatabase, PutsBackAMissingIndex)
 {
     Create();
-    ASSERT_TRUE(ExecSql(m_connection, "drop index kivmsgs_part_idx"));
+    ASSERT_TRUE(ExecuteDirect(m_connection, "drop index kivmsgs_part_idx"));
     ASSERT_FALSE(KivIndexExists(m_connection, "kivmsgs_tb", "kivmsgs_part_idx"));
     std::vector<std::string> lines = Create();
     EXPECT_EQ(CountStarting(lines, "Created "), 1u);
@@ -109,7 +109,7 @@ TEST_P(KivSchemaOnDatabase, UniqueIndexesKeepOneRowPerUin)
         {"insert into kivmsgs_tb (touin,message_date) values (5000,7)", true},
     };
     for (const auto& insert : inserts)
-        EXPECT_EQ(ExecSql(m_connection, insert.first), insert.second) << insert.first;
+        EXPECT_EQ(ExecuteDirect(m_connection, insert.first), insert.second) << insert.first;
 }
 
 TEST_P(KivSchemaOnDatabase, AddsAUserWithAPasswordDigest)
@@ -125,8 +125,8 @@ TEST_P(KivSchemaOnDatabase, AddsAUserWithAPasswordDigest)
     SQLINTEGER flags[5] = {-1, -1, -1, -1, -1};
     SQLLEN lengths[6] = {};
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(
-        stmt, (SQLCHAR*)"select password,canbroadcast,mustchangepass,disabled,authorize,createdate "
-                        "from kivusers_tb where uin = 1001", SQL_NTS))) << stmt.LastError();
+        stmt, OdbcText("select password,canbroadcast,mustchangepass,disabled,authorize,createdate "
+                       "from kivusers_tb where uin = 1001"), SQL_NTS))) << stmt.LastError();
     SQLBindCol(stmt, 1, SQL_C_CHAR, password, sizeof password, &lengths[0]);
     for (SQLUSMALLINT i = 0; i < 5; ++i)
         SQLBindCol(stmt, i + 2, SQL_C_SLONG, &flags[i], 0, &lengths[i + 1]);

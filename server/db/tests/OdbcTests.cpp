@@ -10,11 +10,6 @@
 
 namespace {
 
-SQLCHAR* Sql(const char* text)
-{
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
-
 // One user row's fields as bound buffers, as a database thread keeps them.
 struct UserRow {
     SQLINTEGER uin = 0;
@@ -41,7 +36,7 @@ protected:
     {
         OdbcStatement insert(m_connection);
         ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(
-            insert, Sql("insert into kivusers_tb (uin,nickname,firstname,email,business_zip) values (?,?,?,?,?)"),
+            insert, OdbcText("insert into kivusers_tb (uin,nickname,firstname,email,business_zip) values (?,?,?,?,?)"),
             SQL_NTS))) << insert.LastError();
         UserRow buffer;
         SQLLEN nts = SQL_NTS;
@@ -78,7 +73,7 @@ protected:
         strcpy(parameter, value);
         SQLINTEGER uin = 0;
         SQLLEN uinLength = 0;
-        if (!SQL_SUCCEEDED(SQLPrepare(find, Sql(sql.c_str()), SQL_NTS)) ||
+        if (!SQL_SUCCEEDED(SQLPrepare(find, OdbcText(sql.c_str()), SQL_NTS)) ||
             !SQL_SUCCEEDED(SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 60, 0, parameter,
                                             sizeof parameter, nullptr)) ||
             !SQL_SUCCEEDED(SQLBindCol(find, 1, SQL_C_SLONG, &uin, 0, &uinLength)) ||
@@ -107,7 +102,7 @@ TEST_P(OdbcOnDatabase, BoundParametersAndColumnsRoundTrip)
     InsertUsers(kUsers, 3);
     OdbcStatement select(m_connection);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(
-        select, Sql("select nickname,firstname,email,business_zip from kivusers_tb where uin = ?"), SQL_NTS)));
+        select, OdbcText("select nickname,firstname,email,business_zip from kivusers_tb where uin = ?"), SQL_NTS)));
     UserRow row;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(select, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                                &row.uin, 0, nullptr)));
@@ -159,7 +154,7 @@ TEST_P(OdbcOnDatabase, ALongTextPartRoundTrips)
     strcpy(body, text.c_str());
     SQLINTEGER touin = 1001, part = 0;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(
-        insert, Sql("insert into kivmsgs_tb (touin,message_part,message_body) values (?,?,?)"), SQL_NTS)));
+        insert, OdbcText("insert into kivmsgs_tb (touin,message_part,message_body) values (?,?,?)"), SQL_NTS)));
     SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &touin, 0, nullptr);
     SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &part, 0, nullptr);
     SQLBindParameter(insert, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 470, 0, body, sizeof body, nullptr);
@@ -173,7 +168,7 @@ TEST_P(OdbcOnDatabase, ALongTextPartRoundTrips)
     SQLLEN partLength = 0, bodyLength = 0;
     char read[901];
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(
-        select, Sql("select message_part,message_body from kivmsgs_tb order by message_part"), SQL_NTS)));
+        select, OdbcText("select message_part,message_body from kivmsgs_tb order by message_part"), SQL_NTS)));
     SQLBindCol(select, 1, SQL_C_SLONG, &readPart, 0, &partLength);
     SQLBindCol(select, 2, SQL_C_CHAR, read, sizeof read, &bodyLength);
     ASSERT_EQ(SQLFetch(select), SQL_SUCCESS) << select.LastError();
@@ -198,12 +193,12 @@ TEST_P(OdbcOnDatabase, CommitAndRollbackDecideWhatOthersSee)
     ASSERT_TRUE(other.Connect(m_db.ConnectString().c_str(), &error)) << error;
     const char* count = "select count(*) from kivdisable_tb";
 
-    ASSERT_TRUE(ExecSql(m_connection, "insert into kivdisable_tb (uin,message) values (1,'one')", &error)) << error;
+    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (1,'one')", &error)) << error;
     EXPECT_EQ(QueryNumber(other, count), 0);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Dbc(), SQL_ROLLBACK)));
     EXPECT_EQ(QueryNumber(m_connection, count), 0);
 
-    ASSERT_TRUE(ExecSql(m_connection, "insert into kivdisable_tb (uin,message) values (2,'two')", &error)) << error;
+    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (2,'two')", &error)) << error;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Dbc(), SQL_COMMIT)));
     EXPECT_EQ(QueryNumber(other, count), 1);
     EXPECT_EQ(QueryNumber(other, "select uin from kivdisable_tb"), 2);
@@ -221,7 +216,7 @@ TEST_P(OdbcOnDatabase, FailedConnectsSayWhyAndLeaveNoHandles)
         std::string error;
         EXPECT_EQ(connection.Connect(connect.c_str(), &error), 0) << connect;
         EXPECT_EQ(error.rfind("cannot connect: ", 0), 0u) << error;
-        EXPECT_NE(error.find_first_not_of(' ', 16), std::string::npos) << error;
+        EXPECT_EQ(error.find("no diagnostic"), std::string::npos) << error;
         EXPECT_TRUE(connection.Dbc() == SQL_NULL_HDBC);
         EXPECT_TRUE(connection.Env() == SQL_NULL_HENV);
     }

@@ -49,7 +49,7 @@ TestDatabase::TestDatabase(TestDbKind kind)
     OdbcConnection admin;
     std::string error;
     std::string schema = UniqueName();
-    if (!admin.Connect(base, &error) || !ExecSql(admin, "create schema " + schema, &error)) {
+    if (!admin.Connect(base, &error) || !ExecuteDirect(admin, "create schema " + schema, &error)) {
         m_problem = "can't make a PostgreSQL schema: " + error;
         return;
     }
@@ -71,6 +71,6 @@ TestDatabase::~TestDatabase()
         OdbcConnection admin;
         std::string error;
         if (admin.Connect(m_adminConnect.c_str(), &error))
-            ExecSql(admin, "drop schema " + m_schema + " cascade", &error);
+            ExecuteDirect(admin, "drop schema " + m_schema + " cascade", &error);
     }
 }

@@ -81,7 +81,7 @@ std::string StoredPassword(const std::string& connect, long uin)
     std::string sql = "select password from kivusers_tb where uin = " + std::to_string(uin);
     char password[PASSWORD_DIGEST_SIZE] = "";
     SQLLEN length = 0;
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(stmt)) ||
+    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, OdbcText(sql.c_str()), SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(stmt)) ||
         !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, password, sizeof password, &length)))
         return "";
     return password;
