@@ -9,7 +9,9 @@ PG_DATABASE=kivtest
 # Runs a PostgreSQL program as the cluster's owner (PostgreSQL refuses root).
 pg_as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
+    # From /: the owner may not enter the caller's folder (CI's clone can sit
+    # under root's 0700 home), and psql and initdb complain there.
+    (cd / && runuser -u postgres -- "$@")
   else
     "$@"
   fi
