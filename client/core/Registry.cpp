@@ -131,13 +131,9 @@ int BCRegKey::ReadYesNo(const char* name, int* out)
     return 1;
 }
 
-int BCRegKey::ReadDword(const char* name, DWORD* out) { return QueryDword(m_key, name, out); }
+int BCRegKey::ReadDword(const char* name, DWORD* out) { return ReadRegDwordValue(m_key, name, out); }
 
-int BCRegKey::ReadString(const char* name, char* buffer, int size)
-{
-    std::string text;
-    return size > 0 && QueryText(m_key, name, DWORD(size - 1), text) && CopyOut(text, buffer, size);
-}
+int BCRegKey::ReadString(const char* name, char* buffer, int size) { return ReadRegStringValue(m_key, name, buffer, size); }
 
 int BCRegKey::ReadBinary(const char* name, void* buffer, DWORD* length)
 {

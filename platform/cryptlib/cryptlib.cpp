@@ -135,6 +135,15 @@ int cryptGetHashValue(CRYPT_CONTEXT context, void* digest, int size)
     return CRYPT_MD5_HASHSIZE;
 }
 
+int cryptResetHash(CRYPT_CONTEXT context)
+{
+    if (!context || context->algorithm != CRYPT_ALGO_MD5)
+        return CRYPT_BADPARM;
+    gcry_md_reset(context->digest);
+    context->ended = false;
+    return CRYPT_OK;
+}
+
 int cryptGetRandom(void* buffer, int length)
 {
     if (!buffer || length < 0)

@@ -42,5 +42,9 @@ int cryptEncrypt(CRYPT_CONTEXT context, void* buffer, int length);
 int cryptDecrypt(CRYPT_CONTEXT context, void* buffer, int length);
 // The digest of an ended hash into size bytes; returns its length or an error.
 int cryptGetHashValue(CRYPT_CONTEXT context, void* digest, int size);
+// Starts a new hash in an MD5 context. Loading a new initial value likewise
+// starts a new key stream in a DES context: a context is made once and used
+// for many messages (making one costs the library a random-pool poll).
+int cryptResetHash(CRYPT_CONTEXT context);
 // Unpredictable bytes from the library's strong generator.
 int cryptGetRandom(void* buffer, int length);

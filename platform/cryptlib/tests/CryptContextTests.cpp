@@ -107,10 +107,22 @@ TEST(CryptContext, Md5MatchesRfc1321InOneOrManyCalls)
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
+    Context reused;
+    ASSERT_EQ(cryptCreateContext(&reused.c, CRYPT_ALGO_MD5, CRYPTMODE_NONE), CRYPT_OK);
     for (const auto& c : cases) {
         std::string text = c.text;
         EXPECT_EQ(Md5(text, 0), c.digest) << text;
         EXPECT_EQ(Md5(text, text.size() / 3), c.digest) << text;
+
+        // One context serves one hash after another.
+        ASSERT_EQ(cryptResetHash(reused.c), CRYPT_OK);
+        if (!text.empty()) {
+            ASSERT_EQ(cryptEncrypt(reused.c, &text[0], int(text.size())), CRYPT_OK);
+        }
+        ASSERT_EQ(cryptEncrypt(reused.c, nullptr, 0), CRYPT_OK);
+        uint8_t digest[16];
+        ASSERT_EQ(cryptGetHashValue(reused.c, digest, 16), 16);
+        EXPECT_EQ(Hex(digest, 16), c.digest) << "reused for " << text;
     }
 }
 
@@ -137,4 +149,5 @@ TEST(CryptContext, RefusesMisuse)
     EXPECT_EQ(cryptEncrypt(md5.c, buffer, 8), CRYPT_COMPLETE);
     EXPECT_EQ(cryptGetHashValue(md5.c, digest, 15), CRYPT_BADPARM);
     EXPECT_EQ(cryptLoadKey(md5.c, kKey, 8), CRYPT_BADPARM);
+    EXPECT_EQ(cryptResetHash(des.c), CRYPT_BADPARM);
 }
