@@ -234,7 +234,7 @@ TEST(TextHelpers, NamesClipboardFormats)
 
 TEST(Validation, RefusesWithTheClientsTexts)
 {
-    CWnd owner;
+    TestWindow owner;
     struct Case {
         const char* name;
         int (*check)(CWnd*);
@@ -304,7 +304,7 @@ TEST(Validation, ChecksEmailAddresses)
 
 TEST(MessageBoxes, ShowTextsFromTheStringTable)
 {
-    CWnd owner;
+    TestWindow owner;
     MessageBoxWatcher watcher(IDYES);
     EXPECT_EQ(ShowResourceMessage(IDS_TEST_QUESTION, IDS_TEST_CAPTION, MB_YESNO | MB_ICONQUESTION, &owner), IDYES);
     EXPECT_EQ(ShowResourceMessage(IDS_TEST_QUESTION, 0, MB_YESNO, &owner), IDYES);

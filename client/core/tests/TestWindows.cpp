@@ -1,19 +1,42 @@
-// Test windows: a registered class whose procedure records the messages of
-// the registry, and the framework seam over them.
+// Test windows that record the registry's messages, and (without the
+// framework) the registry's seam over them.
 #include "TestWindows.h"
 #include "WindowSeam.h"
 
-int CWnd::s_deleted = 0;
+int TestWindow::s_deleted = 0;
+
+namespace {
+
+MessageBoxWatcher* g_watcher = nullptr; // the innermost one
+
+bool IsRegistryMessage(UINT message) { return message >= WM_USER && message < 0x8000; }
+
+} // namespace
+
+#ifdef KIV_WITH_FRAMEWORK
+
+TestWindow::TestWindow() { CreateEx(0, nullptr, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr); }
+
+TestWindow::~TestWindow() { ++s_deleted; }
+
+LRESULT TestWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsRegistryMessage(message))
+        return CWnd::WindowProc(message, wParam, lParam);
+    m_received.push_back(message);
+    return 0;
+}
+
+#else
 
 namespace {
 
 const char* const kClass = "KivCoreTestWindow";
-MessageBoxWatcher* g_watcher = nullptr; // the innermost one
 
 LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_USER && message < 0x8000) {
-        auto* window = reinterpret_cast<CWnd*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (IsRegistryMessage(message)) {
+        auto* window = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (window)
             window->m_received.push_back(message);
         return 0;
@@ -22,6 +45,34 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 }
 
 } // namespace
+
+TestWindow::TestWindow()
+{
+    static ATOM registered = [] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = TestWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kClass;
+        return RegisterClassA(&wc);
+    }();
+    (void)registered;
+    m_hWnd = CreateWindowExA(0, kClass, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TestWindow::~TestWindow()
+{
+    ++s_deleted;
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hWnd);
+}
+
+HWND GetWindowHandle(const CWnd* window) { return window ? window->m_hWnd : nullptr; }
+
+void DeleteWindowObject(CWnd* window) { delete window; }
+
+#endif
 
 LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -41,34 +92,6 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
-
-CWnd::CWnd()
-{
-    static ATOM registered = [] {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = TestWindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kClass;
-        return RegisterClassA(&wc);
-    }();
-    (void)registered;
-    m_hWnd = CreateWindowExA(0, kClass, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
-CWnd::~CWnd()
-{
-    ++s_deleted;
-    if (m_hWnd) {
-        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-        DestroyWindow(m_hWnd);
-    }
-}
-
-HWND GetWindowHandle(const CWnd* window) { return window ? window->m_hWnd : nullptr; }
-
-void DeleteWindowObject(CWnd* window) { delete window; }
 
 void PumpMessages()
 {

@@ -10,7 +10,7 @@ namespace {
 time_t g_now = 1000000;
 time_t FixedClock() { return g_now; }
 
-std::vector<UINT> Closes(const CWnd& w)
+std::vector<UINT> Closes(const TestWindow& w)
 {
     std::vector<UINT> closes;
     for (UINT m : w.m_received)
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         for (auto& w : m_windows)
-            w = std::make_unique<CWnd>();
+            w = std::make_unique<TestWindow>();
     }
     void TearDown() override
     {
@@ -42,9 +42,9 @@ protected:
                 closed.push_back(i);
         return closed;
     }
-    CWnd* W(int i) { return m_windows[size_t(i)].get(); }
+    TestWindow* W(int i) { return m_windows[size_t(i)].get(); }
 
-    std::unique_ptr<CWnd> m_windows[4];
+    std::unique_ptr<TestWindow> m_windows[4];
     BCWindowList m_list;
 };
 
@@ -225,15 +225,15 @@ TEST_F(WindowRegistry, MovesSurvivorsWithTheirStampsAndClosesDoubles)
 
 TEST_F(WindowRegistry, DestroyAllDeletesTheWindowsWithoutClosing)
 {
-    auto* a = new CWnd;
-    auto* b = new CWnd;
-    int before = CWnd::s_deleted;
+    auto* a = new TestWindow;
+    auto* b = new TestWindow;
+    int before = TestWindow::s_deleted;
     m_list.Add(a, 1, WINDOW_NO_SUBKEY);
     m_list.Add(b, 2, WINDOW_NO_SUBKEY);
     m_list.SetKeyOfWindow(b, 3);
     EXPECT_EQ(m_list.FindWindowByKey(3), b);
     m_list.DestroyAll();
-    EXPECT_EQ(CWnd::s_deleted - before, 2);
+    EXPECT_EQ(TestWindow::s_deleted - before, 2);
     EXPECT_EQ(m_list.GetCount(), 0);
     PumpMessages(); // nothing may be posted to the windows that are gone
 }
