@@ -17,7 +17,7 @@ const char* const COMPACTED = ".cmp";
 void RemovePair(const std::string& dataName, const std::string& indexName)
 {
     for (const std::string& name : {dataName, indexName, dataName + TEMP, indexName + TEMP, indexName + COMPACTED})
-        RemoveFile(name);
+        RemoveRecordFile(name);
 }
 
 } // namespace
@@ -45,13 +45,13 @@ void BCRecordDatabase::Close()
 void BCRecordDatabase::FinishInterruptedCompaction()
 {
     std::string compacted = m_indexName + COMPACTED;
-    if (GetRecordFileSize(compacted) >= 0) {
-        if (GetRecordFileSize(m_dataName + TEMP) >= 0)
-            MoveOver(m_dataName + TEMP, m_dataName);
-        MoveOver(compacted, m_indexName);
+    if (RecordFileSize(compacted) >= 0) {
+        if (RecordFileSize(m_dataName + TEMP) >= 0)
+            MoveRecordFileOver(m_dataName + TEMP, m_dataName);
+        MoveRecordFileOver(compacted, m_indexName);
     }
-    RemoveFile(m_dataName + TEMP);
-    RemoveFile(m_indexName + TEMP);
+    RemoveRecordFile(m_dataName + TEMP);
+    RemoveRecordFile(m_indexName + TEMP);
 }
 
 int BCRecordDatabase::Open()
@@ -62,17 +62,17 @@ int BCRecordDatabase::Open()
     if (!IsSetUp())
         return 0;
     FinishInterruptedCompaction();
-    if (GetRecordFileSize(m_indexName) < 9)
+    if (RecordFileSize(m_indexName) < 9)
         return 1;
     int freed = -1;
     ZCMemoryStream stream;
     try {
-        if (ReadWholeFile(m_indexName, stream))
+        if (ReadRecordFile(m_indexName, stream))
             freed = m_index.Load(stream, m_key);
     } catch (const ZCException&) {
         freed = -1;
     }
-    if (freed < 0 || !m_index.FitsData(std::max(0LL, GetRecordFileSize(m_dataName)))) {
+    if (freed < 0 || !m_index.FitsData(std::max(0LL, RecordFileSize(m_dataName)))) {
         m_index.Clear();
         m_openFailed = true;
         return 0;
@@ -282,7 +282,7 @@ int BCRecordDatabase::Compact()
     std::vector<uint32_t> offsets;
     std::vector<uint8_t> image;
     bool built = marker->offset == 0 ||
-                 (ReadWholeFile(m_dataName, old) && uint32_t(old.GetCapacity()) >= marker->offset);
+                 (ReadRecordFile(m_dataName, old) && uint32_t(old.GetCapacity()) >= marker->offset);
     for (BCIndexEntry* e = m_index.GetFirst(); built && e; e = e->next) {
         offsets.push_back(uint32_t(data.size()));
         if (e->key != RECORD_KEY_FREE && e != marker) {
@@ -297,11 +297,11 @@ int BCRecordDatabase::Compact()
     std::string dataTemp = m_dataName + TEMP;
     std::string indexTemp = m_indexName + TEMP;
     std::string compacted = m_indexName + COMPACTED;
-    if (!built || !WriteNewFile(dataTemp, data.data(), int(data.size())) ||
-        !WriteNewFile(indexTemp, image.data(), int(image.size())) || !MoveOver(indexTemp, compacted) ||
-        !MoveOver(dataTemp, m_dataName)) {
+    if (!built || !WriteNewRecordFile(dataTemp, data.data(), int(data.size())) ||
+        !WriteNewRecordFile(indexTemp, image.data(), int(image.size())) || !MoveRecordFileOver(indexTemp, compacted) ||
+        !MoveRecordFileOver(dataTemp, m_dataName)) {
         for (const std::string& name : {dataTemp, indexTemp, compacted})
-            RemoveFile(name);
+            RemoveRecordFile(name);
         m_index.Save(m_indexName, m_key); // keep the frees at least
         return 0;
     }
@@ -312,11 +312,11 @@ int BCRecordDatabase::Compact()
     m_index.DropFreeChain();
     if (m_index.GetCount() == 1)
         m_index.Clear(); // nothing left: the next record starts a new pair
-    if (MoveOver(compacted, m_indexName))
+    if (MoveRecordFileOver(compacted, m_indexName))
         return 1;
     if (!m_index.Save(m_indexName, m_key))
         return 0;
-    RemoveFile(compacted);
+    RemoveRecordFile(compacted);
     return 1;
 }
 
@@ -343,13 +343,13 @@ void BCRecordDatabase::SaveObjectFile(const char* path, BCRecordObject object, i
     int length = record.GetPosition();
     if (encipher && !ApplyRecordCipher(m_key, m_index.GetInitialValue(), record.GetBuffer(), length))
         return;
-    ReplaceFileContents(path, record.GetBuffer(), length);
+    ReplaceRecordFile(path, record.GetBuffer(), length);
 }
 
 bool BCRecordDatabase::LoadObjectFile(const char* path, BCRecordObject object, int decipher)
 {
     ZCMemoryStream file;
-    if (!path || !ReadWholeFile(path, file))
+    if (!path || !ReadRecordFile(path, file))
         return false;
     int length = file.GetCapacity();
     if (length < 2 + RECORD_CHECK_SIZE)

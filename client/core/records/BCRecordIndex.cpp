@@ -83,7 +83,7 @@ bool BCRecordIndex::BuildImage(std::vector<uint8_t>& image, const BCRecordKey& k
 int BCRecordIndex::Save(const std::string& fileName, const BCRecordKey& key)
 {
     std::vector<uint8_t> image;
-    return BuildImage(image, key) && ReplaceFileContents(fileName, image.data(), int(image.size())) ? 1 : 0;
+    return BuildImage(image, key) && ReplaceRecordFile(fileName, image.data(), int(image.size())) ? 1 : 0;
 }
 
 int BCRecordIndex::SaveTail(const std::string& fileName, const BCRecordKey& key)

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdio>
 
-long long GetRecordFileSize(const std::string& path)
+long long RecordFileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
@@ -13,9 +13,9 @@ long long GetRecordFileSize(const std::string& path)
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool ReadWholeFile(const std::string& path, ZCMemoryStream& target)
+bool ReadRecordFile(const std::string& path, ZCMemoryStream& target)
 {
-    long long size = GetRecordFileSize(path);
+    long long size = RecordFileSize(path);
     if (size < 0 || size > 0x7FFFFFFF)
         return false;
     target.Close();
@@ -36,7 +36,7 @@ bool ReadWholeFile(const std::string& path, ZCMemoryStream& target)
     return ok;
 }
 
-bool WriteNewFile(const std::string& path, const void* bytes, int length)
+bool WriteNewRecordFile(const std::string& path, const void* bytes, int length)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
@@ -49,20 +49,20 @@ bool WriteNewFile(const std::string& path, const void* bytes, int length)
     return ok;
 }
 
-bool MoveOver(const std::string& from, const std::string& to)
+bool MoveRecordFileOver(const std::string& from, const std::string& to)
 {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool ReplaceFileContents(const std::string& path, const void* bytes, int length)
+bool ReplaceRecordFile(const std::string& path, const void* bytes, int length)
 {
     std::string temp = path + ".tmp";
-    if (!WriteNewFile(temp, bytes, length))
+    if (!WriteNewRecordFile(temp, bytes, length))
         return false;
-    if (MoveOver(temp, path))
+    if (MoveRecordFileOver(temp, path))
         return true;
     DeleteFileA(temp.c_str());
     return false;
 }
 
-void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void RemoveRecordFile(const std::string& path) { DeleteFileA(path.c_str()); }
