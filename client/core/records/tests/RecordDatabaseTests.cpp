@@ -227,6 +227,25 @@ TEST_F(RecordFiles, PlainRecordsReadInEncipheredPairsButDamagedOnesDoNot)
     EXPECT_EQ(Keys(again), (Keys32{7, 9, 0})) << "an unreadable record stays where it is";
 }
 
+TEST_F(RecordFiles, ARecordPastTheEndIsFreedAndTheOthersStillRead)
+{
+    BCRecordDatabase db;
+    Reopen(db, 0, 10);
+    TestRecord a("ab"), b("kiv!");
+    ASSERT_NE(db.StoreObject(0, 7, &a), nullptr);
+    ASSERT_NE(db.StoreObject(0, 9, &b), nullptr);
+    WriteBytes(m_base + ".dat", Unhex(kRecordA) + "\x7a"); // cut while the pair is open
+
+    ASSERT_EQ(db.BeginRead(), 1);
+    TestRecord read;
+    EXPECT_FALSE(db.ReadObject(db.GetIndex().FirstOfKey(9), &read));
+    EXPECT_TRUE(db.ReadObject(db.GetIndex().FirstOfKey(7), &read)) << "the data file stays usable";
+    db.EndRead();
+    EXPECT_EQ(read.text, "ab");
+    EXPECT_EQ(Keys(db), (Keys32{7, -1, 0}));
+    EXPECT_EQ(Index().substr(18, 4), Unhex("ffffffff")) << "the free is saved";
+}
+
 TEST_F(RecordFiles, OldIndexIsAlwaysDeciphered)
 {
     // Version 103 enciphered its index even in plain pairs.
