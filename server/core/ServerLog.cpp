@@ -191,10 +191,11 @@ int BeginLogLine(DWORD level)
 void EndLogLine()
 {
     LogState& st = State();
-    long position = st.file.Tell();
-    if (position >= 0)
-        st.size = (unsigned long long)position;
     st.file.Close();
+    // The file's end, as the position of an appending text stream is not.
+    long long size = ExistingFileSize(st.fileName);
+    if (size >= 0)
+        st.size = (unsigned long long)size;
     LeaveCriticalSection(&st.lock);
 }
 
