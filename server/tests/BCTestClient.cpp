@@ -86,13 +86,14 @@ BCTestClient::~BCTestClient()
         WSACleanup();
 }
 
-bool BCTestClient::Open()
+bool BCTestClient::OpenOn(uint16_t port)
 {
     m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (m_socket == INVALID_SOCKET)
         return false;
     sockaddr_in local = {};
     local.sin_family = AF_INET;
+    local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
 }
@@ -189,6 +190,12 @@ std::vector<BCTestDatagram> BCTestClient::Collect(DWORD quietMs)
     while (Receive(&d, quietMs))
         all.push_back(d);
     return all;
+}
+
+uint16_t FreeUdpPort()
+{
+    BCTestClient probe;
+    return probe.Open() ? probe.GetLocalPort() : 0;
 }
 
 bool JoinMultipart(const std::vector<BCTestDatagram>& parts, BCTestDatagram* joined)

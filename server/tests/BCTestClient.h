@@ -40,8 +40,9 @@ public:
     BCTestClient(const BCTestClient&) = delete;
     BCTestClient& operator=(const BCTestClient&) = delete;
 
-    // Binds 127.0.0.1 on a free port.
-    bool Open();
+    // Binds 127.0.0.1 on a free port, or on the given one.
+    bool Open() { return OpenOn(0); }
+    bool OpenOn(uint16_t port);
     void SetServerPort(uint16_t port) { m_serverPort = port; }
     uint16_t GetLocalPort() const;
     // The client's address as the server sees it.
@@ -72,6 +73,9 @@ private:
     bool m_autoAck = false;
     bool m_started = false;
 };
+
+// A UDP port that is free on 127.0.0.1 right now.
+uint16_t FreeUdpPort();
 
 // Joins a chain of 870 parts into the packet they carry (the inner header
 // of part 0, then the chunks in index order).

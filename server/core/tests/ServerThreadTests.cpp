@@ -6,14 +6,6 @@
 
 namespace {
 
-// A UDP port that is free right now.
-uint16_t FreePort()
-{
-    BCTestClient probe;
-    probe.Open();
-    return probe.GetLocalPort();
-}
-
 // Holds a port on every local address.
 class PortHolder {
 public:
@@ -155,7 +147,7 @@ TEST_F(ServerThread, APortInUseEndsStartUpAfterInitListenPort)
 
 TEST_F(ServerThread, TheProgramStopsAtTheFirstMissingStep)
 {
-    uint16_t port = FreePort();
+    uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
     m_parts.skipMissingParts = false;
     BCServerThread server(m_parts);
@@ -173,7 +165,7 @@ TEST_F(ServerThread, AFailingPoolIsUndoneWithTheUdpSocket)
     pool->createResult = 0;
     TestPool::made = pool;
     m_parts.makeDatabasePool = TestPool::Make;
-    m_key.Minimal(m_logs.Path().c_str(), FreePort());
+    m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
     BCServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
     EXPECT_EQ(server.InitServer(), 0);
@@ -186,7 +178,7 @@ TEST_F(ServerThread, AFailingPoolIsUndoneWithTheUdpSocket)
 TEST_F(ServerThread, ExternalsFileComesFromFilesOrTheInstallDirectory)
 {
     m_parts.loadExternals = RecordExternals;
-    m_key.Minimal(m_logs.Path().c_str(), FreePort());
+    m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
     {
         BCServerThread server(m_parts);
         ASSERT_EQ(server.Init(), 1);
@@ -217,7 +209,7 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     auto* pool = new TestPool;
     TestPool::made = pool;
     m_parts.makeDatabasePool = TestPool::Make;
-    uint16_t port = FreePort();
+    uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
     BCServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
@@ -240,7 +232,7 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     ASSERT_TRUE(client.Receive(&ack, 2000));
     EXPECT_EQ(ack.sequence, 9);
 
-    m_key.Dword("UDP Listen Port", FreePort());
+    m_key.Dword("UDP Listen Port", FreeUdpPort());
     EXPECT_EQ(server.ReloadSettings(), 1);
     EXPECT_EQ(server.GetCore().GetUdpPort().GetLocalPort(), port);
     server.ShutdownServer();
@@ -249,7 +241,7 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
 
 TEST_F(ServerThread, RunsFromTheServiceKeyAndStopsInOrder)
 {
-    uint16_t port = FreePort();
+    uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
     auto* server = new BCServerThread(m_parts);
     ASSERT_EQ(server->Init(), 1);
