@@ -50,8 +50,8 @@ BCOnlineUser* BCServerCore::FindSignedIn(uint32_t uin, const sockaddr_in& from)
 
 BCSession* BCServerCore::CreateSession(BCOnlineUser* user)
 {
-    if (user->session)
-        TakeUserOffline(user, 1);
+    if (!user || user->session)
+        return nullptr;
     auto* session = new (std::nothrow) BCSession;
     if (!session)
         return nullptr;

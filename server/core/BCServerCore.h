@@ -40,7 +40,7 @@ public:
     void DispatchClientPacket(BCServerPacket* packet);
     // The entry of a UIN that is signed in from exactly this address.
     BCOnlineUser* FindSignedIn(uint32_t uin, const sockaddr_in& from);
-    // A fresh session for the entry, linked both ways (an old one is freed).
+    // A fresh session for an entry that has none, linked both ways.
     BCSession* CreateSession(BCOnlineUser* user);
 
     int SendAck(const BCServerPacket& packet);

@@ -202,3 +202,37 @@ TEST_F(Session, UnfinishedRequestsExpire)
     // The old request's missing part now starts it afresh.
     EXPECT_EQ(s.InsertPart(Part(3, 0, 2), &whole), BC_PART_KEPT);
 }
+
+TEST_F(Session, GoingOffLineTellsTheClientAndWatchersAsTheStateSays)
+{
+    struct Case {
+        uint32_t state;
+        int silent;
+        bool logoff;
+        bool watchersTold;
+    } cases[] = {
+        {BC_USER_ONLINE, 0, true, true},
+        {BC_USER_ONLINE, 1, false, true},
+        {BC_USER_ACCEPTED, 0, true, false},
+        {BC_USER_CHECKING, 1, false, false},
+    };
+    uint32_t uin = 1100;
+    for (const Case& c : cases) {
+        BCOnlineUser* user = SignIn(++uin, m_client);
+        user->state = c.state;
+        uint32_t online = m_core.GetOnlineCount();
+        m_protocol.calls.clear();
+        m_core.TakeUserOffline(user, c.silent);
+        std::vector<BCTestDatagram> got = Received(m_client);
+        EXPECT_EQ(got.size(), c.logoff ? 1u : 0u) << "state " << c.state;
+        if (c.logoff) {
+            EXPECT_EQ(got[0].command, BC_CMD_FORCED_LOGOFF);
+        }
+        bool told = std::find(m_protocol.calls.begin(), m_protocol.calls.end(), "offline") != m_protocol.calls.end();
+        EXPECT_EQ(told, c.watchersTold) << "state " << c.state;
+        EXPECT_EQ(m_core.GetOnlineCount(), c.state == BC_USER_ONLINE ? online - 1 : online);
+        EXPECT_EQ(user->state, uint32_t(BC_USER_IDLE));
+        EXPECT_EQ(user->session, nullptr);
+        EXPECT_EQ(m_core.GetKeepAliveList().GetCount(), 0);
+    }
+}

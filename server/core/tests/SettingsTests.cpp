@@ -40,6 +40,9 @@ TEST(Settings, MissingValuesTakeTheirDefaultsOrStayUnset)
     key.String("Connect String", "DSN=kiv");
     s->ReadSettings(BuildServiceKeyPath());
     EXPECT_TRUE(s->CanRun());
+    char copy[5];
+    s->CopyString(&BCSettings::connectString, copy, sizeof copy);
+    EXPECT_STREQ(copy, "DSN="); // cut to the buffer
     key.Dword("UDP Listen Port", 0);
     s->ReadSettings(BuildServiceKeyPath());
     EXPECT_FALSE(s->CanRun());
