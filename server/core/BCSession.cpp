@@ -274,4 +274,3 @@ void BCSessionList::MoveToTail(BCSession* s)
     Append(s);
 }
 
-int BCSessionList::Contains(const BCSession* s) const { return s->inList == this; }

@@ -144,7 +144,6 @@ public:
     void Append(BCSession* s);
     void Unlink(BCSession* s);
     void MoveToTail(BCSession* s);
-    int Contains(const BCSession* s) const;
     BCSession* GetHead() const { return m_head; }
     BCSession* GetTail() const { return m_tail; }
     int GetCount() const { return m_count; }

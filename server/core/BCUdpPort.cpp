@@ -131,10 +131,7 @@ int BCUdpPort::SendScratch(const sockaddr_in& to, uint16_t command, uint16_t seq
     ApplyCheckCode(s.GetData(), length);
     int sent = g_winsock.sendto(m_socket, reinterpret_cast<const char*>(s.GetData()), length, 0,
                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    if (sent != length)
-        return 0;
-    ++m_sent;
-    return 1;
+    return sent == length;
 }
 
 int BCUdpPort::SendHeaderPacket(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin,

@@ -42,8 +42,6 @@ public:
     uint16_t GetLocalPort() const;
     // Sender of the last datagram that was refused.
     const sockaddr_in& GetLastSender() const { return m_lastSender; }
-    // Datagrams handed to the socket since it was opened.
-    unsigned long GetSentCount() const { return m_sent; }
 
 private:
     int SendScratch(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin, uint16_t second,
@@ -54,7 +52,6 @@ private:
     BCWorkerThread* m_thread = nullptr;
     BCServerPacket m_scratch;
     sockaddr_in m_lastSender = {};
-    unsigned long m_sent = 0;
 };
 
 // 0 when the session's client address has the same family, port and IPv4

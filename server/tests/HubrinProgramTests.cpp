@@ -37,22 +37,6 @@ long RunProgram()
     return long(code);
 }
 
-// The texts of the log lines in the folder, without level and time.
-std::vector<std::string> LogTexts(const TempFolder& folder)
-{
-    std::vector<std::string> texts;
-    for (const std::string& f : folder.Files())
-        for (std::string line : ReadLines(folder.Path() + "\\" + f)) {
-            size_t at = line.find(" Server ");
-            if (at != std::string::npos)
-                line = line.substr(at + 8);
-            if (!line.empty() && line.back() == ' ')
-                line.pop_back();
-            texts.push_back(line);
-        }
-    return texts;
-}
-
 } // namespace
 
 TEST(HubrinProgram, EndsWithoutItsSettingsAndWritesNoLog)

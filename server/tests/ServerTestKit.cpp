@@ -60,3 +60,18 @@ std::vector<std::string> ReadLines(const std::string& file)
 
 void ReloadGlobalSettings() { GetServerSettings().ReadSettings(BuildServiceKeyPath()); }
 
+
+std::vector<std::string> LogTexts(const TempFolder& folder)
+{
+    std::vector<std::string> texts;
+    for (const std::string& f : folder.Files())
+        for (std::string line : ReadLines(folder.Path() + "\\" + f)) {
+            size_t at = line.find(" Server ");
+            if (at != std::string::npos)
+                line = line.substr(at + 8);
+            if (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            texts.push_back(line);
+        }
+    return texts;
+}

@@ -71,6 +71,9 @@ private:
 };
 
 std::vector<std::string> ReadLines(const std::string& file);
+// The texts of the "Server" lines of every log file in the folder, without
+// level, time, source and the closing blank.
+std::vector<std::string> LogTexts(const TempFolder& folder);
 std::string ReadWhole(const std::string& file);
 
 // The global settings read again from the service key.

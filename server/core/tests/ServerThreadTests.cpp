@@ -6,42 +6,10 @@
 
 namespace {
 
-// Holds a port on every local address.
-class PortHolder {
-public:
-    PortHolder()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in any = {};
-        any.sin_family = AF_INET;
-        bind(m_socket, reinterpret_cast<sockaddr*>(&any), sizeof any);
-        int length = sizeof any;
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&any), &length);
-        port = ntohs(any.sin_port);
-    }
-    ~PortHolder()
-    {
-        closesocket(m_socket);
-        WSACleanup();
-    }
-    uint16_t port = 0;
-
-private:
-    SOCKET m_socket;
-};
-
 bool PortIsFree(uint16_t port)
 {
-    BCTestClient winsock; // keeps the sockets library started meanwhile
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in any = {};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(port);
-    bool free = bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
-    closesocket(s);
-    return free;
+    BCTestClient probe;
+    return probe.OpenOn(port);
 }
 
 // A pool that does what it is told and records what reached it.
@@ -79,20 +47,7 @@ protected:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppPaths);
         UnloadWinsock();
     }
-    // The lines written so far, without level and time.
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> texts;
-        for (const std::string& f : m_logs.Files())
-            for (const std::string& line : ReadLines(m_logs.Path() + "\\" + f)) {
-                size_t at = line.find(" Server ");
-                std::string text = at == std::string::npos ? line : line.substr(at + 8);
-                if (!text.empty() && text.back() == ' ')
-                    text.pop_back();
-                texts.push_back(text);
-            }
-        return texts;
-    }
+    std::vector<std::string> Texts() { return LogTexts(m_logs); }
 
     static constexpr const char* kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe";
     ServiceKey m_key;
@@ -136,8 +91,9 @@ TEST_F(ServerThread, DoesNotStartWithoutPortOrConnectStringAndLogsNothing)
 
 TEST_F(ServerThread, APortInUseEndsStartUpAfterInitListenPort)
 {
-    PortHolder holder;
-    m_key.Minimal(m_logs.Path().c_str(), holder.port);
+    BCTestClient holder; // the port is taken on 127.0.0.1
+    ASSERT_TRUE(holder.Open());
+    m_key.Minimal(m_logs.Path().c_str(), holder.GetLocalPort());
     BCServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
     EXPECT_EQ(server.InitServer(), 0);
