@@ -26,8 +26,8 @@ install_packages() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  $sudo apt-get update -qq -o Acquire::Retries=3
+  $sudo apt-get install -y -qq -o Acquire::Retries=3 --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 configure_and_build() {
@@ -49,9 +49,15 @@ prepare_prefix() {
     log "making Wine prefix $dir"
     rm -rf "$dir"
     mkdir -p "$dir"
-    DISPLAY= wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
-    wineserver -w
+    # Wine's messages here are expected (no X display; no wine32 on a machine
+    # without i386): they go to a log that is shown only if making fails.
+    if ! { DISPLAY= wineboot -i &&
+           wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
+           wineserver -w; } >"$dir.log" 2>&1 || [ ! -f "$dir/system.reg" ]; then
+      log "making the Wine prefix failed; the end of $dir.log:"
+      tail -n 40 "$dir.log" >&2
+      return 1
+    fi
     touch "$dir/.kiv-ready"
   fi
 }
@@ -63,3 +69,12 @@ start_wineserver() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
+
+source "$ROOT/scripts/pgcluster.sh"
+
+# A fresh folder for the SQLite databases that tests make.
+prepare_sqlite_dir() {
+  export KIV_TEST_SQLITE_DIR="$BUILD/dbtest"
+  rm -rf "$KIV_TEST_SQLITE_DIR"
+  mkdir -p "$KIV_TEST_SQLITE_DIR"
+}
