@@ -2,6 +2,7 @@
 // departments and address rules.
 #include "BCAddressRules.h"
 #include "BCSettings.h"
+#include "SearchText.h"
 #include "ServerTestSupport.h"
 #include "ZCMemoryStream.h"
 #include <gtest/gtest.h>
@@ -227,4 +228,23 @@ TEST(AddressRules, AreReadFromTheValueNamesOfIpExcept)
     EXPECT_EQ(s->addressRules.GetGrant(), 1);
     EXPECT_EQ(s->addressRules.GetRules().size(), 2u);
     EXPECT_FALSE(s->IsAddressAdmitted(Ip(127, 0, 0, 1)));
+}
+
+TEST(SearchText, LowersAsciiLettersAndCutsToTheBuffer)
+{
+    struct Case {
+        const char* text;
+        int size;
+        const char* expected;
+    } cases[] = {
+        {"McKay O'Neil", 32, "mckay o'neil"},
+        {"ABCDEF", 4, "abc"},
+        {"\xC4rger", 16, "\xC4rger"},
+        {nullptr, 8, ""},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "x";
+        QuoteSqlText(c.text, out, c.size);
+        EXPECT_STREQ(out, c.expected);
+    }
 }
