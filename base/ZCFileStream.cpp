@@ -29,10 +29,6 @@ void ZCFileStream::Close()
 
 int ZCFileStream::IsEof() { return m_file ? feof(m_file) != 0 : 1; }
 int ZCFileStream::IsOpen() { return m_file != nullptr; }
-char* ZCFileStream::ReadLine() { return nullptr; }
-int ZCFileStream::ReadKeyword(int, ...) { return -1; }
-void ZCFileStream::WriteStrings(int, ...) {}
-void ZCFileStream::NewLine() {}
 
 void ZCFileStream::Take(void* out, int n)
 {
@@ -48,93 +44,6 @@ void ZCFileStream::Put(const void* in, int n)
         throw ZCException(1);
     if (n && fwrite(in, size_t(n), 1, m_file) != 1)
         throw ZCException(1);
-}
-
-int32_t ZCFileStream::ReadInt()
-{
-    int32_t v;
-    Take(&v, 4);
-    return v;
-}
-
-float ZCFileStream::ReadFloat()
-{
-    float v;
-    Take(&v, 4);
-    return v;
-}
-
-int32_t ZCFileStream::ReadLong() { return ReadInt(); }
-
-int16_t ZCFileStream::ReadShort()
-{
-    int16_t v;
-    Take(&v, 2);
-    return v;
-}
-
-uint8_t ZCFileStream::ReadByte()
-{
-    uint8_t v;
-    Take(&v, 1);
-    return v;
-}
-
-void* ZCFileStream::ReadBlock(void* buffer, int count)
-{
-    Take(buffer, count);
-    return buffer;
-}
-
-char* ZCFileStream::ReadString(char* buffer, int size)
-{
-    int length = uint16_t(ReadShort());
-    if (length > size || size <= 0)
-        throw ZCException(1);
-    if (length == 0) {
-        buffer[0] = '\0';
-        return buffer;
-    }
-    Take(buffer, length);
-    buffer[length - 1] = '\0';
-    return buffer;
-}
-
-char* ZCFileStream::ReadNewString()
-{
-    int length = uint16_t(ReadShort());
-    if (length == 0)
-        return nullptr;
-    char* text = new char[size_t(length)];
-    try {
-        Take(text, length);
-    } catch (...) {
-        delete[] text;
-        throw;
-    }
-    text[length - 1] = '\0';
-    return text;
-}
-
-void ZCFileStream::WriteByte(uint8_t value) { Put(&value, 1); }
-void ZCFileStream::WriteChar(char value) { Put(&value, 1); }
-void ZCFileStream::WriteShort(int16_t value) { Put(&value, 2); }
-void ZCFileStream::WriteInt(int32_t value) { Put(&value, 4); }
-void ZCFileStream::WriteLong(int32_t value) { Put(&value, 4); }
-void ZCFileStream::WriteFloat(float value) { Put(&value, 4); }
-void ZCFileStream::WriteBlock(const void* buffer, int count) { Put(buffer, count); }
-
-void ZCFileStream::WriteString(const char* text)
-{
-    if (!text) {
-        WriteShort(0);
-        return;
-    }
-    size_t length = strlen(text) + 1;
-    if (length > 0xFFFF)
-        throw ZCException(1);
-    WriteShort(int16_t(uint16_t(length)));
-    Put(text, int(length));
 }
 
 int ZCFileStream::Seek(long position)

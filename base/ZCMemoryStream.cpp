@@ -21,10 +21,6 @@ void ZCMemoryStream::Close()
 
 int ZCMemoryStream::IsEof() { return 0; }
 int ZCMemoryStream::IsOpen() { return 1; }
-char* ZCMemoryStream::ReadLine() { return nullptr; }
-int ZCMemoryStream::ReadKeyword(int, ...) { return -1; }
-void ZCMemoryStream::WriteStrings(int, ...) {}
-void ZCMemoryStream::NewLine() {}
 
 void ZCMemoryStream::Take(void* out, int n)
 {
@@ -33,6 +29,19 @@ void ZCMemoryStream::Take(void* out, int n)
     if (n)
         memcpy(out, m_buffer + m_position, size_t(n));
     m_position += n;
+}
+
+bool ZCMemoryStream::HasRoom(int length) { return length >= 0 && length <= m_capacity - m_position; }
+
+void ZCMemoryStream::PutString(uint16_t length, const char* text)
+{
+    int n = length;
+    if (m_capacity - m_position <= n + 2)
+        Grow(n + 2);
+    // One growth for the whole string, so appends still leave no slack.
+    memcpy(m_buffer + m_position, &length, 2);
+    memcpy(m_buffer + m_position + 2, text, size_t(n));
+    m_position += n + 2;
 }
 
 void ZCMemoryStream::Put(const void* in, int n)
@@ -44,102 +53,6 @@ void ZCMemoryStream::Put(const void* in, int n)
     if (n)
         memcpy(m_buffer + m_position, in, size_t(n));
     m_position += n;
-}
-
-int32_t ZCMemoryStream::ReadInt()
-{
-    int32_t v;
-    Take(&v, 4);
-    return v;
-}
-
-float ZCMemoryStream::ReadFloat()
-{
-    float v;
-    Take(&v, 4);
-    return v;
-}
-
-int32_t ZCMemoryStream::ReadLong() { return ReadInt(); }
-
-int16_t ZCMemoryStream::ReadShort()
-{
-    int16_t v;
-    Take(&v, 2);
-    return v;
-}
-
-uint8_t ZCMemoryStream::ReadByte()
-{
-    uint8_t v;
-    Take(&v, 1);
-    return v;
-}
-
-void* ZCMemoryStream::ReadBlock(void* buffer, int count)
-{
-    Take(buffer, count);
-    return buffer;
-}
-
-char* ZCMemoryStream::ReadString(char* buffer, int size)
-{
-    int start = m_position;
-    int length = uint16_t(ReadShort());
-    if (length > m_capacity - m_position || length > size || size <= 0) {
-        m_position = start;
-        throw ZCException(1);
-    }
-    if (length == 0) {
-        buffer[0] = '\0';
-        return buffer;
-    }
-    Take(buffer, length);
-    buffer[length - 1] = '\0'; // never trust the stored terminator
-    return buffer;
-}
-
-char* ZCMemoryStream::ReadNewString()
-{
-    int start = m_position;
-    int length = uint16_t(ReadShort());
-    if (length > m_capacity - m_position) {
-        m_position = start;
-        throw ZCException(1);
-    }
-    if (length == 0)
-        return nullptr;
-    char* text = new char[size_t(length)];
-    Take(text, length);
-    text[length - 1] = '\0';
-    return text;
-}
-
-void ZCMemoryStream::WriteByte(uint8_t value) { Put(&value, 1); }
-void ZCMemoryStream::WriteChar(char value) { Put(&value, 1); }
-void ZCMemoryStream::WriteShort(int16_t value) { Put(&value, 2); }
-void ZCMemoryStream::WriteInt(int32_t value) { Put(&value, 4); }
-void ZCMemoryStream::WriteLong(int32_t value) { Put(&value, 4); }
-void ZCMemoryStream::WriteFloat(float value) { Put(&value, 4); }
-void ZCMemoryStream::WriteBlock(const void* buffer, int count) { Put(buffer, count); }
-
-void ZCMemoryStream::WriteString(const char* text)
-{
-    if (!text) {
-        WriteShort(0);
-        return;
-    }
-    size_t length = strlen(text) + 1;
-    if (length > 0xFFFF)
-        throw ZCException(1);
-    int n = int(length);
-    if (m_capacity - m_position <= n + 2)
-        Grow(n + 2);
-    // One growth for the whole string, so appends still leave no slack.
-    uint16_t prefix = uint16_t(n);
-    memcpy(m_buffer + m_position, &prefix, 2);
-    memcpy(m_buffer + m_position + 2, text, size_t(n));
-    m_position += n + 2;
 }
 
 int ZCMemoryStream::Seek(long position)

@@ -1,9 +1,9 @@
 // The growable memory stream: packet bodies, socket buffers and pipe
 // requests are built and parsed in it. Reads are bounded by the capacity.
 #pragma once
-#include "ZCStream.h"
+#include "ZCBinaryStream.h"
 
-class ZCMemoryStream : public ZCStream {
+class ZCMemoryStream : public ZCBinaryStream {
 public:
     explicit ZCMemoryStream(int growStep = 0);
     ~ZCMemoryStream() override;
@@ -13,26 +13,6 @@ public:
     void Open(const char* name, uint32_t mode) override;
     void Close() override;
     int IsEof() override;
-    int32_t ReadInt() override;
-    float ReadFloat() override;
-    int32_t ReadLong() override;
-    char* ReadString(char* buffer, int size) override;
-    char* ReadNewString() override;
-    char* ReadLine() override;
-    int16_t ReadShort() override;
-    uint8_t ReadByte() override;
-    void* ReadBlock(void* buffer, int count) override;
-    int ReadKeyword(int count, ...) override;
-    void WriteByte(uint8_t value) override;
-    void WriteBlock(const void* buffer, int count) override;
-    void WriteChar(char value) override;
-    void WriteInt(int32_t value) override;
-    void WriteFloat(float value) override;
-    void WriteLong(int32_t value) override;
-    void WriteString(const char* text) override;
-    void WriteStrings(int count, ...) override;
-    void WriteShort(int16_t value) override;
-    void NewLine() override;
     int IsOpen() override;
     int Seek(long position) override;
     long Tell() override;
@@ -54,9 +34,13 @@ public:
     int GetCapacity() const { return m_capacity; }
     int GetPosition() const { return m_position; }
 
+protected:
+    void Take(void* out, int n) override;
+    void Put(const void* in, int n) override;
+    bool HasRoom(int length) override;
+    void PutString(uint16_t length, const char* text) override;
+
 private:
-    void Take(void* out, int n);
-    void Put(const void* in, int n);
 
     int32_t m_position = 0;
     int32_t m_growStep;

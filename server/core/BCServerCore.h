@@ -1,0 +1,77 @@
+// What the main thread owns for the client protocol: the UDP socket, the
+// user and address tables, the keep-alive list, the resend queue and the
+// running flag; the road of a datagram up to its handler, reliable sending
+// and the resend pass, and the end of a session.
+#pragma once
+#include "BCAddressTable.h"
+#include "BCResendQueue.h"
+#include "BCSession.h"
+#include "BCUdpPort.h"
+#include "BCUserTable.h"
+#include "ServerParts.h"
+
+constexpr uint32_t BC_USER_BUCKETS = 1024;
+
+class BCServerCore {
+public:
+    BCServerCore();
+    ~BCServerCore();
+    BCServerCore(const BCServerCore&) = delete;
+    BCServerCore& operator=(const BCServerCore&) = delete;
+
+    void SetProtocol(BCProtocolPart* protocol) { m_protocol = protocol; }
+    BCProtocolPart* GetProtocol() const { return m_protocol; }
+
+    BCUdpPort& GetUdpPort() { return m_udp; }
+    BCUserTable& GetUserTable() { return m_users; }
+    BCAddressTable& GetAddressTable() { return m_addresses; }
+    BCSessionList& GetKeepAliveList() { return m_keepAlives; }
+    BCResendQueue& GetResendQueue() { return m_resends; }
+
+    int IsServerRunning() const { return m_running; }
+    void SetServerRunning(int running) { m_running = running ? 1 : 0; }
+    uint32_t GetOnlineCount() const { return m_onlineCount; }
+    void SetOnlineCount(uint32_t count) { m_onlineCount = count; }
+
+    // The UDP event was signalled: at most one datagram.
+    void OnUdpEvent();
+    // Running flag, address rules, acknowledgements, then the request's
+    // intake and its handler. Consumes the packet.
+    void DispatchClientPacket(BCServerPacket* packet);
+    // The entry of a UIN that is signed in from exactly this address.
+    BCOnlineUser* FindSignedIn(uint32_t uin, const sockaddr_in& from);
+    // A fresh session for an entry that has none, linked both ways.
+    BCSession* CreateSession(BCOnlineUser* user);
+
+    int SendAck(const BCServerPacket& packet);
+    int SendNotLoggedIn(const BCServerPacket& packet);
+    int SendForcedLogoff(BCOnlineUser* user);
+    // Into the user's window and out at once, or parked until it has room.
+    // A user without a session frees the packet.
+    void SendReliable(BCOnlineUser* user, BCServerPacket* packet);
+    void SendReliableChain(BCOnlineUser* user, BCServerPacket* first);
+    // Once to the packet's own address; it enters no window.
+    int SendDirect(const BCServerPacket& packet);
+    void SendPendingWindow(BCOnlineUser* user);
+    // The resend pass: overdue packets go again; the fifth expiry gives the
+    // user up.
+    void ResendUnacked();
+
+    void TakeUserOffline(BCOnlineUser* user, int silent);
+    // Shutdown: nobody stays on line and new datagrams are dropped.
+    void DisconnectAllUsers();
+
+    void LogMalformed(const sockaddr_in& from, const char* reason);
+
+private:
+    void HandleAck(BCServerPacket* packet);
+
+    BCProtocolPart* m_protocol = nullptr;
+    BCUdpPort m_udp;
+    BCResendQueue m_resends;
+    BCUserTable m_users;
+    BCAddressTable m_addresses;
+    BCSessionList m_keepAlives;
+    int m_running = 0;
+    uint32_t m_onlineCount = 0;
+};

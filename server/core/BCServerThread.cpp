@@ -1,0 +1,190 @@
+// Start-up steps, message and handle dispatch, periodic pass and stop.
+#include "BCServerThread.h"
+#include "BCRegReader.h"
+#include "BCSettings.h"
+#include "BCWinsock.h"
+#include "ServerLog.h"
+#include <cstdio>
+
+BCServerThread::BCServerThread(const BCServerParts& parts) : m_parts(parts) { m_core.SetProtocol(parts.protocol); }
+
+BCServerThread::~BCServerThread()
+{
+    StopTimer();
+    if (m_stopEvent)
+        CloseHandle(m_stopEvent);
+}
+
+int BCServerThread::Init()
+{
+    m_stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_stopEvent)
+        return 0;
+    if (!BCWorkerThread::Init()) {
+        CloseHandle(m_stopEvent);
+        m_stopEvent = nullptr;
+        return 0;
+    }
+    AddWaitHandle(m_stopEvent);
+    return 1;
+}
+
+void BCServerThread::GetInstallDirectory()
+{
+    m_installDirectory[0] = '\0';
+    BCRegReader key;
+    if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe"))
+        key.QueryString(nullptr, m_installDirectory, sizeof m_installDirectory);
+}
+
+int BCServerThread::ReloadSettings()
+{
+    BCSettings& settings = GetServerSettings();
+    settings.ReadSettings(BuildServiceKeyPath());
+    return settings.CanRun();
+}
+
+int BCServerThread::OpenDatabasePool()
+{
+    if (!m_parts.makeDatabasePool && m_parts.skipMissingParts)
+        return 1;
+    m_pool = m_parts.makeDatabasePool ? m_parts.makeDatabasePool(*this) : nullptr;
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Initing Database");
+    if (!m_pool || !m_pool->Create()) {
+        m_core.GetUdpPort().CloseUdpPort();
+        UnloadWinsock();
+        if (m_pool)
+            m_pool->Stop();
+        delete m_pool;
+        m_pool = nullptr;
+        return 0;
+    }
+    return m_pool->Start();
+}
+
+int BCServerThread::InitServer()
+{
+    GetInstallDirectory();
+    const char* service = BuildServiceKeyPath();
+    if (!LoadWinsock("Ws2_32.dll"))
+        return 0;
+
+    if (!GetRegistryString(HKEY_LOCAL_MACHINE, service, "Files", "Externals Conf", m_externalsFile,
+                           sizeof m_externalsFile))
+        snprintf(m_externalsFile, sizeof m_externalsFile, "%s\\Data\\%s", m_installDirectory, "Externals.Conf");
+    if (m_parts.loadExternals)
+        m_parts.loadExternals(m_externalsFile);
+
+    if (!ReloadSettings())
+        return 0;
+    OpenLog();
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, BC_SERVER_VERSION_LINE);
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Loading Socket Dll");
+
+    if (!m_core.GetUserTable().Init(BC_USER_BUCKETS))
+        return 0;
+
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Init Listen Port");
+    DWORD port = GetServerSettings().udpListenPort;
+    if (port > 0xFFFF || !m_core.GetUdpPort().OpenUdpPort(this, uint16_t(port))) {
+        UnloadWinsock();
+        return 0;
+    }
+
+    if (!OpenDatabasePool())
+        return 0;
+
+    if (m_parts.web) {
+        if (!m_parts.web->ApplyHttpdSetting())
+            return 0;
+    } else if (GetServerSettings().enableHttpd && !m_parts.skipMissingParts) {
+        return 0; // asked for, and not there to start
+    }
+
+    if (!m_parts.pipe && m_parts.skipMissingParts)
+        return 1;
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Initing Pipe");
+    if (!m_parts.pipe || !m_parts.pipe->Create(*this) || !m_parts.pipe->Connect())
+        return 0;
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Listening Pipe");
+    return 1;
+}
+
+int BCServerThread::Start()
+{
+    if (!InitServer())
+        return 0;
+    if (!StartTimer(BC_PERIODIC_MS))
+        return 0;
+    m_core.SetServerRunning(1);
+    Run();
+    return 1;
+}
+
+LRESULT BCServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case BC_MSG_DB_REPLY:
+    case BC_MSG_DB_PARTS_DONE:
+        if (m_pool)
+            m_pool->HandleReply(message, wParam, lParam);
+        break;
+    case BC_MSG_WEB_PAGE:
+        if (m_parts.web)
+            m_parts.web->WritePageFile(wParam, lParam);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void BCServerThread::OnHandle(HANDLE handle)
+{
+    if (handle == m_core.GetUdpPort().GetEvent())
+        m_core.OnUdpEvent();
+    else if (m_parts.pipe && handle == m_parts.pipe->GetEvent())
+        m_parts.pipe->Service();
+    else if (handle == m_stopEvent)
+        Stop();
+}
+
+void BCServerThread::OnTimer() { RunPeriodicTasks(); }
+
+void BCServerThread::RunPeriodicTasks()
+{
+    BCProtocolPart* protocol = m_core.GetProtocol();
+    if (protocol)
+        protocol->CheckKeepAlives(m_core);
+    m_core.ResendUnacked();
+    if (protocol)
+        protocol->SendBroadcastQueue(m_core);
+}
+
+void BCServerThread::RequestStop()
+{
+    if (m_stopEvent)
+        SetEvent(m_stopEvent);
+}
+
+void BCServerThread::Stop()
+{
+    StopTimer();
+    m_core.DisconnectAllUsers();
+    ShutdownServer();
+    EndLoop();
+}
+
+void BCServerThread::ShutdownServer()
+{
+    if (m_parts.pipe)
+        m_parts.pipe->Close();
+    if (m_pool) {
+        m_pool->Stop();
+        delete m_pool;
+        m_pool = nullptr;
+    }
+    m_core.GetUdpPort().CloseUdpPort();
+    m_core.GetUserTable().Free();
+    UnloadWinsock();
+}

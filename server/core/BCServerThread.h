@@ -1,0 +1,57 @@
+// The main server thread: start-up in its fixed order, the loop on its
+// queue, stop event, UDP event, pipe event and 10-second timer, and the
+// orderly stop.
+#pragma once
+#include "BCServerCore.h"
+#include "BCWorkerThread.h"
+#include "ServerParts.h"
+
+// Private messages that reach the main thread.
+constexpr UINT BC_MSG_DB_REPLY = 1034;
+constexpr UINT BC_MSG_DB_PARTS_DONE = 1037;
+constexpr UINT BC_MSG_WEB_PAGE = 1056;
+
+constexpr DWORD BC_PERIODIC_MS = 10000;
+constexpr const char* BC_SERVER_VERSION_LINE = "Init Server ver 1.12 beta 98f";
+
+class BCServerThread : public BCWorkerThread {
+public:
+    explicit BCServerThread(const BCServerParts& parts);
+    ~BCServerThread() override;
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer() override;
+    int Init() override;
+    void OnHandle(HANDLE handle) override;
+
+    // Start-up, timer, running flag and the loop; 0 when start-up failed,
+    // 1 once an orderly stop has ended the loop.
+    int Start();
+    int InitServer();
+    // Runs when the stop event is signalled; the loop then ends.
+    void Stop();
+    void ShutdownServer();
+    // Re-reads the settings; 0 when the server cannot run with them.
+    int ReloadSettings();
+    void RunPeriodicTasks();
+    // Fills the install directory from the server's "App Paths" entry.
+    void GetInstallDirectory();
+
+    // Any thread may ask for the orderly stop.
+    void RequestStop();
+    HANDLE GetStopEvent() const { return m_stopEvent; }
+    BCServerCore& GetCore() { return m_core; }
+    BCDatabasePoolPart* GetDatabasePool() const { return m_pool; }
+    const char* GetInstallDirectoryText() const { return m_installDirectory; }
+    const char* GetExternalsFileName() const { return m_externalsFile; }
+
+private:
+    int OpenDatabasePool();
+
+    BCServerParts m_parts;
+    BCServerCore m_core;
+    HANDLE m_stopEvent = nullptr;
+    BCDatabasePoolPart* m_pool = nullptr;
+    char m_installDirectory[260] = "";
+    char m_externalsFile[260] = "";
+};

@@ -1,0 +1,276 @@
+// Session window, overflow queue, duplicate memory and part collection.
+#include "BCSession.h"
+#include "BCUserTable.h"
+#include "ServerClock.h"
+
+namespace {
+
+int PartKeyLess(int16_t numberA, uint8_t indexA, int16_t numberB, uint8_t indexB)
+{
+    return numberA < numberB || (numberA == numberB && indexA < indexB);
+}
+
+} // namespace
+
+BCSession::BCSession()
+{
+    Init();
+}
+
+BCSession::~BCSession()
+{
+    ClearQueues();
+    FreeRemembered();
+    FreeParts();
+    delete contacts;
+}
+
+void BCSession::Init()
+{
+    department = -1;
+    nextSequence = 0;
+    delete contacts;
+    contacts = nullptr;
+    windowHead = windowTail = nullptr;
+    windowPackets = 0;
+    FreeParts();
+    listNext = listPrev = nullptr;
+}
+
+int BCSession::QueueSend(BCServerPacket* entry)
+{
+    if (windowPackets < BC_WINDOW_SIZE) {
+        entry->windowNext = nullptr;
+        entry->windowPrev = windowTail;
+        if (windowTail)
+            windowTail->windowNext = entry;
+        else
+            windowHead = entry;
+        windowTail = entry;
+        windowPackets += CountChain(entry);
+        return 1;
+    }
+    entry->queueNext = nullptr;
+    entry->queuePrev = overflowTail;
+    if (overflowTail)
+        overflowTail->queueNext = entry;
+    else
+        overflowHead = entry;
+    overflowTail = entry;
+    ++overflowCount;
+    entry->tries = -1;
+    return 0;
+}
+
+BCServerPacket* BCSession::TakeNextPending()
+{
+    if (windowPackets >= BC_WINDOW_SIZE || !overflowHead)
+        return nullptr;
+    BCServerPacket* entry = overflowHead;
+    RemoveAcked(entry);
+    entry->tries = 0;
+    return entry;
+}
+
+void BCSession::RemoveAcked(BCServerPacket* entry)
+{
+    if (entry->tries == -1) {
+        if (entry->queuePrev)
+            entry->queuePrev->queueNext = entry->queueNext;
+        else
+            overflowHead = entry->queueNext;
+        if (entry->queueNext)
+            entry->queueNext->queuePrev = entry->queuePrev;
+        else
+            overflowTail = entry->queuePrev;
+        entry->queueNext = entry->queuePrev = nullptr;
+        --overflowCount;
+        return;
+    }
+    if (entry->windowPrev)
+        entry->windowPrev->windowNext = entry->windowNext;
+    else
+        windowHead = entry->windowNext;
+    if (entry->windowNext)
+        entry->windowNext->windowPrev = entry->windowPrev;
+    else
+        windowTail = entry->windowPrev;
+    entry->windowNext = entry->windowPrev = nullptr;
+    windowPackets -= CountChain(entry);
+}
+
+void BCSession::ClearQueues()
+{
+    windowHead = windowTail = nullptr;
+    windowPackets = 0;
+    for (BCServerPacket* e = overflowHead; e;) {
+        BCServerPacket* next = e->queueNext;
+        FreePacketChain(e);
+        e = next;
+    }
+    overflowHead = overflowTail = nullptr;
+    overflowCount = 0;
+}
+
+int BCSession::CheckDuplicate(uint16_t sequence)
+{
+    uint32_t now = ServerNow();
+    bool freeing = true;
+    for (BCSequenceRecord* r = rememberedHead; r;) {
+        if (r->sequence == sequence)
+            return 0;
+        BCSequenceRecord* next = r->next;
+        if (freeing && now - r->received > BC_DUPLICATE_MEMORY) {
+            // Records are oldest first: only a run at the head is freed.
+            rememberedHead = next;
+            if (rememberedTail == r)
+                rememberedTail = nullptr;
+            delete r;
+            --rememberedCount;
+        } else {
+            freeing = false;
+        }
+        r = next;
+    }
+    auto* record = new BCSequenceRecord{nullptr, sequence, now};
+    if (rememberedTail)
+        rememberedTail->next = record;
+    else
+        rememberedHead = record;
+    rememberedTail = record;
+    ++rememberedCount;
+    return 1;
+}
+
+void BCSession::FreeRemembered()
+{
+    for (BCSequenceRecord* r = rememberedHead; r;) {
+        BCSequenceRecord* next = r->next;
+        delete r;
+        r = next;
+    }
+    rememberedHead = rememberedTail = nullptr;
+    rememberedCount = 0;
+}
+
+void BCSession::FreeParts()
+{
+    FreePacketChain(parts);
+    parts = nullptr;
+    heldParts = 0;
+}
+
+// Drops every unfinished request whose newest part is older than the expiry.
+void BCSession::ExpireParts(uint32_t now)
+{
+    BCServerPacket** link = &parts;
+    while (*link) {
+        BCServerPacket* first = *link;
+        uint16_t number = first->GetSecondSequence();
+        uint32_t newest = first->timeStamp;
+        BCServerPacket* last = first;
+        while (last->chain && last->chain->GetSecondSequence() == number) {
+            last = last->chain;
+            if (int32_t(last->timeStamp - newest) > 0)
+                newest = last->timeStamp;
+        }
+        if (now - newest > BC_PART_EXPIRY) {
+            *link = last->chain;
+            last->chain = nullptr;
+            heldParts -= CountChain(first);
+            FreePacketChain(first);
+        } else {
+            link = &last->chain;
+        }
+    }
+}
+
+BCPartResult BCSession::InsertPart(BCServerPacket* part, BCServerPacket** complete)
+{
+    *complete = nullptr;
+    if (part->GetLength() < uint32_t(BC_PART_HEADER_SIZE))
+        return BC_PART_REFUSED;
+    uint8_t index = part->GetPartIndex();
+    uint8_t count = part->GetPartCount();
+    if (count == 0 || index >= count || count > BC_MAX_REQUEST_PARTS)
+        return BC_PART_REFUSED;
+    if (index == 0 && part->GetLength() < uint32_t(BC_PART0_PREFIX))
+        return BC_PART_REFUSED;
+
+    ExpireParts(ServerNow());
+    if (heldParts >= BC_MAX_HELD_PARTS)
+        return BC_PART_REFUSED;
+
+    const int16_t number = int16_t(part->GetSecondSequence());
+    BCServerPacket** link = &parts;
+    int same = 0;
+    for (BCServerPacket* p = parts; p; p = p->chain) {
+        int16_t n = int16_t(p->GetSecondSequence());
+        if (n == number) {
+            if (p->GetPartCount() != count || p->GetPartIndex() == index)
+                return BC_PART_REFUSED; // disagrees with its request, or a repeat
+            ++same;
+        }
+        if (PartKeyLess(n, p->GetPartIndex(), number, index))
+            link = &p->chain;
+    }
+    part->chain = *link;
+    *link = part;
+    ++heldParts;
+    ++same;
+    if (same < count)
+        return BC_PART_KEPT;
+
+    // All parts are there: they stand together, in index order.
+    BCServerPacket** start = &parts;
+    while (int16_t((*start)->GetSecondSequence()) != number)
+        start = &(*start)->chain;
+    BCServerPacket* first = *start;
+    BCServerPacket* last = first;
+    for (int i = 1; i < count; ++i)
+        last = last->chain;
+    *start = last->chain;
+    last->chain = nullptr;
+    heldParts -= count;
+    *complete = first;
+    return BC_PART_COMPLETE;
+}
+
+void BCSessionList::Append(BCSession* s)
+{
+    s->listNext = nullptr;
+    s->listPrev = m_tail;
+    if (m_tail)
+        m_tail->listNext = s;
+    else
+        m_head = s;
+    m_tail = s;
+    s->inList = this;
+    ++m_count;
+}
+
+void BCSessionList::Unlink(BCSession* s)
+{
+    if (s->inList != this)
+        return;
+    if (s->listPrev)
+        s->listPrev->listNext = s->listNext;
+    else
+        m_head = s->listNext;
+    if (s->listNext)
+        s->listNext->listPrev = s->listPrev;
+    else
+        m_tail = s->listPrev;
+    s->listNext = s->listPrev = nullptr;
+    s->inList = nullptr;
+    --m_count;
+}
+
+void BCSessionList::MoveToTail(BCSession* s)
+{
+    if (s->inList && s->inList != this)
+        s->inList->Unlink(s);
+    Unlink(s);
+    Append(s);
+}
+

@@ -1,0 +1,155 @@
+// One client the server talks to: its address, its send window of 15
+// packets with the overflow queue behind it, the sequence numbers it sent
+// lately, the parts of its unfinished multi-part requests and the data its
+// sign-in gave.
+#pragma once
+#include "BCServerPacket.h"
+#include <cstdint>
+
+class BCOnlineUser;
+class BCUserListBase;
+
+constexpr int BC_WINDOW_SIZE = 15;
+constexpr uint32_t BC_RESEND_DELAY = 5;
+constexpr uint32_t BC_PASS_PERIOD = 10;
+constexpr int32_t BC_TRIES = 5;
+constexpr uint32_t BC_KEEPALIVE_INTERVAL = 45;
+// Clients resend after 10 s, five times: a sequence number is remembered
+// past that whole window so a late copy is still known.
+constexpr uint32_t BC_DUPLICATE_MEMORY = 60;
+// Bounds of multi-part requests: parts in one request, parts one session
+// holds, and how long an unfinished request waits for its next part.
+constexpr int BC_MAX_REQUEST_PARTS = 140;
+constexpr int BC_MAX_HELD_PARTS = 256;
+constexpr uint32_t BC_PART_EXPIRY = BC_DUPLICATE_MEMORY;
+
+struct BCSequenceRecord {
+    BCSequenceRecord* next;
+    uint16_t sequence;
+    uint32_t received;
+};
+
+enum BCPartResult {
+    BC_PART_REFUSED = 0,  // malformed, repeated or over the bounds; caller still owns it
+    BC_PART_KEPT = 1,     // held until the other parts arrive
+    BC_PART_COMPLETE = 2, // the whole request, chained in part order
+};
+
+class BCSession {
+public:
+    BCSession();
+    virtual ~BCSession();
+    BCSession(const BCSession&) = delete;
+    BCSession& operator=(const BCSession&) = delete;
+
+    // Fresh sign-in state: department -1, sequence 0, empty window, no
+    // contact list and no collected parts.
+    virtual void Init();
+
+    void SetAddress(const sockaddr_in& address) { clientAddress = address; }
+    // The next sequence number of a packet built for this client.
+    uint16_t NextSequence() { return nextSequence++; }
+
+    // 1: the entry went into the window (the caller sends it); 0: parked.
+    int QueueSend(BCServerPacket* entry);
+    // The first parked entry (tries 0) while the window has room.
+    BCServerPacket* TakeNextPending();
+    void RemoveAcked(BCServerPacket* entry);
+    // Forgets the window and frees the parked entries.
+    void ClearQueues();
+    // 1 for a new sequence number (now remembered), 0 for a repeat.
+    int CheckDuplicate(uint16_t sequence);
+    // Adds one received 1490 part; with BC_PART_COMPLETE *complete is the
+    // request's first part with the others chained behind it.
+    BCPartResult InsertPart(BCServerPacket* part, BCServerPacket** complete);
+    // Window entries in window order, then parked ones; the action may
+    // take the entry it is given out of its queue.
+    template <typename Action> void ForEachQueuedPacket(Action action);
+
+    int GetWindowPackets() const { return windowPackets; }
+    int GetOverflowCount() const { return overflowCount; }
+    int GetRememberedCount() const { return rememberedCount; }
+    int GetHeldParts() const { return heldParts; }
+    BCServerPacket* GetWindowHead() const { return windowHead; }
+
+    // Keep-alive list or address table, and which of them holds it.
+    BCSession* listNext = nullptr;
+    BCSession* listPrev = nullptr;
+    class BCSessionList* inList = nullptr;
+
+    BCSequenceRecord* rememberedHead = nullptr;
+    BCSequenceRecord* rememberedTail = nullptr;
+    int rememberedCount = 0;
+
+    BCUserListBase* contacts = nullptr;
+
+    BCServerPacket* windowHead = nullptr;
+    BCServerPacket* windowTail = nullptr;
+    int windowPackets = 0;
+
+    BCServerPacket* overflowHead = nullptr;
+    BCServerPacket* overflowTail = nullptr;
+    int overflowCount = 0;
+
+    // Parts by message number, then index, linked through their chains.
+    BCServerPacket* parts = nullptr;
+    int heldParts = 0;
+
+    // What the sign-in gives.
+    int32_t department = -1;
+    uint32_t status = 0;
+    uint32_t previousStatus = 0;
+    uint16_t nextSequence = 0;
+    uint32_t publishedAddress = 0;
+    uint32_t sourceAddress = 0;
+    uint32_t listeningPort = 0;
+    uint32_t internalAddress = 0;
+    uint16_t protocolVersion = 0;
+    uint16_t platform = 0;
+    uint8_t connectionType = 0;
+    uint16_t peerProtocolVersion = 0;
+    uint16_t secondValue = 0;
+    uint16_t headerVersion = 0;
+    uint8_t mustChangePassword = 0;
+    uint8_t mayBroadcast = 0;
+
+    // Keep-alive deadline when signed in, last use in the address table.
+    uint32_t deadline = 0;
+    BCOnlineUser* owner = nullptr;
+    sockaddr_in clientAddress = {};
+
+private:
+    void FreeRemembered();
+    void FreeParts();
+    void ExpireParts(uint32_t now);
+};
+
+template <typename Action> void BCSession::ForEachQueuedPacket(Action action)
+{
+    for (BCServerPacket* e = windowHead; e;) {
+        BCServerPacket* next = e->windowNext;
+        action(e);
+        e = next;
+    }
+    for (BCServerPacket* e = overflowHead; e;) {
+        BCServerPacket* next = e->queueNext;
+        action(e);
+        e = next;
+    }
+}
+
+// An intrusive list of sessions: the keep-alive list or the address table.
+class BCSessionList {
+public:
+    void Append(BCSession* s);
+    void Unlink(BCSession* s);
+    void MoveToTail(BCSession* s);
+    BCSession* GetHead() const { return m_head; }
+    BCSession* GetTail() const { return m_tail; }
+    int GetCount() const { return m_count; }
+
+private:
+    BCSession* m_head = nullptr;
+    BCSession* m_tail = nullptr;
+    int m_count = 0;
+};

@@ -1,0 +1,97 @@
+// The pieces of the server that plug into the main thread: the command
+// handlers and presence, the database pool, the web gateway and the
+// administration pipe. The main thread calls them at their places in its
+// start-up, loop, periodic pass and stop.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+class BCOnlineUser;
+class BCServerCore;
+class BCServerPacket;
+class BCServerThread;
+
+// How the core takes a request in before its handler sees it.
+enum : uint32_t {
+    // The header's UIN must be signed in from the sender's address;
+    // otherwise 240 answers and the packet goes.
+    BC_INTAKE_SIGNED_IN = 0x01,
+    // The sender's address-table entry (made when missing) is the user.
+    BC_INTAKE_ADDRESS = 0x02,
+    // Acknowledge (10) first.
+    BC_INTAKE_ACK = 0x04,
+    // A sequence number the session has seen lately is dropped (after the
+    // acknowledgement, so the client stops resending).
+    BC_INTAKE_UNIQUE = 0x08,
+    // Collect 1490 parts in the user's session; the handler gets the whole
+    // request, its parts chained in index order.
+    BC_INTAKE_PARTS = 0x10,
+};
+
+// The command dispatcher with sign-in, presence, message delivery and
+// broadcasts.
+class BCProtocolPart {
+public:
+    virtual ~BCProtocolPart() = default;
+    // Intake flags for one command; acknowledgements (10) never come here.
+    virtual uint32_t GetIntake(uint16_t command, uint32_t uin) = 0;
+    // A request that passed its intake; user is the signed-in or
+    // address-table entry (null when the intake names neither). Owns the
+    // packet (or chain).
+    virtual void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) = 0;
+    // The periodic pass: keep-alive expiry first, broadcasts after resends.
+    virtual void CheckKeepAlives(BCServerCore& core) = 0;
+    virtual void SendBroadcastQueue(BCServerCore& core) = 0;
+    // A user goes off line: each entry still queued for it (it may take the
+    // entry out of the queues), then its contact list, then its watchers
+    // once it was on line.
+    virtual void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) = 0;
+    virtual void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) = 0;
+    virtual void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) = 0;
+};
+
+// The four database threads.
+class BCDatabasePoolPart {
+public:
+    virtual ~BCDatabasePoolPart() = default;
+    // Each thread connected with its statements prepared.
+    virtual int Create() = 0;
+    virtual int Start() = 0;
+    // Stop orders to every thread, each waited for.
+    virtual void Stop() = 0;
+    // 1034 and 1037 from a database thread.
+    virtual void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+class BCWebGatewayPart {
+public:
+    virtual ~BCWebGatewayPart() = default;
+    // Starts (or leaves stopped) the gateway as "Enable Httpd" says.
+    virtual int ApplyHttpdSetting() = 0;
+    // 1056 with 1060 or 1059.
+    virtual void WritePageFile(WPARAM wParam, LPARAM lParam) = 0;
+};
+
+class BCPipePart {
+public:
+    virtual ~BCPipePart() = default;
+    // Creates the pipe and puts its event into the thread's wait set.
+    virtual int Create(BCServerThread& thread) = 0;
+    virtual int Connect() = 0;
+    virtual HANDLE GetEvent() = 0;
+    virtual void Service() = 0;
+    virtual void Close() = 0;
+};
+
+struct BCServerParts {
+    BCProtocolPart* protocol = nullptr;
+    // Makes the pool at its start-up step; the main thread deletes it.
+    BCDatabasePoolPart* (*makeDatabasePool)(BCServerThread& thread) = nullptr;
+    BCWebGatewayPart* web = nullptr;
+    BCPipePart* pipe = nullptr;
+    // Loads the externals list from a file; its result is not used.
+    int (*loadExternals)(const char* fileName) = nullptr;
+    // Tests run the main thread with the parts that exist; the program
+    // stops at the first part that is missing.
+    bool skipMissingParts = false;
+};

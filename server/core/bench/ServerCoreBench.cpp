@@ -1,0 +1,140 @@
+// Measures the server core under Wine: acknowledgement round trips and
+// bursts through the main thread, the resend pass over full windows and
+// log lines. Run by hand (it writes the service key); prints its figures.
+#include "BCServerThread.h"
+#include "BCTestClient.h"
+#include "BCWinsock.h"
+#include "ServerLog.h"
+#include "ServerTestKit.h"
+#include <cstdio>
+
+namespace {
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return double(to.QuadPart - from.QuadPart) / double(f.QuadPart);
+}
+
+LARGE_INTEGER Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+DWORD WINAPI RunServer(LPVOID server) { return DWORD(static_cast<BCServerThread*>(server)->Start()); }
+
+void RoundTrips(uint16_t port)
+{
+    BCTestClient client;
+    client.Open();
+    client.SetServerPort(port);
+    BCTestDatagram ack;
+    for (int i = 0; i < 50 && !(client.Send(1070, 1, 9), client.Receive(&ack, 200)); ++i) {
+    }
+    client.Collect(100);
+
+    const int n = 5000;
+    LARGE_INTEGER start = Now();
+    int answered = 0;
+    for (int i = 0; i < n; ++i) {
+        client.Send(1070, uint16_t(i), 9);
+        answered += client.Receive(&ack, 1000) ? 1 : 0;
+    }
+    double t = Seconds(start, Now());
+    printf("round trips: %d of %d answered, %.1f us each, %.0f per second\n", answered, n, t * 1e6 / n, n / t);
+
+    const int burst = 200, bursts = 25;
+    int got = 0;
+    start = Now();
+    for (int b = 0; b < bursts; ++b) {
+        for (int i = 0; i < burst; ++i)
+            client.Send(1070, uint16_t(i), 9);
+        for (int i = 0; i < burst && client.Receive(&ack, 1000); ++i)
+            ++got;
+    }
+    t = Seconds(start, Now());
+    printf("bursts of %d: %d of %d acknowledged, %.0f datagrams per second\n", burst, got, burst * bursts,
+           got / t);
+}
+
+void ResendPass()
+{
+    TestClock clock;
+    SetServerClock(&clock);
+    BCServerCore core;
+    core.GetUserTable().Init(BC_USER_BUCKETS);
+    core.GetUdpPort().OpenUdpPort(nullptr, 0);
+    core.SetServerRunning(1);
+    BCTestClient sink;
+    sink.Open();
+    const int users = 400;
+    for (int u = 0; u < users; ++u) {
+        BCOnlineUser* user = core.GetUserTable().FindOrCreate(uint32_t(10000 + u));
+        core.CreateSession(user)->SetAddress(sink.GetAddress());
+        user->state = BC_USER_ONLINE;
+        for (int i = 0; i < BC_WINDOW_SIZE; ++i) {
+            BCServerPacket* p = AllocPacket();
+            p->SetupReply(user, 260, user->session->NextSequence());
+            p->PutString("a message of some length for the bench");
+            core.SendReliable(user, p);
+        }
+        sink.Collect(0);
+    }
+    clock.Advance(BC_PASS_PERIOD);
+    LARGE_INTEGER start = Now();
+    core.ResendUnacked();
+    double overdue = Seconds(start, Now());
+    start = Now();
+    core.ResendUnacked(); // nothing is overdue now
+    double idle = Seconds(start, Now());
+    printf("resend pass: %d packets overdue %.1f ms (%.1f us a packet); nothing overdue %.1f us\n",
+           users * BC_WINDOW_SIZE, overdue * 1e3, overdue * 1e6 / (users * BC_WINDOW_SIZE), idle * 1e6);
+    core.DisconnectAllUsers();
+    SetServerClock(nullptr);
+}
+
+void LogLines(const std::string& directory)
+{
+    const int n = 5000;
+    LARGE_INTEGER start = Now();
+    for (int i = 0; i < n; ++i)
+        WriteLog(BC_LOG_DEBUG, BC_LOG_SERVER, "User Hello 123456", "one field", "two fields");
+    double written = Seconds(start, Now());
+    start = Now();
+    for (int i = 0; i < n; ++i)
+        WriteLog(BC_LOG_ERROR | 0x200, BC_LOG_SERVER, nullptr); // not in the mask
+    double filtered = Seconds(start, Now());
+    printf("log: %.1f us a written line, %.3f us a filtered one (%s)\n", written * 1e6 / n, filtered * 1e6 / n,
+           directory.c_str());
+}
+
+} // namespace
+
+int main()
+{
+    ServiceKey key;
+    TempFolder logs("bench");
+    uint16_t port = FreeUdpPort();
+    key.Minimal(logs.Path().c_str(), port);
+    key.Dword("Log Type", BC_LOG_INFO | BC_LOG_DEBUG);
+
+    BCServerParts parts;
+    parts.skipMissingParts = true;
+    auto* server = new BCServerThread(parts);
+    server->Init();
+    HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
+    RoundTrips(port);
+    server->RequestStop();
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    delete server;
+
+    LoadWinsock("Ws2_32.dll");
+    ResendPass();
+    LogLines(logs.Path());
+    UnloadWinsock();
+    return 0;
+}

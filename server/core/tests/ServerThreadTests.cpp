@@ -1,0 +1,241 @@
+// The main server thread from the service key: refused start-ups, the
+// start-up steps and their log lines, the loop and the orderly stop.
+#include "BCServerThread.h"
+#include "ServerTestSupport.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+bool PortIsFree(uint16_t port)
+{
+    BCTestClient probe;
+    return probe.OpenOn(port);
+}
+
+// A pool that does what it is told and records what reached it.
+class TestPool : public BCDatabasePoolPart {
+public:
+    int Create() override { return createResult; }
+    int Start() override { return 1; }
+    void Stop() override { stopped = true; }
+    void HandleReply(UINT message, WPARAM, LPARAM) override { replies.push_back(message); }
+    int createResult = 1;
+    bool stopped = false;
+    std::vector<UINT> replies;
+    static TestPool* made;
+    static BCDatabasePoolPart* Make(BCServerThread&) { return made; }
+};
+TestPool* TestPool::made = nullptr;
+
+std::string g_externalsFile;
+int RecordExternals(const char* name)
+{
+    g_externalsFile = name;
+    return 0;
+}
+
+class ServerThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppPaths);
+        m_parts.skipMissingParts = true;
+        m_parts.protocol = &m_protocol;
+    }
+    void TearDown() override
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppPaths);
+        UnloadWinsock();
+    }
+    std::vector<std::string> Texts() { return LogTexts(m_logs); }
+
+    static constexpr const char* kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe";
+    ServiceKey m_key;
+    TempFolder m_logs{"thread"};
+    RecordingProtocol m_protocol;
+    BCServerParts m_parts;
+};
+
+DWORD WINAPI RunServer(LPVOID server) { return DWORD(static_cast<BCServerThread*>(server)->Start()); }
+
+} // namespace
+
+TEST_F(ServerThread, DoesNotStartWithoutPortOrConnectStringAndLogsNothing)
+{
+    struct Case {
+        const char* what;
+        bool connect;
+        int port; // -1: missing
+    } cases[] = {
+        {"no connect string", false, 4000},
+        {"port missing", true, -1},
+        {"port 0", true, 0},
+    };
+    for (const Case& c : cases) {
+        ServiceKey::Remove();
+        m_key.Minimal(m_logs.Path().c_str(), 4000);
+        if (!c.connect)
+            m_key.Delete("Connect String");
+        if (c.port < 0)
+            m_key.Delete("UDP Listen Port");
+        else
+            m_key.Dword("UDP Listen Port", DWORD(c.port));
+        GetServerSettings().udpListenPort = 0; // as a fresh process has it
+        ReplaceString(&GetServerSettings().connectString, nullptr);
+        BCServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        EXPECT_EQ(server.InitServer(), 0) << c.what;
+        EXPECT_TRUE(m_logs.Files().empty()) << c.what;
+    }
+}
+
+TEST_F(ServerThread, APortInUseEndsStartUpAfterInitListenPort)
+{
+    BCTestClient holder; // the port is taken on 127.0.0.1
+    ASSERT_TRUE(holder.Open());
+    m_key.Minimal(m_logs.Path().c_str(), holder.GetLocalPort());
+    BCServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    EXPECT_EQ(server.InitServer(), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port"}));
+    EXPECT_FALSE(IsWinsockLoaded());
+}
+
+TEST_F(ServerThread, TheProgramStopsAtTheFirstMissingStep)
+{
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    m_parts.skipMissingParts = false;
+    BCServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    EXPECT_EQ(server.InitServer(), 0);
+    EXPECT_EQ(Texts().back(), "Initing Database");
+    EXPECT_FALSE(server.GetCore().GetUdpPort().IsOpen());
+    EXPECT_FALSE(IsWinsockLoaded());
+    EXPECT_TRUE(PortIsFree(port));
+}
+
+TEST_F(ServerThread, AFailingPoolIsUndoneWithTheUdpSocket)
+{
+    auto* pool = new TestPool; // the thread deletes it
+    pool->createResult = 0;
+    TestPool::made = pool;
+    m_parts.makeDatabasePool = TestPool::Make;
+    m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
+    BCServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    EXPECT_EQ(server.InitServer(), 0);
+    EXPECT_EQ(server.GetDatabasePool(), nullptr);
+    EXPECT_FALSE(server.GetCore().GetUdpPort().IsOpen());
+    EXPECT_FALSE(IsWinsockLoaded());
+    EXPECT_EQ(Texts().back(), "Initing Database");
+}
+
+TEST_F(ServerThread, ExternalsFileComesFromFilesOrTheInstallDirectory)
+{
+    m_parts.loadExternals = RecordExternals;
+    m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
+    {
+        BCServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        ASSERT_EQ(server.InitServer(), 1);
+        EXPECT_EQ(g_externalsFile, "\\Data\\Externals.Conf"); // the root of the current drive
+        server.ShutdownServer();
+    }
+    SetRegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "", nullptr, "C:\\Kiv");
+    {
+        BCServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        ASSERT_EQ(server.InitServer(), 1);
+        EXPECT_EQ(g_externalsFile, "C:\\Kiv\\Data\\Externals.Conf");
+        server.ShutdownServer();
+    }
+    m_key.String("Externals Conf", "D:\\Conf\\ext.conf", "Files");
+    {
+        BCServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        ASSERT_EQ(server.InitServer(), 1);
+        EXPECT_EQ(g_externalsFile, "D:\\Conf\\ext.conf");
+        server.ShutdownServer();
+    }
+}
+
+TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
+{
+    auto* pool = new TestPool;
+    TestPool::made = pool;
+    m_parts.makeDatabasePool = TestPool::Make;
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    BCServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    ASSERT_EQ(server.InitServer(), 1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port",
+                                                 "Initing Database"}));
+    server.GetCore().SetServerRunning(1);
+
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    client.Send(1000, 9, 123);
+    ASSERT_EQ(WaitForSingleObject(server.GetCore().GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
+    server.PostMessage(BC_MSG_DB_REPLY, 0, 0);
+    server.RunOnce(0);
+    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_DB_REPLY});
+    BCTestDatagram ack;
+    EXPECT_FALSE(client.Receive(&ack, 0));
+    server.RunOnce(0);
+    ASSERT_TRUE(client.Receive(&ack, 2000));
+    EXPECT_EQ(ack.sequence, 9);
+
+    m_key.Dword("UDP Listen Port", FreeUdpPort());
+    EXPECT_EQ(server.ReloadSettings(), 1);
+    EXPECT_EQ(server.GetCore().GetUdpPort().GetLocalPort(), port);
+    server.ShutdownServer();
+    EXPECT_EQ(server.GetDatabasePool(), nullptr);
+}
+
+TEST_F(ServerThread, RunsFromTheServiceKeyAndStopsInOrder)
+{
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    auto* server = new BCServerThread(m_parts);
+    ASSERT_EQ(server->Init(), 1);
+    HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
+
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    BCTestDatagram got;
+    bool answered = false;
+    for (int i = 0; i < 50 && !answered; ++i) {
+        client.Send(1000, uint16_t(500 + i), 42); // until the loop runs
+        answered = client.Receive(&got, 200);
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(got.command, BC_CMD_ACK);
+    client.Collect(200);
+
+    client.SendRaw(std::vector<uint8_t>(12, 1));
+    client.Send(1070, 77, 42);
+    ASSERT_TRUE(client.Receive(&got, 2000));
+    EXPECT_EQ(got.sequence, 77); // the short one got no answer
+
+    server->RequestStop();
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 1u);
+    EXPECT_FALSE(IsWinsockLoaded());
+    EXPECT_TRUE(PortIsFree(port));
+    EXPECT_FALSE(server->GetCore().IsServerRunning());
+    // The first periodic pass ran as soon as the loop started.
+    ASSERT_GE(m_protocol.calls.size(), 2u);
+    EXPECT_EQ(m_protocol.calls[0], "keepalive");
+    EXPECT_EQ(m_protocol.calls[1], "broadcast");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port",
+                                                 "Malformed Packet 127.0.0.1:" + std::to_string(client.GetLocalPort())
+                                                     + " short"}));
+    delete server;
+}
