@@ -1,0 +1,18 @@
+// The application framework: include this one header.
+#pragma once
+#include "CmdTarget.h"
+#include "CommonDialogs.h"
+#include "Controls.h"
+#include "DataExchange.h"
+#include "Dialog.h"
+#include "Gdi.h"
+#include "Geometry.h"
+#include "ImageList.h"
+#include "Menu.h"
+#include "MessageMap.h"
+#include "ObList.h"
+#include "Object.h"
+#include "String.h"
+#include "WinApp.h"
+#include "WinThread.h"
+#include "Wnd.h"
