@@ -15,4 +15,5 @@
 #include "String.h"
 #include "WinApp.h"
 #include "WinThread.h"
+#include "ThreadState.h"
 #include "Wnd.h"

@@ -132,8 +132,11 @@ bool IsVisible(HWND hWnd) { return ::IsWindowVisible(hWnd) != FALSE; }
 
 bool Click(HWND hButton) {
   if (!hButton || !::IsWindowVisible(hButton) || !::IsWindowEnabled(hButton)) return false;
-  for (HWND p = ::GetParent(hButton); p; p = ::GetParent(p))
-    if (!::IsWindowEnabled(p)) return false;
+  // A disabled dialog (or page) takes no clicks; its owner does not matter.
+  for (HWND p = hButton; ::GetWindowLongPtrA(p, GWL_STYLE) & WS_CHILD;) {
+    p = ::GetParent(p);
+    if (!p || !::IsWindowEnabled(p)) return false;
+  }
   ::SendMessageA(hButton, BM_CLICK, 0, 0);
   return true;
 }
