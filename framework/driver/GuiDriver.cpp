@@ -207,7 +207,7 @@ Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName) {
   char cmd[2048];
   std::snprintf(cmd, sizeof cmd,
                 "/bin/sh -c \"mkdir -p '%s' && /usr/bin/import -window %s -crop %ldx%ld+%ld+%ld +repage '%s' && "
-                "/usr/bin/convert '%s' bmp3:'%s'; echo $? > '%s.part' && mv '%s.part' '%s'\"",
+                "/usr/bin/convert '%s' -type TrueColor bmp3:'%s'; echo $? > '%s.part' && mv '%s.part' '%s'\"",
                 dir.c_str(), window, rc.right - rc.left, rc.bottom - rc.top, rc.left, rc.top, shot.pngPath.c_str(),
                 shot.pngPath.c_str(), bmp.c_str(), done.c_str(), done.c_str(), done.c_str());
   STARTUPINFOA si{};
@@ -228,6 +228,9 @@ Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName) {
     std::fclose(f);
   }
   shot.ok = status == 0 && ReadBmp(UnixToWindowsPath(bmp), shot);
+  // Only the PNG stays as the run's artifact.
+  ::DeleteFileA(UnixToWindowsPath(bmp).c_str());
+  ::DeleteFileA(doneWin.c_str());
   return shot;
 }
 
