@@ -24,11 +24,21 @@ BOOL COwnerDrawCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
   return TRUE;
 }
 
-void CListBox::GetText(int nIndex, CString& rString) const {
-  int n = GetTextLen(nIndex);
-  if (n < 0) { rString.Empty(); return; }
-  n = GetText(nIndex, rString.GetBuffer(n + 1));
+namespace {
+// A list or combo row's text: its length first, then the text itself.
+void ReadRowText(HWND hWnd, UINT lenMsg, UINT textMsg, int nIndex, CString& rString) {
+  int n = (int)::SendMessageA(hWnd, lenMsg, (WPARAM)nIndex, 0);
+  if (n < 0) {
+    rString.Empty();
+    return;
+  }
+  n = (int)::SendMessageA(hWnd, textMsg, (WPARAM)nIndex, (LPARAM)rString.GetBuffer(n + 1));
   rString.ReleaseBuffer(n < 0 ? 0 : n);
+}
+}  // namespace
+
+void CListBox::GetText(int nIndex, CString& rString) const {
+  ReadRowText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, nIndex, rString);
 }
 
 UINT CListBox::ItemFromPoint(CPoint pt, BOOL& bOutside) const {
@@ -50,10 +60,7 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 }
 
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
-  int n = GetLBTextLen(nIndex);
-  if (n < 0) { rString.Empty(); return; }
-  n = GetLBText(nIndex, rString.GetBuffer(n + 1));
-  rString.ReleaseBuffer(n < 0 ? 0 : n);
+  ReadRowText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex, rString);
 }
 
 int CListCtrl::InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem) {

@@ -36,9 +36,7 @@ void CDataExchange::Fail(LPCSTR lpszPrompt) {
 namespace {
 CString ControlText(HWND h) {
   CString s;
-  int n = ::GetWindowTextLengthA(h);
-  n = ::GetWindowTextA(h, s.GetBuffer(n + 1), n + 1);
-  s.ReleaseBuffer(n);
+  AfxGetWindowText(h, s);
   return s;
 }
 

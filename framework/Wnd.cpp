@@ -393,34 +393,33 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
 
 // ------------------------------------------------------------------ helpers
 
-void CWnd::GetWindowText(CString& rString) const {
-  int n = ::GetWindowTextLengthA(m_hWnd);
-  n = ::GetWindowTextA(m_hWnd, rString.GetBuffer(n + 1), n + 1);
-  rString.ReleaseBuffer(n);
-}
-
-int CWnd::GetDlgItemText(int nID, CString& rString) const {
-  HWND h = ::GetDlgItem(m_hWnd, nID);
-  int n = h ? ::GetWindowTextLengthA(h) : 0;
-  n = h ? ::GetWindowTextA(h, rString.GetBuffer(n + 1), n + 1) : 0;
+int AfxGetWindowText(HWND hWnd, CString& rString) {
+  int n = hWnd ? ::GetWindowTextLengthA(hWnd) : 0;
+  n = hWnd ? ::GetWindowTextA(hWnd, rString.GetBuffer(n + 1), n + 1) : 0;
   rString.ReleaseBuffer(n);
   return n;
 }
 
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  DWORD style = GetStyle(), next = (style & ~dwRemove) | dwAdd;
+void CWnd::GetWindowText(CString& rString) const { AfxGetWindowText(m_hWnd, rString); }
+
+int CWnd::GetDlgItemText(int nID, CString& rString) const { return AfxGetWindowText(::GetDlgItem(m_hWnd, nID), rString); }
+
+namespace {
+BOOL ModifyStyleLong(HWND hWnd, int nIndex, DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+  DWORD style = (DWORD)::GetWindowLongPtrA(hWnd, nIndex), next = (style & ~dwRemove) | dwAdd;
   if (style == next) return FALSE;
-  ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (LONG_PTR)next);
-  if (nFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
+  ::SetWindowLongPtrA(hWnd, nIndex, (LONG_PTR)next);
+  if (nFlags) ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
   return TRUE;
+}
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+  return ModifyStyleLong(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  DWORD style = GetExStyle(), next = (style & ~dwRemove) | dwAdd;
-  if (style == next) return FALSE;
-  ::SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, (LONG_PTR)next);
-  if (nFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
-  return TRUE;
+  return ModifyStyleLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
 }
 
 CWnd* CWnd::GetDescendantWindow(int nID) const {

@@ -191,6 +191,8 @@ BOOL AfxUnhookWindowCreate();
 // valid until the thread's next call.
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
                            HICON hIcon = nullptr);
+// Any window's text (empty for a null handle); returns its length.
+int AfxGetWindowText(HWND hWnd, CString& rString);
 // Registers the common-control classes once (list views, trees, tabs, ...).
 void AfxInitCommonControls();
 // Loads the rich edit library once; FALSE when it is missing.

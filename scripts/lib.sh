@@ -88,7 +88,7 @@ stop_xvfb() { [ -z "${KIV_XVFB_PID:-}" ] || kill "$KIV_XVFB_PID" 2>/dev/null || 
 # One persistent wineserver for the run. Wine's own services start here with
 # no terminal attached, so test programs that exit are not held open by them.
 start_wineserver() {
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # one left running for this prefix serves as well
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
