@@ -176,13 +176,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
   if (!hWndNew || m_hWnd) return FALSE;
   AFX_THREAD_STATE* s = AfxGetThreadState();
   if (s->permanentWnds.count(hWndNew)) return FALSE;
-  // A wrapper handed out earlier stays valid but no longer answers for the handle.
-  auto t = s->tempWnds.find(hWndNew);
-  if (t != s->tempWnds.end()) {
-    t->second->m_hWnd = nullptr;
-    delete t->second;
-    s->tempWnds.erase(t);
-  }
+  // A wrapper handed out earlier stays valid until idle; FromHandle now finds this object.
   s->permanentWnds[hWndNew] = this;
   m_hWnd = hWndNew;
   return TRUE;
