@@ -204,6 +204,25 @@ BOOL AfxOleInit() {
   return SUCCEEDED(hr);
 }
 
+namespace {
+CRITICAL_SECTION* GlobalLocks() {
+  static CRITICAL_SECTION* locks = [] {
+    static CRITICAL_SECTION cs[CRIT_MAX];
+    for (CRITICAL_SECTION& c : cs) ::InitializeCriticalSection(&c);
+    return cs;
+  }();
+  return locks;
+}
+}  // namespace
+
+void AfxLockGlobals(int nLockType) {
+  if (nLockType >= 0 && nLockType < CRIT_MAX) ::EnterCriticalSection(&GlobalLocks()[nLockType]);
+}
+
+void AfxUnlockGlobals(int nLockType) {
+  if (nLockType >= 0 && nLockType < CRIT_MAX) ::LeaveCriticalSection(&GlobalLocks()[nLockType]);
+}
+
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
   if (!g_pApp) return FALSE;
   g_pApp->m_hInstance = hInstance;

@@ -95,6 +95,11 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 HINSTANCE AfxLoadLibrary(LPCSTR lpszModuleName);
 BOOL AfxFreeLibrary(HINSTANCE hInstLib);
 BOOL AfxOleInit();
+// Program-wide locks for state that classes share across their objects
+// (the splitters' cursor cache, ...): one critical section per kind.
+enum { CRIT_SPLITTERFX = 0, CRIT_GDIOBJECTS, CRIT_WINDOWCLASSES, CRIT_MAX };
+void AfxLockGlobals(int nLockType);
+void AfxUnlockGlobals(int nLockType);
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 // The body of a program's WinMain: InitInstance, then Run, or ExitInstance when it failed.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

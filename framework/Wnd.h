@@ -172,6 +172,54 @@ protected:
   // The last message of a window: unbinds the object.
   void OnNcDestroy();
 
+  // Default handlers, for derived handlers that do the default work first
+  // or last (they pass the current message on, whatever their arguments).
+  int OnCreate(LPCREATESTRUCT) { return (int)Default(); }
+  void OnDestroy() { Default(); }
+  void OnClose() { Default(); }
+  void OnPaint() { Default(); }
+  BOOL OnEraseBkgnd(CDC*) { return (BOOL)Default(); }
+  void OnTimer(UINT_PTR) { Default(); }
+  void OnSize(UINT, int, int) { Default(); }
+  void OnMove(int, int) { Default(); }
+  void OnShowWindow(BOOL, UINT) { Default(); }
+  void OnActivate(UINT, CWnd*, BOOL) { Default(); }
+  void OnSetFocus(CWnd*) { Default(); }
+  void OnKillFocus(CWnd*) { Default(); }
+  void OnCaptureChanged(CWnd*) { Default(); }
+  BOOL OnHelpInfo(HELPINFO*) { return (BOOL)Default(); }
+  void OnInitMenu(CMenu*) { Default(); }
+  void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+  void OnContextMenu(CWnd*, CPoint) { Default(); }
+  void OnLButtonDown(UINT, CPoint) { Default(); }
+  void OnLButtonUp(UINT, CPoint) { Default(); }
+  void OnLButtonDblClk(UINT, CPoint) { Default(); }
+  void OnRButtonDown(UINT, CPoint) { Default(); }
+  void OnRButtonUp(UINT, CPoint) { Default(); }
+  void OnMouseMove(UINT, CPoint) { Default(); }
+  void OnKeyDown(UINT, UINT, UINT) { Default(); }
+  void OnKeyUp(UINT, UINT, UINT) { Default(); }
+  void OnChar(UINT, UINT, UINT) { Default(); }
+  void OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+  BOOL OnSetCursor(CWnd*, UINT, UINT) { return (BOOL)Default(); }
+  void OnHScroll(UINT, UINT, CWnd*) { Default(); }
+  void OnVScroll(UINT, UINT, CWnd*) { Default(); }
+  HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return (HBRUSH)Default(); }
+  void OnDrawItem(int, LPDRAWITEMSTRUCT) { Default(); }
+  void OnMeasureItem(int, LPMEASUREITEMSTRUCT) { Default(); }
+  void OnSysCommand(UINT, LPARAM) { Default(); }
+  void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+  void OnWindowPosChanging(WINDOWPOS*) { Default(); }
+  void OnWindowPosChanged(WINDOWPOS*) { Default(); }
+  void OnSysColorChange() { Default(); }
+  void OnSettingChange(UINT, LPCSTR) { Default(); }
+  void OnDropFiles(HDROP) { Default(); }
+  LRESULT OnNcHitTest(CPoint) { return Default(); }
+  BOOL OnQueryEndSession() { return (BOOL)Default(); }
+  void OnEndSession(BOOL) { Default(); }
+  BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return (BOOL)Default(); }
+  UINT OnGetDlgCode() { return (UINT)Default(); }
+
 public:
   // Insert-after values for SetWindowPos.
   static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;

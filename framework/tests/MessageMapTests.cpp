@@ -29,7 +29,8 @@ public:
 
 protected:
   DECLARE_MESSAGE_MAP()
-  int OnCreate(LPCREATESTRUCT) {
+  int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1) return -1;
     log.push_back("create");
     sawSelfInCreate = FromHandlePermanent(m_hWnd) == this;
     return failCreate ? -1 : 0;

@@ -1,5 +1,6 @@
-// The open-file dialog: the filter syntax, several files at once, the hook
-// that binds the object to the dialog and a template of its own.
+// The common dialogs: the open-file dialog's filter syntax, several files
+// at once, the hook that binds the object to the dialog and a template of
+// its own; the colour and font dialogs' answers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,6 +122,41 @@ TEST(FileDialog, RealDialogShowsTheFilterAndReturnsSeveralFiles) {
     EXPECT_EQ(lstrcmpiA(paths[i].c_str(), (dir + (i ? "\\b.txt" : "\\a.txt")).c_str()), 0) << paths[i];
   }
   EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// Answers the system dialog that the next modal loop shows with OK.
+void PressOkInNextDialog(UINT& seenOwnerEnabled, HWND owner) {
+  guidriver::RunLater([&seenOwnerEnabled, owner] {
+    seenOwnerEnabled = ::IsWindowEnabled(owner);
+    HWND dlg = guidriver::FindTopWindow("#32770", nullptr);
+    ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)::GetDlgItem(dlg, IDOK));
+  });
+}
+
+TEST(ColorAndFontDialogs, OkReturnsTheChosenValues) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  UINT ownerEnabled = TRUE;
+
+  CColorDialog colour(RGB(0x11, 0x22, 0x33), CC_FULLOPEN, &owner);
+  PressOkInNextDialog(ownerEnabled, owner.m_hWnd);
+  ASSERT_EQ(colour.DoModal(), IDOK);
+  EXPECT_EQ(colour.GetColor(), RGB(0x11, 0x22, 0x33));
+  EXPECT_FALSE(ownerEnabled) << "the owner is disabled while the dialog runs";
+
+  LOGFONTA lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = FW_BOLD;
+  lf.lfItalic = TRUE;
+  lstrcpyA(lf.lfFaceName, "Arial");
+  CFontDialog font(&lf, CF_SCREENFONTS | CF_EFFECTS, nullptr, &owner);
+  PressOkInNextDialog(ownerEnabled, owner.m_hWnd);
+  ASSERT_EQ(font.DoModal(), IDOK);
+  EXPECT_STREQ(font.GetFaceName(), "Arial");
+  EXPECT_TRUE(font.IsBold());
+  EXPECT_TRUE(font.IsItalic());
+  EXPECT_GT(font.GetSize(), 0);
+  owner.DestroyWindow();
 }
 
 }  // namespace
