@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +108,38 @@ TEST_F(DialogTest, QuitDuringModalLoopEndsItAndStaysQueuedForTheOuterLoop) {
   ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(DialogTest, EndsByButtonsKeysAndTheCloseBox) {
+  struct Case {
+    const char* how;
+    std::function<void(HWND)> act;
+    INT_PTR result;
+  } cases[] = {
+      {"OK button", [](HWND h) { guidriver::Click(::GetDlgItem(h, IDOK)); }, IDOK},
+      {"Cancel button", [](HWND h) { guidriver::Click(::GetDlgItem(h, IDCANCEL)); }, IDCANCEL},
+      {"Enter in an edit", [](HWND h) { guidriver::PressKey(::GetDlgItem(h, IDC_NAME), VK_RETURN); }, IDOK},
+      {"Esc in an edit", [](HWND h) { guidriver::PressKey(::GetDlgItem(h, IDC_NAME), VK_ESCAPE); }, IDCANCEL},
+      {"close box", [](HWND h) { ::PostMessageA(h, WM_CLOSE, 0, 0); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    CFormDialog dlg(&owner);
+    RunLater([&] { c.act(dlg.m_hWnd); });
+    EXPECT_EQ(dlg.DoModal(), c.result) << c.how;
+  }
+}
+
+TEST_F(DialogTest, ModalMainWindowEndsTheProgramLoopWhenItCloses) {
+  // A dialog program: its main window runs modally, and its end ends Run at once.
+  CFormDialog main;
+  TestApp().m_pMainWnd = &main;
+  RunLater([&] {
+    EXPECT_EQ(main.GetOwner(), nullptr) << "the main window is nobody's owned window";
+    main.EndDialog(IDOK);
+  });
+  EXPECT_EQ(main.DoModal(), IDOK);
+  EXPECT_EQ(TestApp().m_pMainWnd, nullptr);
+  EXPECT_EQ(TestApp().Run(), 0) << "WM_QUIT was already posted";
 }
 
 class CModelessDialog : public CDialog {
