@@ -16,8 +16,19 @@ function(kiv_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if("gui" IN_LIST T_LABELS)
+    # Real display driver and X display (scripts/gui-wine); one at a time,
+    # since they share the display's focus. 77: no display was set up.
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/gui-wine $<TARGET_FILE:${T_NAME}> --gtest_color=no
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND T_RESOURCE_LOCK gui_display)
+    set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77
+                         ENVIRONMENT "KIV_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
                        LABELS "${T_LABELS}")
   if(T_RESOURCE_LOCK)

@@ -11,7 +11,7 @@ export WINEARCH=win64
 KIV_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
   unixodbc libsqliteodbc odbc-postgresql postgresql libgcrypt-mingw-w64-dev
-  xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3
+  xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3
 )
 
 log() { printf '== %s\n' "$*" >&2; }
@@ -41,11 +41,16 @@ configure_and_build() {
 }
 
 # prepare_prefix DIR GRAPHICS: a private prefix made once; GRAPHICS is the
-# Wine display driver ("null" for headless runs, "x11" for GUI tests).
+# Wine display driver ("null" for headless runs, "x11" for GUI tests, which
+# also get a virtual desktop so that window frames and the tray are drawn).
+# Wine's own fonts (fonts-wine: "MS Sans Serif", Marlett for the caption
+# buttons, ...) go into the prefix's Fonts folder, and "Arial" resolves to
+# Liberation Sans.
+KIV_PREFIX_VERSION=4
 prepare_prefix() {
   local dir="$1" graphics="$2"
   export WINEPREFIX="$dir"
-  if [ ! -f "$dir/.kiv-ready" ]; then
+  if [ "$(cat "$dir/.kiv-ready" 2>/dev/null)" != "$graphics $KIV_PREFIX_VERSION" ]; then
     log "making Wine prefix $dir"
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -53,19 +58,43 @@ prepare_prefix() {
     # without i386): they go to a log that is shown only if making fails.
     if ! { DISPLAY= wineboot -i &&
            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
+           cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" &&
+           wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f &&
+           if [ "$graphics" = x11 ]; then
+             wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+             wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
+           fi &&
            wineserver -w; } >"$dir.log" 2>&1 || [ ! -f "$dir/system.reg" ]; then
       log "making the Wine prefix failed; the end of $dir.log:"
       tail -n 40 "$dir.log" >&2
       return 1
     fi
-    touch "$dir/.kiv-ready"
+    echo "$graphics $KIV_PREFIX_VERSION" > "$dir/.kiv-ready"
   fi
 }
+
+# start_xvfb: a private X display for the GUI tests of this run, exported as
+# KIV_GUI_DISPLAY; stop_xvfb ends it.
+start_xvfb() {
+  local fdfile
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  KIV_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.1
+  done
+  export KIV_GUI_DISPLAY=":$(cat "$fdfile")"
+  rm -f "$fdfile"
+  [ "$KIV_GUI_DISPLAY" != ":" ] || { log "Xvfb did not start"; return 1; }
+}
+stop_xvfb() { [ -z "${KIV_XVFB_PID:-}" ] || kill "$KIV_XVFB_PID" 2>/dev/null || true; }
 
 # One persistent wineserver for the run. Wine's own services start here with
 # no terminal attached, so test programs that exit are not held open by them.
 start_wineserver() {
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # one left running for this prefix serves as well
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
