@@ -1,7 +1,6 @@
-// Test windows that record the registry's messages, and (without the
-// framework) the registry's seam over them.
+// Test windows that record the registry's messages, and a watcher of the
+// message boxes shown on this thread.
 #include "TestWindows.h"
-#include "WindowSeam.h"
 
 int TestWindow::s_deleted = 0;
 
@@ -12,8 +11,6 @@ MessageBoxWatcher* g_watcher = nullptr; // the innermost one
 bool IsRegistryMessage(UINT message) { return message >= WM_USER && message < 0x8000; }
 
 } // namespace
-
-#ifdef KIV_WITH_FRAMEWORK
 
 TestWindow::TestWindow() { CreateEx(0, nullptr, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr); }
 
@@ -26,53 +23,6 @@ LRESULT TestWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_received.push_back(message);
     return 0;
 }
-
-#else
-
-namespace {
-
-const char* const kClass = "KivCoreTestWindow";
-
-LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (IsRegistryMessage(message)) {
-        auto* window = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-        if (window)
-            window->m_received.push_back(message);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-} // namespace
-
-TestWindow::TestWindow()
-{
-    static ATOM registered = [] {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = TestWindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kClass;
-        return RegisterClassA(&wc);
-    }();
-    (void)registered;
-    m_hWnd = CreateWindowExA(0, kClass, "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
-TestWindow::~TestWindow()
-{
-    ++s_deleted;
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-    DestroyWindow(m_hWnd);
-}
-
-HWND GetWindowHandle(const CWnd* window) { return window ? window->m_hWnd : nullptr; }
-
-void DeleteWindowObject(CWnd* window) { delete window; }
-
-#endif
 
 LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
 {

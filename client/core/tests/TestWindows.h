@@ -1,25 +1,12 @@
 // Real windows for the core's window registry: a test window that records
 // the registry's messages it receives, and a watcher that reads and
-// answers the message boxes that this thread shows. With the framework in
-// the build the test window is a framework window; without it, a minimal
-// window object stands where the framework's CWnd goes.
+// answers the message boxes that this thread shows.
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
 
-#ifdef KIV_WITH_FRAMEWORK
 #include "Wnd.h"
-#else
-class CWnd {
-public:
-    CWnd() = default;
-    virtual ~CWnd() = default;
-    CWnd(const CWnd&) = delete;
-    CWnd& operator=(const CWnd&) = delete;
-    HWND m_hWnd = nullptr;
-};
-#endif
 
 class TestWindow : public CWnd {
 public:
@@ -30,10 +17,8 @@ public:
     std::vector<UINT> m_received;
     static int s_deleted;
 
-#ifdef KIV_WITH_FRAMEWORK
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-#endif
 };
 
 // Dispatches everything queued for this thread.
