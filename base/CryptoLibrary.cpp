@@ -3,14 +3,25 @@
 #include "CryptoLibrary.h"
 #include <windows.h>
 #include <gcrypt.h>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
 INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
 bool g_ready = false;
 
+// The entropy gatherer prints notes (such as advice to run "diskperf -y")
+// on its first use; only warnings and errors are worth a program's stderr.
+void LogWarningsOnly(void*, int level, const char* format, va_list args)
+{
+    if (level >= GCRY_LOG_WARN && level != GCRY_LOG_DEBUG)
+        vfprintf(stderr, format, args);
+}
+
 BOOL CALLBACK StartLibrary(PINIT_ONCE, PVOID, PVOID*)
 {
+    gcry_set_log_handler(LogWarningsOnly, nullptr);
     if (!gcry_check_version(GCRYPT_VERSION))
         return TRUE;
     gcry_control(GCRYCTL_DISABLE_SECMEM, 0);

@@ -63,3 +63,12 @@ start_wineserver() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
+
+source "$ROOT/scripts/pgcluster.sh"
+
+# A fresh folder for the SQLite databases that tests make.
+prepare_sqlite_dir() {
+  export KIV_TEST_SQLITE_DIR="$BUILD/dbtest"
+  rm -rf "$KIV_TEST_SQLITE_DIR"
+  mkdir -p "$KIV_TEST_SQLITE_DIR"
+}
