@@ -333,8 +333,7 @@ void BCHttpConnection::OnDisconnect(int)
 void BCHttpConnection::TimeOut()
 {
     Reset();
-    if (!m_pageOut)
-        LetGoOfRequest();
+    OnDisconnect(0);
     Finish();
 }
 

@@ -46,6 +46,7 @@ public:
     void SetPageFile(const char* path);
     void SetNeedsAuthorization() { m_needsAuthorization = 1; }
 
+    BCHttpServerThread* GetThread() const { return m_thread; }
     int IsPageOut() const { return m_pageOut; }
     int IsFinished() const { return m_finished; }
     uint32_t GetLastActivity() const { return m_lastActivity; }

@@ -51,8 +51,6 @@ void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)
 
 int BCWebGateway::ReturnPage(BCHttpConnection* connection, int written)
 {
-    if (!m_httpd || !m_httpd->GetThread())
-        return 0;
-    return PostThreadMessageTo(m_httpd->GetThread(), BC_MSG_WEB_PAGE_DONE,
+    return PostThreadMessageTo(connection->GetThread(), BC_MSG_WEB_PAGE_DONE,
                                written ? BC_WEB_PAGE_WRITTEN : BC_WEB_PAGE_FAILED, reinterpret_cast<LPARAM>(connection));
 }

@@ -32,9 +32,9 @@ public:
 
     int ApplyHttpdSetting() override;
     void WritePageFile(WPARAM wParam, LPARAM lParam) override;
-    // Hands a connection back to the web thread: its page file is written
+    // Hands a connection back to its web thread: its page file is written
     // (1059) or no page could be written (1062).
-    int ReturnPage(BCHttpConnection* connection, int written);
+    static int ReturnPage(BCHttpConnection* connection, int written);
 
     BCHttpd* GetHttpd() const { return m_httpd.get(); }
 

@@ -1,0 +1,103 @@
+// "Enable Httpd" starts and stops a real web thread; page requests cross to
+// a main thread and back; a port that cannot be bound fails the start.
+#include "BCSettings.h"
+#include "BCWebGateway.h"
+#include "BCWinsock.h"
+#include "HttpTestSupport.h"
+#include "SocketTestSupport.h"
+#include "WebMessages.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainThread : public BCWorkerThread {
+public:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == BC_MSG_WEB_REQUEST)
+            gateway->WritePageFile(wParam, lParam);
+        return 1;
+    }
+    BCWebGateway* gateway = nullptr;
+};
+
+class WebGatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1);
+        ASSERT_EQ(main.Init(), 1);
+        main.gateway = &gateway;
+        gateway.SetMainThread(&main);
+        gateway.GetConfig().webRoot = root.Path();
+        gateway.GetConfig().port = 0;
+        gateway.GetConfig().listenAddress = "127.0.0.1";
+        root.Write("a.txt", "served by the web thread");
+    }
+    void TearDown() override
+    {
+        GetServerSettings().enableHttpd = 0;
+        gateway.ApplyHttpdSetting();
+        UnloadWinsock();
+    }
+
+    // Sends the request and reads the answer while this thread plays the
+    // main thread.
+    std::string Exchange(uint16_t port, const std::string& request)
+    {
+        RawSocket client;
+        EXPECT_TRUE(client.Connect(port));
+        client.SendAll(request);
+        std::string out;
+        bool closed = false;
+        PumpUntil(main, [&] {
+            while (!closed && client.IsReadable(0))
+                closed = client.ReceiveSome(&out, 0) != 1;
+            return closed;
+        });
+        return out;
+    }
+
+    WebRoot root;
+    MainThread main;
+    BCWebGateway gateway;
+};
+
+} // namespace
+
+TEST_F(WebGatewayTest, EnableHttpdStartsAndStopsTheWebThread)
+{
+    GetServerSettings().enableHttpd = 0;
+    EXPECT_EQ(gateway.ApplyHttpdSetting(), 1);
+    EXPECT_EQ(gateway.GetHttpd(), nullptr);
+
+    GetServerSettings().enableHttpd = 1;
+    ASSERT_EQ(gateway.ApplyHttpdSetting(), 1);
+    ASSERT_NE(gateway.GetHttpd(), nullptr);
+    BCHttpd* running = gateway.GetHttpd();
+    const uint16_t port = running->GetThread()->GetListenPort();
+    ASSERT_NE(port, 0);
+
+    EXPECT_EQ(ParseResponse(Exchange(port, "GET /a.txt HTTP/1.0\r\n\r\n")).body, "served by the web thread");
+    // No page writer yet: the main thread hands the request straight back.
+    EXPECT_EQ(ParseResponse(Exchange(port, "GET /get_users? HTTP/1.0\r\n\r\n")).statusLine,
+              "HTTP/1.0 503 Service Unavailable");
+
+    EXPECT_EQ(gateway.ApplyHttpdSetting(), 1);
+    EXPECT_EQ(gateway.GetHttpd(), running);
+
+    GetServerSettings().enableHttpd = 0;
+    EXPECT_EQ(gateway.ApplyHttpdSetting(), 1);
+    EXPECT_EQ(gateway.GetHttpd(), nullptr);
+    RawSocket refused;
+    EXPECT_FALSE(refused.Connect(port));
+}
+
+TEST_F(WebGatewayTest, PortInUseFailsTheStart)
+{
+    RawListener taken;
+    gateway.GetConfig().port = taken.Port();
+    GetServerSettings().enableHttpd = 1;
+    EXPECT_EQ(gateway.ApplyHttpdSetting(), 0);
+    EXPECT_EQ(gateway.GetHttpd(), nullptr);
+}
