@@ -135,7 +135,9 @@ TEST_F(EventSocketTest, QueuedPacketsSurvivePartialSendsAndGoOutInOrder)
     EXPECT_EQ(socket->GetQueuedCount(), 3);
 
     const std::string expected = Frame(packets[0]) + Frame(packets[1]) + Frame(packets[2]);
-    EXPECT_EQ(ReceiveWhilePumping(peer, thread, expected.size()), expected);
+    const std::string received = ReceiveWhilePumping(peer, thread, expected.size());
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
     ASSERT_TRUE(PumpUntil(thread, [&] { return socket->sent.size() == 3; }));
 
     // One OnSent per packet, in order, each after the packet's last byte.

@@ -19,10 +19,16 @@ int BCWebGateway::ApplyHttpdSetting()
             return 0;
         }
     } else if (!enabled && m_httpd) {
-        WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Stopping Httpd");
-        StopHttpd();
+        Stop();
     }
     return 1;
+}
+
+void BCWebGateway::Stop()
+{
+    if (m_httpd)
+        WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Stopping Httpd");
+    StopHttpd();
 }
 
 void BCWebGateway::StopHttpd()

@@ -32,6 +32,8 @@ public:
 
     int ApplyHttpdSetting() override;
     void WritePageFile(WPARAM wParam, LPARAM lParam) override;
+    // Stops a running gateway whatever "Enable Httpd" says.
+    void Stop() override;
     // Hands a connection back to its web thread: its page file is written
     // (1059) or no page could be written (1062).
     static int ReturnPage(BCHttpConnection* connection, int written);

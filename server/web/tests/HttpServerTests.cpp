@@ -325,7 +325,7 @@ TEST_F(HttpServerTest, LargeFileGoesOutInBlocksOf20480)
 {
     HttpResponse r = Get("/big.bin");
     EXPECT_EQ(r.Header("Content-Length"), "50000");
-    EXPECT_EQ(r.body, Pattern(50000));
+    EXPECT_TRUE(r.body == Pattern(50000));
     const int head = int(std::string("HTTP/1.0 200 OK\r\n").size() + sizeof kRealmLine - 1 + 2 +
                          std::string("Content-type: application/octet-stream\r\nContent-Length: 50000\r\n\r\n").size());
     EXPECT_EQ(g_blocks, (std::vector<int>{head + 20480, 20480, 9040}));
@@ -459,7 +459,7 @@ TEST_F(HttpServerTest, ClientThatStopsSendingStillGetsTheWholeAnswer)
     RawSocket client = Open();
     client.SendAll("GET /big.bin HTTP/1.0\r\n\r\n");
     client.ShutdownSend();
-    EXPECT_EQ(ParseResponse(ReadAll(client)).body, Pattern(50000));
+    EXPECT_TRUE(ParseResponse(ReadAll(client)).body == Pattern(50000));
 
     // The same while the page is being written.
     writer.hold = true;

@@ -1,5 +1,6 @@
 // "Enable Httpd" starts and stops a real web thread; page requests cross to
 // a main thread and back; a port that cannot be bound fails the start.
+#include "BCServerThread.h"
 #include "BCSettings.h"
 #include "BCWebGateway.h"
 #include "BCWinsock.h"
@@ -100,4 +101,23 @@ TEST_F(WebGatewayTest, PortInUseFailsTheStart)
     GetServerSettings().enableHttpd = 1;
     EXPECT_EQ(gateway.ApplyHttpdSetting(), 0);
     EXPECT_EQ(gateway.GetHttpd(), nullptr);
+}
+
+TEST_F(WebGatewayTest, OrderlyStopEndsTheGatewayBeforeTheSocketsLibrary)
+{
+    BCServerParts parts;
+    parts.web = &gateway;
+    parts.skipMissingParts = true;
+    BCServerThread server(parts);
+    ASSERT_EQ(server.Init(), 1);
+    GetServerSettings().enableHttpd = 1;
+    ASSERT_EQ(gateway.ApplyHttpdSetting(), 1);
+    const uint16_t port = gateway.GetHttpd()->GetThread()->GetListenPort();
+
+    server.ShutdownServer();
+    EXPECT_EQ(gateway.GetHttpd(), nullptr);
+    EXPECT_EQ(IsWinsockLoaded(), 0);
+    ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1);
+    RawSocket refused;
+    EXPECT_FALSE(refused.Connect(port));
 }
