@@ -5,12 +5,15 @@
 
 BCBufferedSocket::BCBufferedSocket(BCSocketOwner* owner, UINT notice) : BCEventSocket(owner), m_notice(notice)
 {
-    m_receive.Reserve(BC_SOCKET_RECEIVE_RESERVE);
-    if (m_notice)
-        m_owner->SendOwnerMessage(m_notice, 1, reinterpret_cast<LPARAM>(this));
+    Announce();
 }
 
 BCBufferedSocket::BCBufferedSocket(HWND ownerWindow, UINT notice) : BCEventSocket(ownerWindow), m_notice(notice)
+{
+    Announce();
+}
+
+void BCBufferedSocket::Announce()
 {
     m_receive.Reserve(BC_SOCKET_RECEIVE_RESERVE);
     if (m_notice)

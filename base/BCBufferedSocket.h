@@ -49,6 +49,8 @@ protected:
 
     // The first packet's prefix and body: 1 when all of it is out.
     int SendFirstPacket(const QueueEntry& entry);
+    // Reserves the receive buffer and tells the owner the socket exists.
+    void Announce();
 
     int m_queuedEnd = 0;
     BCGrowArray<QueueEntry> m_queue;

@@ -135,41 +135,49 @@ std::string Frame(const std::string& body)
     return out + body;
 }
 
-bool PumpUntil(BCWorkerThread& thread, const std::function<bool()>& done, DWORD limitMs)
+bool RunUntil(const std::function<void()>& step, const std::function<bool()>& done, DWORD limitMs)
 {
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > limitMs)
             return false;
-        thread.RunOnce(20);
+        step();
     }
     return true;
+}
+
+bool PumpUntil(BCWorkerThread& thread, const std::function<bool()>& done, DWORD limitMs)
+{
+    return RunUntil([&] { thread.RunOnce(20); }, done, limitMs);
 }
 
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD limitMs)
 {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
+    return RunUntil(
+        [] {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        },
+        done, limitMs);
 }
 
-std::string ReceiveWhilePumping(RawSocket& socket, BCWorkerThread& thread, size_t want)
+std::string ReceiveWhile(RawSocket& socket, const std::function<void()>& step, size_t want)
 {
     std::string out;
     bool closed = false;
-    PumpUntil(thread, [&] {
+    RunUntil(step, [&] {
         while (!closed && out.size() < want && socket.IsReadable(0))
             closed = socket.ReceiveSome(&out, 0) != 1;
         return closed || out.size() >= want;
     });
     return out;
+}
+
+std::string ReceiveWhilePumping(RawSocket& socket, BCWorkerThread& thread, size_t want)
+{
+    return ReceiveWhile(socket, [&] { thread.RunOnce(20); }, want);
 }

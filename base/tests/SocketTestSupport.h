@@ -63,10 +63,13 @@ private:
 // A frame as the framed sockets read it: 16-bit little-endian length, bytes.
 std::string Frame(const std::string& body);
 
+// Runs step until done() holds; false when the limit ran out first.
+bool RunUntil(const std::function<void()>& step, const std::function<bool()>& done, DWORD limitMs = kTestWaitMs);
 // Serves the thread's loop on this thread until done() holds.
 bool PumpUntil(BCWorkerThread& thread, const std::function<bool()>& done, DWORD limitMs = kTestWaitMs);
 // Serves this thread's window messages until done() holds.
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD limitMs = kTestWaitMs);
-// Reads from the raw socket while the thread runs on this thread, until
-// want bytes arrived or the peer closed.
+// Reads from the raw socket while step runs, until want bytes arrived or
+// the peer closed.
+std::string ReceiveWhile(RawSocket& socket, const std::function<void()>& step, size_t want = std::string::npos);
 std::string ReceiveWhilePumping(RawSocket& socket, BCWorkerThread& thread, size_t want);

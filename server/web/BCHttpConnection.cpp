@@ -40,7 +40,7 @@ void BCHttpConnection::Touch() { m_lastActivity = ServerNow(); }
 void BCHttpConnection::OnReceive(int error)
 {
     if (error) {
-        OnFrame(error);
+        OnRequest(error);
         return;
     }
     if (m_requestComplete)
@@ -60,7 +60,7 @@ void BCHttpConnection::OnReceive(int error)
         return;
     }
     if (n == 0 || g_winsock.WSAGetLastError() != WSAEWOULDBLOCK)
-        OnFrame(1);
+        OnRequest(1);
 }
 
 void BCHttpConnection::ParseRequest()
@@ -106,10 +106,10 @@ void BCHttpConnection::ParseRequest()
 void BCHttpConnection::CompleteRequest()
 {
     m_requestComplete = 1;
-    OnFrame(0);
+    OnRequest(0);
 }
 
-void BCHttpConnection::OnFrame(int status)
+void BCHttpConnection::OnRequest(int status)
 {
     m_requestTime = ServerNow();
     if (m_request)

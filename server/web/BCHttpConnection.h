@@ -22,8 +22,10 @@ public:
     // The peer stopped sending: an answer under way still goes out.
     void OnClose(int error) override;
     void OnDisconnect(int error) override;
+    // The framed socket's frame handler: here a whole request.
+    void OnFrame(int status) override { OnRequest(status); }
     // A whole request arrived (0), or reading it failed.
-    void OnFrame(int status) override;
+    void OnRequest(int status);
     void OnSent(uintptr_t cookie, int error) override;
     void Reset() override;
 

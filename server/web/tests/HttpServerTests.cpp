@@ -175,13 +175,7 @@ protected:
     }
     bool ServeUntil(const std::function<bool()>& done)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > kTestWaitMs)
-                return false;
-            ServeOnce();
-        }
-        return true;
+        return RunUntil([this] { ServeOnce(); }, done);
     }
 
     CurlResult Curl(std::vector<std::string> args)
@@ -208,14 +202,7 @@ protected:
     // Reads until the gateway closes the connection.
     std::string ReadAll(RawSocket& client)
     {
-        std::string out;
-        bool closed = false;
-        ServeUntil([&] {
-            while (!closed && client.IsReadable(0))
-                closed = client.ReceiveSome(&out, 0) != 1;
-            return closed;
-        });
-        return out;
+        return ReceiveWhile(client, [this] { ServeOnce(); });
     }
     std::string Exchange(const std::string& request)
     {

@@ -78,14 +78,7 @@ CurlResult RunCurl(const std::vector<std::string>& args, const std::function<voi
         CloseHandle(process.hThread);
 
     RawSocket output = back.Accept();
-    const DWORD start = GetTickCount();
-    for (;;) {
-        serve();
-        if (output.IsReadable(0) && output.ReceiveSome(&result.output, 0) != 1)
-            break;
-        if (GetTickCount() - start > kTestWaitMs)
-            break;
-    }
+    result.output = ReceiveWhile(output, serve);
     size_t at = result.output.rfind("exit=");
     if (at != std::string::npos) {
         result.exitCode = atoi(result.output.c_str() + at + 5);

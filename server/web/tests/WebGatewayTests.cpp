@@ -49,14 +49,7 @@ protected:
         RawSocket client;
         EXPECT_TRUE(client.Connect(port));
         client.SendAll(request);
-        std::string out;
-        bool closed = false;
-        PumpUntil(main, [&] {
-            while (!closed && client.IsReadable(0))
-                closed = client.ReceiveSome(&out, 0) != 1;
-            return closed;
-        });
-        return out;
+        return ReceiveWhile(client, [this] { main.RunOnce(20); });
     }
 
     WebRoot root;
