@@ -1,5 +1,6 @@
-// "Enable Httpd" starts and stops a real web thread; page requests cross to
-// a main thread and back; a port that cannot be bound fails the start.
+// "Enable Httpd" starts and stops a real web thread, at the server's start-up
+// and later; page requests cross to a main thread and back; the orderly stop
+// ends the gateway.
 #include "BCServerThread.h"
 #include "BCSettings.h"
 #include "BCWebGateway.h"
@@ -8,6 +9,7 @@
 #include "SocketTestSupport.h"
 #include "WebMessages.h"
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace {
 
@@ -87,15 +89,6 @@ TEST_F(WebGatewayTest, EnableHttpdStartsAndStopsTheWebThread)
     EXPECT_FALSE(refused.Connect(port));
 }
 
-TEST_F(WebGatewayTest, PortInUseFailsTheStart)
-{
-    RawListener taken;
-    gateway.GetConfig().port = taken.Port();
-    GetServerSettings().enableHttpd = 1;
-    EXPECT_EQ(gateway.ApplyHttpdSetting(), 0);
-    EXPECT_EQ(gateway.GetHttpd(), nullptr);
-}
-
 TEST_F(WebGatewayTest, OrderlyStopEndsTheGatewayBeforeTheSocketsLibrary)
 {
     BCServerParts parts;
@@ -113,4 +106,79 @@ TEST_F(WebGatewayTest, OrderlyStopEndsTheGatewayBeforeTheSocketsLibrary)
     ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1);
     RawSocket refused;
     EXPECT_FALSE(refused.Connect(port));
+}
+
+namespace {
+
+const char kParameters[] = "SYSTEM\\CurrentControlSet\\Services\\Hubrin\\Parameters";
+
+// The service key's values that let the server start, and "Enable Httpd".
+class ServiceKey {
+public:
+    ServiceKey(DWORD udpPort, const char* enableHttpd)
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kParameters);
+        HKEY key;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kParameters, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, "UDP Listen Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&udpPort), sizeof udpPort);
+        const char connect[] = "DRIVER=SQLite3;Database=unused";
+        RegSetValueExA(key, "Connect String", 0, REG_SZ, reinterpret_cast<const BYTE*>(connect), sizeof connect);
+        if (enableHttpd)
+            RegSetValueExA(key, "Enable Httpd", 0, REG_SZ, reinterpret_cast<const BYTE*>(enableHttpd),
+                           DWORD(strlen(enableHttpd) + 1));
+        RegCloseKey(key);
+    }
+    ~ServiceKey() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kParameters); }
+};
+
+// A UDP port that nothing uses right now.
+DWORD FreeUdpPort()
+{
+    StartTestWinsock();
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    int length = sizeof local;
+    getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
+    closesocket(s);
+    return ntohs(local.sin_port);
+}
+
+} // namespace
+
+TEST_F(WebGatewayTest, ServerStartUpStartsTheGatewayAsEnableHttpdSays)
+{
+    struct Case {
+        const char* enableHttpd;
+        bool portTaken;
+        int started;
+        bool running;
+    } cases[] = {
+        {"Yes", false, 1, true},
+        {nullptr, false, 1, false},
+        {"No", false, 1, false},
+        // A gateway that cannot listen stops the start-up.
+        {"Yes", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enableHttpd ? c.enableHttpd : "(missing)");
+        ServiceKey key(FreeUdpPort(), c.enableHttpd);
+        RawListener taken;
+        gateway.GetConfig().port = c.portTaken ? taken.Port() : 0;
+        BCServerParts parts;
+        parts.web = &gateway;
+        parts.skipMissingParts = true;
+        BCServerThread server(parts);
+        ASSERT_EQ(server.Init(), 1);
+        EXPECT_EQ(server.InitServer(), c.started);
+        EXPECT_EQ(gateway.GetHttpd() != nullptr, c.running);
+        if (c.running) {
+            const uint16_t port = gateway.GetHttpd()->GetThread()->GetListenPort();
+            EXPECT_EQ(ParseResponse(Exchange(port, "GET /a.txt HTTP/1.0\r\n\r\n")).body, "served by the web thread");
+        }
+        server.ShutdownServer();
+        EXPECT_EQ(gateway.GetHttpd(), nullptr);
+        ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1);
+    }
 }
