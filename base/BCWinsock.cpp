@@ -76,7 +76,10 @@ void Forget()
 
 } // namespace
 
-int LoadWinsock(const char* libraryName)
+// The last entries of the table: event selection.
+constexpr int kEventSelectionEntries = 4;
+
+static int Load(const char* libraryName, bool eventSelection)
 {
     UnloadWinsock();
     g_library = LoadLibraryA(libraryName);
@@ -86,9 +89,10 @@ int LoadWinsock(const char* libraryName)
     BCWinsockTable table{};
     Entry entries[BC_WINSOCK_ENTRY_COUNT];
     ListEntries(entries, table);
-    for (const Entry& e : entries) {
+    for (int i = 0; i < BC_WINSOCK_ENTRY_COUNT; ++i) {
+        const Entry& e = entries[i];
         *e.slot = GetProcAddress(g_library, e.name);
-        if (!*e.slot) {
+        if (!*e.slot && (eventSelection || i < BC_WINSOCK_ENTRY_COUNT - kEventSelectionEntries)) {
             Forget();
             return 0;
         }
@@ -109,6 +113,10 @@ int LoadWinsock(const char* libraryName)
     g_started = true;
     return 1;
 }
+
+int LoadWinsock(const char* libraryName) { return Load(libraryName, true); }
+
+int LoadWinsockWithoutEventSelection(const char* libraryName) { return Load(libraryName, false); }
 
 void UnloadWinsock()
 {

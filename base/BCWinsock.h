@@ -58,6 +58,9 @@ extern BCWinsockTable g_winsock;
 // Loads the library, binds all 43 entry points and starts version 1.1
 // exactly; 0 leaves nothing loaded.
 int LoadWinsock(const char* libraryName);
+// The same for sockets owned by windows ("wsock32.dll"): the four entry
+// points of event selection may be missing and stay null.
+int LoadWinsockWithoutEventSelection(const char* libraryName);
 // Cleans the library up when its start succeeded and frees it.
 void UnloadWinsock();
 int IsWinsockLoaded();

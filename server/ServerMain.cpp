@@ -2,12 +2,16 @@
 // server's parts are named here as they are built; a step whose part is
 // not there stops the start-up.
 #include "BCServerThread.h"
+#include "BCWebGateway.h"
 #include <windows.h>
 
 int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     static BCServerParts parts;
+    static BCWebGateway web;
+    parts.web = &web;
     auto* thread = new BCServerThread(parts);
+    web.SetMainThread(thread);
     if (!thread->Init()) {
         delete thread;
         return 0;

@@ -186,5 +186,7 @@ void BCServerThread::ShutdownServer()
     }
     m_core.GetUdpPort().CloseUdpPort();
     m_core.GetUserTable().Free();
+    if (m_parts.web)
+        m_parts.web->Stop();
     UnloadWinsock();
 }

@@ -70,6 +70,8 @@ public:
     virtual int ApplyHttpdSetting() = 0;
     // 1056 with 1060 or 1059.
     virtual void WritePageFile(WPARAM wParam, LPARAM lParam) = 0;
+    // The orderly stop: the gateway ends before the sockets library goes.
+    virtual void Stop() {}
 };
 
 class BCPipePart {

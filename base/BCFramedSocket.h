@@ -1,0 +1,29 @@
+// A buffered socket that reads frames: a 16-bit little-endian length (at
+// most 32767) followed by that many bytes, handed whole to OnFrame.
+#pragma once
+#include "BCBufferedSocket.h"
+
+class BCFramedSocket : public BCBufferedSocket {
+public:
+    BCFramedSocket(BCSocketOwner* owner, UINT notice) : BCBufferedSocket(owner, notice) {}
+    BCFramedSocket(HWND ownerWindow, UINT notice) : BCBufferedSocket(ownerWindow, notice) {}
+
+    // The frame reader: OnFrame(0) with the receive stream at the frame's
+    // first byte; OnFrame(1) when the peer closed or a receive failed.
+    void OnReceive(int error) override;
+    void Reset() override;
+
+    int GetReaderState() const { return m_readerState; }
+    // The length of the frame that OnFrame(0) is given.
+    int GetFrameLength() const { return m_frameLength; }
+
+private:
+    // Receives up to the frame's missing bytes; 0 when the reader stops.
+    int ReceiveBody();
+    // A receive result that ends the reader: 1 when it must stop.
+    int StopsReader(int received);
+
+    int m_readerState = 0;
+    uint16_t m_frameLength = 0;
+    uint8_t m_lengthBytes[2] = {0, 0};
+};

@@ -1,0 +1,134 @@
+// The web thread: listening, accepting, the idle sweep, and the page
+// requests that travel to the main thread and back.
+#include "BCHttpServerThread.h"
+#include "BCWinsock.h"
+#include "ServerClock.h"
+#include "WebMessages.h"
+
+BCHttpListener::BCHttpListener(UINT notice, BCHttpServerThread* thread) : BCEventListenSocket(notice, thread), m_thread(thread)
+{
+}
+
+void BCHttpListener::OnAccept(int error)
+{
+    if (error)
+        return;
+    BCHttpConnection* connection = m_thread->CreateConnection();
+    if (m_thread->AcceptConnection(connection, FD_READ | FD_WRITE | FD_CLOSE))
+        connection->OnAccepted();
+}
+
+BCHttpServerThread::BCHttpServerThread(BCWorkerThread* mainThread, const BCHttpConfig& config)
+    : m_mainThread(mainThread), m_config(config)
+{
+    SetListenAddress(m_config.listenAddress.empty() ? nullptr : m_config.listenAddress.c_str());
+    CreateListener();
+}
+
+BCHttpServerThread::~BCHttpServerThread() { CloseAll(); }
+
+BCEventListenSocket* BCHttpServerThread::CreateListenSocket(UINT notice, BCTcpServerThread*)
+{
+    return new BCHttpListener(notice, this);
+}
+
+BCHttpConnection* BCHttpServerThread::CreateConnection() { return new BCHttpConnection(this); }
+
+uint16_t BCHttpServerThread::GetListenPort() const { return m_listener ? m_listener->GetLocalPort() : 0; }
+
+int BCHttpServerThread::Listen(uint16_t port)
+{
+    if (!BCTcpServerThread::Listen(port)) {
+        CloseAll();
+        return 0;
+    }
+    m_listening = 1;
+    BOOL on = TRUE;
+    g_winsock.setsockopt(m_listener->GetHandle(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                         sizeof on);
+    return 1;
+}
+
+void BCHttpServerThread::CloseAll()
+{
+    BCTcpServerThread::CloseAll();
+    for (int i = m_orphans.GetCount() - 1; i >= 0; --i)
+        delete m_orphans[i];
+    m_orphans.Free();
+    m_listening = 0;
+}
+
+int BCHttpServerThread::StartListening()
+{
+    if (!Listen(m_config.port))
+        return 0;
+    StartTimer(BC_HTTP_SWEEP_MS);
+    return 1;
+}
+
+void BCHttpServerThread::StopListening()
+{
+    StopTimer();
+    CloseAll();
+    EndLoop();
+}
+
+void BCHttpServerThread::OnTimer()
+{
+    const uint32_t now = ServerNow();
+    for (int i = m_connections.GetCount() - 1; i >= 0; --i) {
+        auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
+        if (!connection->IsFinished() && now - connection->GetLastActivity() >= m_config.idleSeconds)
+            connection->TimeOut();
+    }
+}
+
+void BCHttpServerThread::OnPageDone(WPARAM code, BCHttpConnection* connection)
+{
+    if (HasConnection(connection)) {
+        connection->OnPageReturned(code == BC_WEB_PAGE_WRITTEN);
+        return;
+    }
+    for (int i = 0; i < m_orphans.GetCount(); ++i) {
+        if (m_orphans[i] == connection) {
+            m_orphans.RemoveAt(i);
+            delete connection;
+            return;
+        }
+    }
+}
+
+LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
+    switch (message) {
+    case BC_MSG_WEB_PAGE_DONE:
+        if (wParam == BC_WEB_PAGE_WRITTEN || wParam == BC_WEB_PAGE_FAILED)
+            OnPageDone(wParam, connection);
+        return 1;
+    case BC_MSG_THREAD_CONTROL:
+        if (wParam == BC_THREAD_START)
+            return StartListening();
+        if (wParam == BC_THREAD_STOP)
+            StopListening();
+        return 1;
+    case BC_MSG_WEB_REQUEST:
+        if (wParam == BC_WEB_SEND_CHUNK) {
+            if (HasConnection(connection))
+                connection->SendFileChunk();
+            return 1;
+        }
+        return m_mainThread ? m_mainThread->PostMessage(message, wParam, lParam) : 0;
+    case BC_MSG_DELETE_SOCKET:
+        // The main thread still holds a connection whose page is out: it
+        // is deleted when the page comes back.
+        if (wParam == BC_DELETE_CONNECTION && HasConnection(connection) && connection->IsPageOut()) {
+            if (RemoveConnection(connection))
+                m_orphans.Append(connection);
+            return 1;
+        }
+        return BCTcpServerThread::OnMessage(message, wParam, lParam);
+    default:
+        return BCTcpServerThread::OnMessage(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,62 @@
+// Starting and stopping the gateway to match "Enable Httpd", and routing
+// page requests on the main thread.
+#include "BCWebGateway.h"
+#include "BCSettings.h"
+#include "ServerLog.h"
+#include "WebMessages.h"
+
+BCWebGateway::~BCWebGateway() { StopHttpd(); }
+
+int BCWebGateway::ApplyHttpdSetting()
+{
+    const int enabled = GetServerSettings().enableHttpd;
+    if (enabled && !m_httpd) {
+        WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Initing Httpd");
+        m_httpd = std::make_unique<BCHttpd>();
+        if (!m_httpd->Create(m_mainThread, m_config) || !m_httpd->Start()) {
+            m_httpd.reset();
+            WriteLog(BC_LOG_ERROR, BC_LOG_SERVER, "Httpd failed");
+            return 0;
+        }
+    } else if (!enabled && m_httpd) {
+        Stop();
+    }
+    return 1;
+}
+
+void BCWebGateway::Stop()
+{
+    if (m_httpd)
+        WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Stopping Httpd");
+    StopHttpd();
+}
+
+void BCWebGateway::StopHttpd()
+{
+    if (!m_httpd)
+        return;
+    m_httpd->Stop();
+    m_httpd.reset();
+    if (m_pageWriter)
+        m_pageWriter->OnGatewayStopped();
+}
+
+void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == BC_WEB_WRITE_PAGE) {
+        auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
+        if (m_pageWriter)
+            m_pageWriter->StartPage(connection);
+        else
+            ReturnPage(connection, 0);
+        return;
+    }
+    if (m_pageWriter)
+        m_pageWriter->OnPageMessage(wParam, lParam);
+}
+
+int BCWebGateway::ReturnPage(BCHttpConnection* connection, int written)
+{
+    return PostThreadMessageTo(connection->GetThread(), BC_MSG_WEB_PAGE_DONE,
+                               written ? BC_WEB_PAGE_WRITTEN : BC_WEB_PAGE_FAILED, reinterpret_cast<LPARAM>(connection));
+}
