@@ -134,7 +134,14 @@ int BCDatabaseThread::PrepareStatement(SQLHSTMT* handle, const char* text)
         *handle = SQL_NULL_HSTMT;
         return 0;
     }
-    return !text || SQL_SUCCEEDED(SQLPrepare(*handle, OdbcText(text), SQL_NTS));
+    if (!text)
+        return 1;
+    if (!SQL_SUCCEEDED(SQLPrepare(*handle, OdbcText(text), SQL_NTS)))
+        return 0;
+    // Some drivers look at a statement only when it first runs: asking for
+    // its result columns makes them check it now.
+    SQLSMALLINT columns = 0;
+    return SQL_SUCCEEDED(SQLNumResultCols(*handle, &columns));
 }
 
 void BCDatabaseThread::ReportUninit(SQLHSTMT* handle)
