@@ -86,7 +86,7 @@ BCTestClient::~BCTestClient()
         WSACleanup();
 }
 
-bool BCTestClient::OpenAt(uint32_t address, uint16_t port)
+bool BCTestClient::OpenOn(uint16_t port)
 {
     m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (m_socket == INVALID_SOCKET)
@@ -94,7 +94,7 @@ bool BCTestClient::OpenAt(uint32_t address, uint16_t port)
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(address);
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
 }
 

@@ -42,9 +42,7 @@ public:
 
     // Binds 127.0.0.1 on a free port, or on the given one.
     bool Open() { return OpenOn(0); }
-    bool OpenOn(uint16_t port) { return OpenAt(INADDR_LOOPBACK, port); }
-    // Binds another loopback address (host order, e.g. 127.0.0.2).
-    bool OpenAt(uint32_t address, uint16_t port);
+    bool OpenOn(uint16_t port);
     void SetServerPort(uint16_t port) { m_serverPort = port; }
     uint16_t GetLocalPort() const;
     // The client's address as the server sees it.
