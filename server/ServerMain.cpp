@@ -37,6 +37,9 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     static BCServerParts parts;
     parts.protocol = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
+    // The web gateway and the administration pipe are not built in yet: the
+    // server runs without them.
+    parts.skipMissingParts = true;
     auto* thread = new BCServerThread(parts);
     if (!thread->Init()) {
         delete thread;
