@@ -216,6 +216,15 @@ SQLRETURN BCDatabaseThread::Fetch(int id)
     return rc;
 }
 
+int BCDatabaseThread::FetchOne(int id)
+{
+    if (!Execute(id))
+        return 0;
+    int found = SQL_SUCCEEDED(Fetch(id));
+    CloseCursor(id);
+    return found;
+}
+
 void BCDatabaseThread::CloseCursor(int id) { SQLFreeStmt(m_statements[id], SQL_CLOSE); }
 
 void BCDatabaseThread::Commit() { SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT); }

@@ -93,9 +93,14 @@ private:
     // Fetches one row and turns its NULL columns into 0 and "".
     SQLRETURN Fetch(int id);
     void CloseCursor(int id);
+    // Executes a query and fetches its one row; 1 when there was one.
+    int FetchOne(int id);
     void Commit();
     // Executes a change, commits it and answers success or failure.
     void ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure);
+    // An update of one text column of one's own row.
+    void UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id,
+                       uint16_t success, uint16_t failure);
     // Reads a text field of the body into a buffer, cut to its column.
     int ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column);
     // Whether password matches the check-hello or check-password row.
@@ -103,6 +108,7 @@ private:
     void GetDisableMessage(char* text, size_t size);
     int32_t NextStoredDate(int32_t recipient);
     int StoreParts(BCServerPacket* packet, int statement);
+    void DropRequest(BCServerPacket* packet);
     // Appends up to a batch of messages from the open query behind the
     // request; 1 when it stopped at the batch's limit or out of memory.
     int AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand,

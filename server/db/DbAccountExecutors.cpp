@@ -22,11 +22,7 @@ void BCDatabaseThread::GetDisableMessage(char* text, size_t size)
     const int32_t owners[] = {m_buffers.uin, 0};
     for (int32_t owner : owners) {
         m_buffers.uin = owner;
-        if (!Execute(BC_STMT_GET_DISABLE))
-            continue;
-        bool found = SQL_SUCCEEDED(Fetch(BC_STMT_GET_DISABLE));
-        CloseCursor(BC_STMT_GET_DISABLE);
-        if (found) {
+        if (FetchOne(BC_STMT_GET_DISABLE)) {
             strncpy(text, m_buffers.message, size - 1);
             text[size - 1] = '\0';
             return;
@@ -45,11 +41,7 @@ void BCDatabaseThread::CheckHello(BCServerPacket* packet)
     const int32_t signInAddress = int32_t(packet->GetAddressIp());
     packet->Reset();
     packet->SetCommand(100);
-    if (!readable || !Execute(BC_STMT_CHECK_HELLO))
-        return;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_CHECK_HELLO));
-    CloseCursor(BC_STMT_CHECK_HELLO);
-    if (!found || !PasswordMatches(password))
+    if (!readable || !FetchOne(BC_STMT_CHECK_HELLO) || !PasswordMatches(password))
         return;
     const int32_t canBroadcast = b.canbroadcast, mustChange = b.mustchangepass, disabled = b.disabled;
     const int32_t department = b.business_department;
@@ -80,11 +72,7 @@ void BCDatabaseThread::CheckPass(BCServerPacket* packet)
     int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
     packet->Reset();
     packet->SetCommand(60);
-    if (!readable || !Execute(BC_STMT_CHECK_PASSWORD))
-        return;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_CHECK_PASSWORD));
-    CloseCursor(BC_STMT_CHECK_PASSWORD);
-    if (found && PasswordMatches(password))
+    if (readable && FetchOne(BC_STMT_CHECK_PASSWORD) && PasswordMatches(password))
         packet->SetCommand(50);
 }
 

@@ -86,47 +86,36 @@ void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
     ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, 640, 650);
 }
 
-void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
+void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column,
+                                     int id, uint16_t success, uint16_t failure)
 {
-    BCDbBuffers& b = m_buffers;
-    b.uin = int32_t(packet->GetUin());
+    m_buffers.uin = int32_t(packet->GetUin());
     packet->Rewind();
-    int ok = READ_TEXT(home_web) && !packet->IsBad();
+    int ok = ReadText(packet, buffer, size, USERS, column) && !packet->IsBad();
     packet->Reset();
     if (!ok) {
-        packet->SetCommand(670);
+        packet->SetCommand(failure);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_HOME_WEB, 660, 670);
+    ExecuteUpdate(packet, id, success, failure);
+}
+
+void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
+{
+    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB, 660,
+                  670);
 }
 
 void BCDatabaseThread::UpdateUserNotes(BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
-    b.uin = int32_t(packet->GetUin());
-    packet->Rewind();
-    int ok = READ_TEXT(notes) && !packet->IsBad();
-    b.notes_update = int32_t(ServerNow());
-    packet->Reset();
-    if (!ok) {
-        packet->SetCommand(690);
-        return;
-    }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_NOTES, 680, 690);
+    m_buffers.notes_update = int32_t(ServerNow());
+    UpdateOneText(packet, m_buffers.notes, sizeof m_buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES, 680, 690);
 }
 
 void BCDatabaseThread::UpdateBusinessWeb(BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
-    b.uin = int32_t(packet->GetUin());
-    packet->Rewind();
-    int ok = READ_TEXT(business_web) && !packet->IsBad();
-    packet->Reset();
-    if (!ok) {
-        packet->SetCommand(610);
-        return;
-    }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_BUSINESS_WEB, 600, 610);
+    UpdateOneText(packet, m_buffers.business_web, sizeof m_buffers.business_web, "business_web",
+                  BC_STMT_UPDATE_BUSINESS_WEB, 600, 610);
 }
 
 #undef READ_TEXT
@@ -160,11 +149,7 @@ void BCDatabaseThread::GetInfo(BCServerPacket* packet)
 {
     int ok = TakeBodyUin(packet, &m_buffers.uin);
     packet->SetCommand(300);
-    if (!ok || !Execute(BC_STMT_GET_INFO))
-        return;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_GET_INFO));
-    CloseCursor(BC_STMT_GET_INFO);
-    if (!found)
+    if (!ok || !FetchOne(BC_STMT_GET_INFO))
         return;
     packet->SetCommand(280);
     WriteUserInfo(packet);
@@ -175,11 +160,7 @@ void BCDatabaseThread::GetNotes(BCServerPacket* packet)
     const BCDbBuffers& b = m_buffers;
     int ok = TakeBodyUin(packet, &m_buffers.uin);
     packet->SetCommand(860);
-    if (!ok || !Execute(BC_STMT_GET_NOTES))
-        return;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_GET_NOTES));
-    CloseCursor(BC_STMT_GET_NOTES);
-    if (!found)
+    if (!ok || !FetchOne(BC_STMT_GET_NOTES))
         return;
     packet->SetCommand(850);
     packet->PutString(b.notes);
@@ -193,11 +174,7 @@ void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
     const BCDbBuffers& b = m_buffers;
     int ok = TakeBodyUin(packet, &m_buffers.uin);
     packet->SetCommand(750);
-    if (!ok || !Execute(BC_STMT_GET_FULL_INFO))
-        return;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_GET_FULL_INFO));
-    CloseCursor(BC_STMT_GET_FULL_INFO);
-    if (!found)
+    if (!ok || !FetchOne(BC_STMT_GET_FULL_INFO))
         return;
 
     // 740, 800, 820 and 760 go behind the request, which becomes 780; a

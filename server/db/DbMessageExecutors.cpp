@@ -22,16 +22,21 @@ void CopyPartText(char* out, const uint8_t* bytes, uint32_t count)
 
 } // namespace
 
+// The parts go back for deletion and nothing is sent.
+void BCDatabaseThread::DropRequest(BCServerPacket* packet)
+{
+    PostRelease(packet->chain);
+    packet->chain = nullptr;
+    packet->Reset();
+    packet->SetCommand(0);
+}
+
 int32_t BCDatabaseThread::NextStoredDate(int32_t recipient)
 {
     const int32_t now = int32_t(ServerNow());
     m_buffers.touin = recipient;
     m_buffers.latest_date = 0;
-    if (!Execute(BC_STMT_LATEST_MESSAGE_DATE))
-        return now;
-    bool found = SQL_SUCCEEDED(Fetch(BC_STMT_LATEST_MESSAGE_DATE));
-    CloseCursor(BC_STMT_LATEST_MESSAGE_DATE);
-    if (found && now <= m_buffers.latest_date)
+    if (FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && now <= m_buffers.latest_date)
         return m_buffers.latest_date + 1;
     return now;
 }
@@ -56,10 +61,7 @@ int BCDatabaseThread::StoreParts(BCServerPacket* packet, int statement)
         }
         Commit();
     }
-    PostRelease(packet->chain);
-    packet->chain = nullptr;
-    packet->Reset();
-    packet->SetCommand(0);
+    DropRequest(packet);
     return stored;
 }
 
@@ -72,10 +74,7 @@ void BCDatabaseThread::StoreMessage(BCServerPacket* packet)
     packet->GetU16(); // the text's length: the parts say it
     b.fromuin = int32_t(packet->GetUin());
     if (packet->IsBad()) {
-        PostRelease(packet->chain);
-        packet->chain = nullptr;
-        packet->Reset();
-        packet->SetCommand(0);
+        DropRequest(packet);
         return;
     }
     b.message_date = NextStoredDate(b.touin);
@@ -86,20 +85,13 @@ void BCDatabaseThread::StoreServerMessage(BCServerPacket* packet)
 {
     BCDbBuffers& b = m_buffers;
     b.uin = int32_t(packet->GetUin());
-    bool allowed = false;
-    if (Execute(BC_STMT_CHECK_HELLO)) {
-        allowed = SQL_SUCCEEDED(Fetch(BC_STMT_CHECK_HELLO)) && b.canbroadcast != 0;
-        CloseCursor(BC_STMT_CHECK_HELLO);
-    }
+    const bool allowed = FetchOne(BC_STMT_CHECK_HELLO) && b.canbroadcast != 0;
     packet->Rewind();
     b.message_cat = int32_t(packet->GetU32());
     b.message_type = int16_t(packet->GetU16());
     packet->GetU16();
     if (!allowed || packet->IsBad()) {
-        PostRelease(packet->chain);
-        packet->chain = nullptr;
-        packet->Reset();
-        packet->SetCommand(0);
+        DropRequest(packet);
         return;
     }
     b.fromuin = b.uin;
