@@ -1,21 +1,56 @@
-// Hubrin's entry: the primary thread becomes the main server thread. The
-// server's parts are named here as they are built; a step whose part is
-// not there stops the start-up.
+// Hubrin's entry: the primary thread becomes the main server thread, with the
+// command dispatcher and the database pool plugged in. A stop asked for
+// through the named stop event runs the orderly stop.
+#include "BCCommandDispatcher.h"
+#include "BCDatabasePool.h"
 #include "BCServerThread.h"
 #include "BCWebGateway.h"
+#include "ServerStopEvent.h"
 #include <windows.h>
+#include <new>
+
+namespace {
+
+BCCommandDispatcher g_dispatcher;
+
+BCDatabasePoolPart* MakeDatabasePool(BCServerThread& thread)
+{
+    auto* pool = new (std::nothrow) BCDatabasePool(&thread, &g_dispatcher);
+    g_dispatcher.Attach(&thread.GetCore(), pool);
+    return pool;
+}
+
+DWORD WINAPI WatchStopRequest(LPVOID object)
+{
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, BC_SERVER_STOP_EVENT);
+    if (!stop)
+        return 0;
+    WaitForSingleObject(stop, INFINITE);
+    static_cast<BCServerThread*>(object)->RequestStop();
+    CloseHandle(stop);
+    return 0;
+}
+
+} // namespace
 
 int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     static BCServerParts parts;
     static BCWebGateway web;
     parts.web = &web;
+    parts.protocol = &g_dispatcher;
+    parts.makeDatabasePool = MakeDatabasePool;
+    // The administration pipe is not built in yet: the server runs without it.
+    parts.skipMissingParts = true;
     auto* thread = new BCServerThread(parts);
     web.SetMainThread(thread);
     if (!thread->Init()) {
         delete thread;
         return 0;
     }
+    HANDLE watcher = CreateThread(nullptr, 0, WatchStopRequest, thread, 0, nullptr);
+    if (watcher)
+        CloseHandle(watcher);
     thread->Start();
     return 0;
 }

@@ -1,9 +1,12 @@
 // Hubrin.exe itself, started as its own process with the service key
 // written here: it ends at once without its settings, and otherwise runs
-// its start-up until the first step whose part it does not have yet.
+// its start-up fully on SQLite and on PostgreSQL until it is asked to stop.
 #include "BCTestClient.h"
+#include "KivSchemaSetup.h"
 #include "ServerTestKit.h"
+#include "TestDatabase.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -18,14 +21,19 @@ std::string ProgramPath()
     return path;
 }
 
-// Runs the program to its end; its exit code, or -1 when it did not end.
-long RunProgram()
+bool StartProgram(PROCESS_INFORMATION* process)
 {
     std::string command = "\"" + ProgramPath() + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process);
+}
+
+// Runs the program to its end; its exit code, or -1 when it did not end.
+long RunProgram()
+{
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!StartProgram(&process))
         return -2;
     DWORD code = DWORD(-1);
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
@@ -55,16 +63,22 @@ TEST(HubrinProgram, EndsWithoutItsSettingsAndWritesNoLog)
               0);
 }
 
-TEST(HubrinProgram, RunsItsStartUpInOrderUpToTheMissingDatabase)
+TEST(HubrinProgram, EndsWhenTheDatabaseHasNoTables)
 {
     ServiceKey key;
     TempFolder logs("program_run");
+    TestDatabase db(TestDbKind::SQLite);
     uint16_t port = FreeUdpPort();
     key.Minimal(logs.Path().c_str(), port);
+    key.String("Connect String", db.ConnectString().c_str());
 
     EXPECT_EQ(RunProgram(), 0);
-    EXPECT_EQ(LogTexts(logs), (std::vector<std::string>{"Init Server ver 1.12 beta 98f", "Loading Socket Dll",
-                                                        "Init Listen Port", "Initing Database"}));
+    std::vector<std::string> texts = LogTexts(logs);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+              (std::vector<std::string>{"Init Server ver 1.12 beta 98f", "Loading Socket Dll", "Init Listen Port",
+                                        "Initing Database"}));
+    EXPECT_NE(texts[4].find(" ODBC Init "), std::string::npos) << texts[4];
     char published[260] = "";
     GetRegistryString(HKEY_LOCAL_MACHINE, BuildServiceKeyPath(), "Parameters", "Last Login File", published,
                       sizeof published);
@@ -74,3 +88,68 @@ TEST(HubrinProgram, RunsItsStartUpInOrderUpToTheMissingDatabase)
     BCTestClient after;
     EXPECT_TRUE(after.OpenOn(port));
 }
+
+namespace {
+
+class HubrinOnDatabase : public testing::TestWithParam<TestDbKind> {};
+
+} // namespace
+
+TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
+{
+    TestDatabase db(GetParam());
+    KIV_REQUIRE_DATABASE(db);
+    {
+        OdbcConnection sql;
+        std::string error;
+        ASSERT_TRUE(sql.Connect(db.ConnectString().c_str(), &error)) << error;
+        ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
+        ASSERT_EQ(AddKivUser(sql, 2001, "secret1", &error), KIV_USER_ADDED) << error;
+    }
+    ServiceKey key;
+    TempFolder logs("program_db");
+    uint16_t port = FreeUdpPort();
+    key.Minimal(logs.Path().c_str(), port);
+    key.String("Connect String", db.ConnectString().c_str());
+
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(&process));
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    // The server answers once its start-up is done.
+    std::vector<BCTestDatagram> got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        BCTestBody hello;
+        hello.U32(4100).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
+        client.Send(1000, uint16_t(i), 2001, 0, hello.Get());
+        got = client.Collect(300);
+    }
+    bool accepted = false;
+    for (const BCTestDatagram& d : got)
+        accepted = accepted || d.command == 90;
+    for (int i = 0; i < 20 && !accepted; ++i)
+        for (const BCTestDatagram& d : client.Collect(300))
+            accepted = accepted || d.command == 90;
+    EXPECT_TRUE(accepted);
+    client.Send(1080, 500, 2001, 0, BCTestBody().String("B_USER_DISCONNECTED").Get());
+
+    HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, "HubrinStopEvent");
+    ASSERT_NE(stop, nullptr);
+    SetEvent(stop);
+    CloseHandle(stop);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    std::vector<std::string> texts = LogTexts(logs);
+    auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("User Online 2001"));
+    EXPECT_TRUE(has("User Offline 2001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, HubrinOnDatabase,
+                         testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL), TestDbParamName);

@@ -1,0 +1,131 @@
+// Creating, starting and stopping the database threads, posting requests to
+// the first, and taking their replies on the main thread.
+#include "BCDatabasePool.h"
+#include <new>
+
+BCDatabaseSlot::~BCDatabaseSlot()
+{
+    Stop();
+    delete m_thread;
+}
+
+int BCDatabaseSlot::Create(int index, BCWorkerThread* mainThread)
+{
+    m_thread = new (std::nothrow) BCDatabaseThread(index, mainThread);
+    return m_thread ? m_thread->Init() : 0;
+}
+
+int BCDatabaseSlot::Start(DWORD waitMs)
+{
+    if (m_handle) {
+        CloseHandle(m_handle);
+        m_handle = nullptr;
+    }
+    if (!m_thread)
+        return 0;
+    m_running = m_thread;
+    if (!SendThreadMessage(m_thread, BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0)) {
+        m_running = nullptr;
+        return 0;
+    }
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, BC_START_EVENT_NAME);
+    m_handle = started ? CreateThread(nullptr, 0, BCWorkerThread::ThreadProc, m_thread, 0, &m_threadId) : nullptr;
+    bool running = m_handle && WaitForSingleObject(started, waitMs) == WAIT_OBJECT_0;
+    if (started) {
+        ResetEvent(started);
+        CloseHandle(started);
+    }
+    if (running)
+        return 1;
+    // A thread that is not running would leave its requests unanswered.
+    if (m_handle)
+        Stop();
+    else
+        m_thread->Disconnect();
+    m_running = nullptr;
+    return 0;
+}
+
+void BCDatabaseSlot::Stop()
+{
+    if (m_handle && m_running) {
+        PostThreadMessageUrgent(m_running, BC_MSG_THREAD_CONTROL, BC_THREAD_STOP, 0);
+        WaitForSingleObject(m_handle, INFINITE);
+    }
+    if (m_handle)
+        CloseHandle(m_handle);
+    m_handle = nullptr;
+    m_running = nullptr;
+}
+
+int BCDatabaseSlot::Post(BCServerPacket* request)
+{
+    return m_running ? PostThreadMessageTo(m_running, BC_MSG_DB_REQUEST, 0, LPARAM(request)) : 0;
+}
+
+BCDatabasePool::BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router)
+    : m_mainThread(mainThread), m_router(router)
+{
+}
+
+BCDatabasePool::~BCDatabasePool() { Destroy(); }
+
+int BCDatabasePool::Create()
+{
+    for (int i = 0; i < BC_DATABASE_THREADS; ++i) {
+        m_members[i] = new (std::nothrow) BCDatabaseSlot;
+        if (!m_members[i] || !m_members[i]->Create(i, m_mainThread))
+            return 0;
+    }
+    return 1;
+}
+
+int BCDatabasePool::Start()
+{
+    for (BCDatabaseSlot* member : m_members)
+        if (!member || !member->Start())
+            return 0;
+    return 1;
+}
+
+void BCDatabasePool::Stop()
+{
+    for (BCDatabaseSlot*& member : m_members) {
+        if (member)
+            member->Stop();
+        delete member;
+        member = nullptr;
+    }
+}
+
+void BCDatabasePool::Destroy() { Stop(); }
+
+int BCDatabasePool::PostRequest(BCServerPacket* request)
+{
+    return m_members[0] ? m_members[0]->Post(request) : 0;
+}
+
+void BCDatabasePool::HandleReply(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    OnReply(message, wParam, reinterpret_cast<BCServerPacket*>(lParam));
+}
+
+LRESULT BCDatabasePool::OnReply(UINT message, WPARAM, BCServerPacket* packet)
+{
+    if (!packet)
+        return 1;
+    if (message == BC_MSG_DB_RELEASE) {
+        FreePacketChain(packet);
+        return 1;
+    }
+    // The chained replies reach the user before the head.
+    BCOnlineUser* user = nullptr;
+    if (packet->chain) {
+        user = m_router ? m_router->RouteDbReply(packet->chain, 0, nullptr) : nullptr;
+        FreePacketChain(packet->chain);
+        packet->chain = nullptr;
+    }
+    if (!m_router || !m_router->RouteDbReply(packet, 1, user))
+        delete packet;
+    return 1;
+}

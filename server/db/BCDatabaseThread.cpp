@@ -1,0 +1,297 @@
+// A database thread's life: connect and prepare, execute requests in posting
+// order, post replies back to the main thread, disconnect.
+#include "BCDatabaseThread.h"
+#include "BCSettings.h"
+#include "OdbcSupport.h"
+#include "ServerLog.h"
+#include <cstring>
+#include <new>
+
+const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
+    {270, &BCDatabaseThread::StoreMessage, false},
+    {1110, &BCDatabaseThread::StoreMessage, false},
+    {1000, &BCDatabaseThread::CheckHello, false},
+    {1010, &BCDatabaseThread::CheckPass, false},
+    {1090, &BCDatabaseThread::ConfirmStoredMessages, false},
+    {1100, &BCDatabaseThread::GetStoredMessages, false},
+    {1120, &BCDatabaseThread::GetInfo, false},
+    {1180, &BCDatabaseThread::UpdatePassword, false},
+    {1280, &BCDatabaseThread::DeleteUser, false},
+    {1290, &BCDatabaseThread::UpdateUserInfo, false},
+    {1300, &BCDatabaseThread::UpdateAuthorize, false},
+    {1400, &BCDatabaseThread::UpdateUserBusiness, false},
+    {1410, &BCDatabaseThread::UpdateUserHome, false},
+    {1420, &BCDatabaseThread::UpdateHomeWeb, false},
+    {1430, &BCDatabaseThread::UpdateUserNotes, false},
+    {1450, &BCDatabaseThread::GetNotes, false},
+    {1470, &BCDatabaseThread::UpdateBusinessWeb, false},
+    {1530, &BCDatabaseThread::GetFullInfo, false},
+    {1540, &BCDatabaseThread::GetServerMessages, false},
+    {1550, &BCDatabaseThread::StoreServerMessage, false},
+    {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, true},
+    {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, true},
+};
+
+BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread)
+{
+}
+
+BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
+
+LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case BC_MSG_DB_REQUEST:
+        return ExecuteRequest(wParam, reinterpret_cast<BCServerPacket*>(lParam));
+    case BC_MSG_THREAD_CONTROL:
+        return OnControl(wParam);
+    default:
+        return 1;
+    }
+}
+
+LRESULT BCDatabaseThread::OnControl(WPARAM code)
+{
+    if (code == BC_THREAD_START)
+        return Connect();
+    Disconnect();
+    EndLoop();
+    return 1;
+}
+
+LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
+{
+    if (!packet)
+        return 1;
+    const uint16_t command = packet->GetCommand();
+    for (const BCExecutor& e : kExecutors) {
+        if (e.command != command)
+            continue;
+        (this->*e.execute)(packet);
+        if (e.page)
+            PostPageReply(packet);
+        else
+            PostReply(packet);
+        return 1;
+    }
+    PostReply(packet); // no executor: back unchanged
+    return 1;
+}
+
+int BCDatabaseThread::Connect()
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
+        m_env = SQL_NULL_HENV;
+        return 0;
+    }
+    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
+        m_dbc = SQL_NULL_HDBC;
+        return 0;
+    }
+    char connect[2048];
+    GetServerSettings().CopyString(&BCSettings::connectString, connect, sizeof connect);
+    SQLCHAR out[512];
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, OdbcText(connect), SQL_NTS, out, sizeof out, &outLength,
+                                    SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        m_dbc = SQL_NULL_HDBC;
+        return 0;
+    }
+    for (int id = 0; id < BC_STMT_PREPARED_COUNT; ++id) {
+        if (!PrepareStatement(&m_statements[id], GetStatementDef(id).text) || !BindStatement(id)) {
+            ReportOdbcError(GetStatementDef(id).initName, m_statements[id]);
+            return 0;
+        }
+    }
+    if (!PrepareStatement(&m_statements[BC_STMT_SEARCH], nullptr)) {
+        ReportOdbcError("Init Search", m_statements[BC_STMT_SEARCH]);
+        return 0;
+    }
+    return 1;
+}
+
+void BCDatabaseThread::Disconnect()
+{
+    for (SQLHSTMT& statement : m_statements)
+        ReportUninit(&statement);
+    if (m_dbc != SQL_NULL_HDBC) {
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        m_dbc = SQL_NULL_HDBC;
+    }
+    if (m_env != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        m_env = SQL_NULL_HENV;
+    }
+}
+
+int BCDatabaseThread::PrepareStatement(SQLHSTMT* handle, const char* text)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, handle))) {
+        *handle = SQL_NULL_HSTMT;
+        return 0;
+    }
+    if (!text)
+        return 1;
+    if (!SQL_SUCCEEDED(SQLPrepare(*handle, OdbcText(text), SQL_NTS)))
+        return 0;
+    // Some drivers look at a statement only when it first runs: asking for
+    // its result columns makes them check it now.
+    SQLSMALLINT columns = 0;
+    return SQL_SUCCEEDED(SQLNumResultCols(*handle, &columns));
+}
+
+void BCDatabaseThread::ReportUninit(SQLHSTMT* handle)
+{
+    if (*handle == SQL_NULL_HSTMT)
+        return;
+    if (!SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_STMT, *handle)))
+        ReportOdbcError("Uninit", *handle);
+    *handle = SQL_NULL_HSTMT;
+}
+
+int BCDatabaseThread::BindStatement(int id)
+{
+    const BCStatementDef& def = GetStatementDef(id);
+    SQLHSTMT statement = m_statements[id];
+    char* base = reinterpret_cast<char*>(&m_buffers);
+    for (int i = 0; i < def.paramCount; ++i) {
+        const BCDbField& f = def.params[i];
+        SQLRETURN rc;
+        if (f.kind == BC_FIELD_INT) {
+            rc = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                  base + f.offset, 0, nullptr);
+        } else {
+            m_paramLengths[id][i] = SQL_NTS;
+            rc = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                  f.kind == BC_FIELD_TEXT ? SQL_VARCHAR : SQL_LONGVARCHAR, f.size - 1, 0,
+                                  base + f.offset, SQLLEN(f.size), &m_paramLengths[id][i]);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            return 0;
+    }
+    for (int i = 0; i < def.columnCount; ++i) {
+        const BCDbField& f = def.columns[i];
+        SQLRETURN rc = SQLBindCol(statement, SQLUSMALLINT(i + 1), f.kind == BC_FIELD_INT ? SQL_C_SLONG : SQL_C_CHAR,
+                                  base + f.offset, f.kind == BC_FIELD_INT ? 0 : SQLLEN(f.size),
+                                  &m_columnLengths[id][i]);
+        if (!SQL_SUCCEEDED(rc))
+            return 0;
+    }
+    return 1;
+}
+
+int BCDatabaseThread::Execute(int id)
+{
+    SQLRETURN rc = SQLExecute(m_statements[id]);
+    // A change that matched no row still ran.
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return 1;
+    if (const char* name = GetStatementDef(id).execName)
+        ReportOdbcError(name, m_statements[id]);
+    return 0;
+}
+
+SQLRETURN BCDatabaseThread::Fetch(int id)
+{
+    SQLRETURN rc = SQLFetch(m_statements[id]);
+    if (!SQL_SUCCEEDED(rc)) {
+        if (rc != SQL_NO_DATA)
+            if (const char* name = GetStatementDef(id).execName)
+                ReportOdbcError(name, m_statements[id]);
+        return rc;
+    }
+    const BCStatementDef& def = GetStatementDef(id);
+    char* base = reinterpret_cast<char*>(&m_buffers);
+    for (int i = 0; i < def.columnCount; ++i) {
+        const BCDbField& f = def.columns[i];
+        if (f.kind == BC_FIELD_INT)
+            ColumnLength(m_columnLengths[id][i], reinterpret_cast<int32_t*>(base + f.offset));
+        else
+            ColumnText(m_columnLengths[id][i], base + f.offset);
+    }
+    return rc;
+}
+
+int BCDatabaseThread::FetchOne(int id)
+{
+    if (!Execute(id))
+        return 0;
+    int found = SQL_SUCCEEDED(Fetch(id));
+    CloseCursor(id);
+    return found;
+}
+
+void BCDatabaseThread::CloseCursor(int id) { SQLFreeStmt(m_statements[id], SQL_CLOSE); }
+
+void BCDatabaseThread::Commit() { SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT); }
+
+void BCDatabaseThread::ColumnLength(SQLLEN indicator, int32_t* value)
+{
+    if (indicator == SQL_NULL_DATA)
+        *value = 0;
+}
+
+void BCDatabaseThread::ColumnText(SQLLEN indicator, char* text)
+{
+    if (indicator == SQL_NULL_DATA)
+        text[0] = '\0';
+}
+
+BCServerPacket* BCDatabaseThread::NewReplyPacket()
+{
+    BCServerPacket* packet = AllocPacket();
+    if (packet)
+        packet->chain = nullptr;
+    return packet;
+}
+
+void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
+{
+    char state[6];
+    char text[1000];
+    if (GetOdbcError(m_env, m_dbc, statement, state, text, sizeof text))
+        WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, name, state, text);
+}
+
+void BCDatabaseThread::PostReply(BCServerPacket* packet)
+{
+    if (!PostThreadMessageTo(m_mainThread, BC_MSG_DB_REQUEST, WPARAM(m_index), LPARAM(packet)))
+        FreePacketChain(packet);
+}
+
+void BCDatabaseThread::PostPageReply(BCServerPacket* packet)
+{
+    if (!PostThreadMessageTo(m_mainThread, BC_MSG_PAGE, BC_PAGE_READY, LPARAM(packet)))
+        FreePacketChain(packet);
+}
+
+void BCDatabaseThread::PostRelease(BCServerPacket* first)
+{
+    if (first && !PostThreadMessageTo(m_mainThread, BC_MSG_DB_RELEASE, WPARAM(m_index), LPARAM(first)))
+        FreePacketChain(first);
+}
+
+int BCDatabaseThread::ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table,
+                               const char* column)
+{
+    if (!packet->GetString(buffer, int(size)))
+        return 0;
+    int width = GetColumnWidth(table, column);
+    if (width > 0 && strlen(buffer) > size_t(width))
+        buffer[width] = '\0';
+    return 1;
+}
+
+void BCDatabaseThread::ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure)
+{
+    if (Execute(id)) {
+        Commit();
+        packet->SetCommand(success);
+    } else {
+        packet->SetCommand(failure);
+    }
+}

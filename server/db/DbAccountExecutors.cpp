@@ -1,0 +1,108 @@
+// Executors of the account requests: the sign-in check, the password check,
+// the password change and the deletion of one's own account.
+#include "BCDatabaseThread.h"
+#include "ServerClock.h"
+#include <cstring>
+
+namespace {
+
+// A password has at most 8 characters; a longer one is refused.
+constexpr int BC_PASSWORD_BUFFER = 9;
+
+} // namespace
+
+int BCDatabaseThread::PasswordMatches(const char* password)
+{
+    return VerifyPasswordDigest(password, m_buffers.password);
+}
+
+void BCDatabaseThread::GetDisableMessage(char* text, size_t size)
+{
+    text[0] = '\0';
+    const int32_t owners[] = {m_buffers.uin, 0};
+    for (int32_t owner : owners) {
+        m_buffers.uin = owner;
+        if (FetchOne(BC_STMT_GET_DISABLE)) {
+            strncpy(text, m_buffers.message, size - 1);
+            text[size - 1] = '\0';
+            return;
+        }
+    }
+}
+
+void BCDatabaseThread::CheckHello(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    packet->GetU32(); // the listening port
+    char password[BC_PASSWORD_BUFFER];
+    int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
+    const int32_t signInAddress = int32_t(packet->GetAddressIp());
+    packet->Reset();
+    packet->SetCommand(100);
+    if (!readable || !FetchOne(BC_STMT_CHECK_HELLO) || !PasswordMatches(password))
+        return;
+    const int32_t canBroadcast = b.canbroadcast, mustChange = b.mustchangepass, disabled = b.disabled;
+    const int32_t department = b.business_department;
+
+    b.lastlogin = int32_t(ServerNow());
+    b.ip = signInAddress;
+    if (Execute(BC_STMT_UPDATE_LAST_LOGIN))
+        Commit();
+
+    if (disabled) {
+        char text[sizeof b.message];
+        GetDisableMessage(text, sizeof text);
+        packet->SetCommand(880);
+        packet->PutString(text);
+        return;
+    }
+    packet->SetCommand(90);
+    packet->PutU8(mustChange ? 1 : 0);
+    packet->PutU8(canBroadcast ? 1 : 0);
+    packet->PutU32(uint32_t(department));
+}
+
+void BCDatabaseThread::CheckPass(BCServerPacket* packet)
+{
+    packet->Rewind();
+    m_buffers.uin = int32_t(packet->GetU32());
+    char password[BC_PASSWORD_BUFFER];
+    int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
+    packet->Reset();
+    packet->SetCommand(60);
+    if (readable && FetchOne(BC_STMT_CHECK_PASSWORD) && PasswordMatches(password))
+        packet->SetCommand(50);
+}
+
+void BCDatabaseThread::UpdatePassword(BCServerPacket* packet)
+{
+    m_buffers.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    char password[BC_PASSWORD_BUFFER];
+    int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
+    packet->Reset();
+    if (!readable || !MakePasswordDigest(password, m_buffers.password, sizeof m_buffers.password)) {
+        packet->SetCommand(340);
+        return;
+    }
+    ExecuteUpdate(packet, BC_STMT_UPDATE_PASSWORD, 320, 340);
+}
+
+void BCDatabaseThread::DeleteUser(BCServerPacket* packet)
+{
+    // The reply echoes the request's body.
+    packet->Rewind();
+    const uint32_t uin = packet->GetU32();
+    packet->SetCommand(460);
+    if (packet->IsBad() || uin != packet->GetUin())
+        return; // only one's own account
+    m_buffers.uin = int32_t(uin);
+    if (!Execute(BC_STMT_DELETE_USER))
+        return;
+    Execute(BC_STMT_DELETE_MESSAGES);
+    Execute(BC_STMT_DELETE_DISABLE);
+    Execute(BC_STMT_DELETE_SERVER_MESSAGES);
+    Commit();
+}

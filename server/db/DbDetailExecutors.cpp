@@ -1,0 +1,236 @@
+// Executors of the user-detail requests: the updates of one's own details and
+// the basic, notes and full details of a UIN.
+#include "BCDatabaseThread.h"
+#include "ServerClock.h"
+
+namespace {
+
+constexpr const char* USERS = "kivusers_tb";
+
+} // namespace
+
+#define READ_TEXT(column) ReadText(packet, b.column, sizeof b.column, USERS, #column)
+
+void BCDatabaseThread::UpdateUserInfo(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    int ok = READ_TEXT(nickname) && READ_TEXT(firstname) && READ_TEXT(lastname) && READ_TEXT(email);
+    ok = ok && !packet->IsBad();
+    packet->Reset();
+    if (!ok) {
+        packet->SetCommand(490);
+        return;
+    }
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_INFO, 480, 490);
+}
+
+void BCDatabaseThread::UpdateAuthorize(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    b.authorize = packet->GetU8();
+    int ok = !packet->IsBad();
+    packet->Reset();
+    if (!ok) {
+        packet->SetCommand(510);
+        return;
+    }
+    ExecuteUpdate(packet, BC_STMT_UPDATE_AUTHORIZE, 500, 510);
+}
+
+void BCDatabaseThread::UpdateUserBusiness(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    int ok = READ_TEXT(business_address) && READ_TEXT(business_city) && READ_TEXT(business_state);
+    b.business_country = int16_t(packet->GetU16());
+    ok = ok && READ_TEXT(business_company) && READ_TEXT(business_title);
+    b.business_department = int32_t(packet->GetU32());
+    ok = ok && READ_TEXT(business_phone) && READ_TEXT(business_fax) && READ_TEXT(business_pager);
+    b.business_zip = int32_t(packet->GetU32());
+    ok = ok && !packet->IsBad();
+    packet->Reset();
+    if (!ok) {
+        packet->SetCommand(630);
+        return;
+    }
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_BUSINESS, 620, 630);
+    if (packet->GetCommand() == 620)
+        packet->PutU32(uint32_t(b.business_department));
+}
+
+void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    int ok = READ_TEXT(home_address) && READ_TEXT(home_city) && READ_TEXT(home_state);
+    b.home_country = int16_t(packet->GetU16());
+    ok = ok && READ_TEXT(home_phone) && READ_TEXT(home_fax) && READ_TEXT(home_cell);
+    b.home_zip = int32_t(packet->GetU32());
+    b.gender = packet->GetU8();
+    b.age = int16_t(packet->GetU16());
+    b.birth_day = int8_t(packet->GetU8());
+    b.birth_month = int8_t(packet->GetU8());
+    b.birth_year = int16_t(packet->GetU16());
+    ok = ok && !packet->IsBad();
+    packet->Reset();
+    if (!ok) {
+        packet->SetCommand(650);
+        return;
+    }
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, 640, 650);
+}
+
+void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column,
+                                     int id, uint16_t success, uint16_t failure)
+{
+    m_buffers.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    int ok = ReadText(packet, buffer, size, USERS, column) && !packet->IsBad();
+    packet->Reset();
+    if (!ok) {
+        packet->SetCommand(failure);
+        return;
+    }
+    ExecuteUpdate(packet, id, success, failure);
+}
+
+void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
+{
+    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB, 660,
+                  670);
+}
+
+void BCDatabaseThread::UpdateUserNotes(BCServerPacket* packet)
+{
+    m_buffers.notes_update = int32_t(ServerNow());
+    UpdateOneText(packet, m_buffers.notes, sizeof m_buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES, 680, 690);
+}
+
+void BCDatabaseThread::UpdateBusinessWeb(BCServerPacket* packet)
+{
+    UpdateOneText(packet, m_buffers.business_web, sizeof m_buffers.business_web, "business_web",
+                  BC_STMT_UPDATE_BUSINESS_WEB, 600, 610);
+}
+
+#undef READ_TEXT
+
+namespace {
+
+// Reads the UIN at the start of the body into the parameter and empties the
+// body; 0 when the body is too short.
+int TakeBodyUin(BCServerPacket* packet, int32_t* uin)
+{
+    packet->Rewind();
+    *uin = int32_t(packet->GetU32());
+    int ok = !packet->IsBad();
+    packet->Reset();
+    return ok;
+}
+
+} // namespace
+
+void BCDatabaseThread::WriteUserInfo(BCServerPacket* packet)
+{
+    const BCDbBuffers& b = m_buffers;
+    packet->PutString(b.nickname);
+    packet->PutString(b.firstname);
+    packet->PutString(b.lastname);
+    packet->PutString(b.email);
+    packet->PutU8(uint8_t(b.authorize));
+}
+
+void BCDatabaseThread::GetInfo(BCServerPacket* packet)
+{
+    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    packet->SetCommand(300);
+    if (!ok || !FetchOne(BC_STMT_GET_INFO))
+        return;
+    packet->SetCommand(280);
+    WriteUserInfo(packet);
+}
+
+void BCDatabaseThread::GetNotes(BCServerPacket* packet)
+{
+    const BCDbBuffers& b = m_buffers;
+    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    packet->SetCommand(860);
+    if (!ok || !FetchOne(BC_STMT_GET_NOTES))
+        return;
+    packet->SetCommand(850);
+    packet->PutString(b.notes);
+    packet->PutU32(uint32_t(b.notes_update));
+    packet->PutU32(uint32_t(b.lastlogin));
+    packet->PutU32(uint32_t(b.ip));
+}
+
+void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
+{
+    const BCDbBuffers& b = m_buffers;
+    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    packet->SetCommand(750);
+    if (!ok || !FetchOne(BC_STMT_GET_FULL_INFO))
+        return;
+
+    // 740, 800, 820 and 760 go behind the request, which becomes 780; a
+    // packet that cannot be had ends the chain with that part's failure.
+    static const uint16_t kParts[] = {740, 800, 820, 760};
+    static const uint16_t kFailures[] = {750, 810, 830, 770};
+    BCServerPacket* tail = packet;
+    for (int i = 0; i < 4; ++i) {
+        BCServerPacket* part = NewReplyPacket();
+        if (!part) {
+            packet->SetCommand(kFailures[i]);
+            return;
+        }
+        part->SetCommand(kParts[i]);
+        part->SetUin(packet->GetUin());
+        part->SetSecondSequence(packet->GetSecondSequence());
+        part->address = packet->address;
+        switch (i) {
+        case 0:
+            WriteUserInfo(part);
+            break;
+        case 1:
+            part->PutString(b.home_address);
+            part->PutString(b.home_city);
+            part->PutString(b.home_state);
+            part->PutU16(uint16_t(b.home_country));
+            part->PutString(b.home_phone);
+            part->PutString(b.home_fax);
+            part->PutString(b.home_cell);
+            part->PutU32(uint32_t(b.home_zip));
+            part->PutU8(uint8_t(b.gender));
+            part->PutU16(uint16_t(b.age));
+            part->PutU8(uint8_t(b.birth_day));
+            part->PutU8(uint8_t(b.birth_month));
+            part->PutU16(uint16_t(b.birth_year));
+            break;
+        case 2:
+            part->PutString(b.home_web);
+            break;
+        default:
+            part->PutString(b.business_address);
+            part->PutString(b.business_city);
+            part->PutString(b.business_state);
+            part->PutU16(uint16_t(b.business_country));
+            part->PutString(b.business_company);
+            part->PutString(b.business_title);
+            part->PutU32(uint32_t(b.business_department));
+            part->PutString(b.business_phone);
+            part->PutString(b.business_fax);
+            part->PutString(b.business_pager);
+            part->PutU32(uint32_t(b.business_zip));
+            break;
+        }
+        tail->chain = part;
+        tail = part;
+    }
+    packet->SetCommand(780);
+    packet->PutString(b.business_web);
+}

@@ -1,0 +1,287 @@
+// Executors of stored messages and server messages: storing a text in parts,
+// fetching batches as single packets or 870 parts, and confirming receipt.
+#include "BCDatabaseThread.h"
+#include "ServerClock.h"
+#include <cstring>
+
+namespace {
+
+// Room for one part's text in its row.
+constexpr uint32_t BC_PART_TEXT = KIV_LONG_TEXT_WIDTH;
+
+// Copies one part's bytes up to a NUL, cut to what a row holds.
+void CopyPartText(char* out, const uint8_t* bytes, uint32_t count)
+{
+    uint32_t n = 0;
+    while (n < count && n < BC_PART_TEXT && bytes[n] != 0) {
+        out[n] = char(bytes[n]);
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+} // namespace
+
+// The parts go back for deletion and nothing is sent.
+void BCDatabaseThread::DropRequest(BCServerPacket* packet)
+{
+    PostRelease(packet->chain);
+    packet->chain = nullptr;
+    packet->Reset();
+    packet->SetCommand(0);
+}
+
+int32_t BCDatabaseThread::NextStoredDate(int32_t recipient)
+{
+    const int32_t now = int32_t(ServerNow());
+    m_buffers.touin = recipient;
+    m_buffers.latest_date = 0;
+    if (FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && now <= m_buffers.latest_date)
+        return m_buffers.latest_date + 1;
+    return now;
+}
+
+// Inserts one row per part: the rest of the head's body after its fields,
+// then each chained packet's whole body. Releases the chain; the request
+// goes back with command 0. 1 when every part was stored.
+int BCDatabaseThread::StoreParts(BCServerPacket* packet, int statement)
+{
+    BCDbBuffers& b = m_buffers;
+    const int parts = 1 + CountChain(packet->chain);
+    b.message_size = parts;
+    int stored = 1;
+    BCServerPacket* part = packet;
+    for (int i = 0; i < parts && part; ++i, part = part->chain) {
+        const uint32_t start = i == 0 ? packet->GetPosition() : 0;
+        CopyPartText(b.message_body, part->GetBody() + start, part->GetLength() - start);
+        b.message_part = i;
+        if (!Execute(statement)) {
+            stored = 0;
+            break;
+        }
+        Commit();
+    }
+    DropRequest(packet);
+    return stored;
+}
+
+void BCDatabaseThread::StoreMessage(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    packet->Rewind();
+    b.touin = int32_t(packet->GetU32());
+    b.message_type = int16_t(packet->GetU16());
+    packet->GetU16(); // the text's length: the parts say it
+    b.fromuin = int32_t(packet->GetUin());
+    if (packet->IsBad()) {
+        DropRequest(packet);
+        return;
+    }
+    b.message_date = NextStoredDate(b.touin);
+    StoreParts(packet, BC_STMT_ADD_MESSAGE);
+}
+
+void BCDatabaseThread::StoreServerMessage(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    const bool allowed = FetchOne(BC_STMT_CHECK_HELLO) && b.canbroadcast != 0;
+    packet->Rewind();
+    b.message_cat = int32_t(packet->GetU32());
+    b.message_type = int16_t(packet->GetU16());
+    packet->GetU16();
+    if (!allowed || packet->IsBad()) {
+        DropRequest(packet);
+        return;
+    }
+    b.fromuin = b.uin;
+    b.message_date = int32_t(ServerNow());
+    const int32_t date = b.message_date, type = b.message_type, category = b.message_cat;
+    if (!StoreParts(packet, BC_STMT_ADD_SERVER_MESSAGE))
+        return;
+    if (m_announceDelay)
+        Sleep(m_announceDelay);
+    // The on-line table is the main thread's: it announces.
+    packet->SetCommand(BC_DB_ANNOUNCE_SERVER_MESSAGE);
+    packet->PutU32(uint32_t(date));
+    packet->PutU16(uint16_t(type));
+    packet->PutU32(uint32_t(category));
+}
+
+namespace {
+
+// One message being put together from its rows.
+struct BCAssembly {
+    bool active = false;
+    int32_t date = 0;
+    int32_t from = 0;
+    int32_t parts = 0;
+    int32_t expected = 0;
+    BCServerPacket* before = nullptr; // the chain's tail before the message
+    BCServerPacket* head = nullptr;
+    uint32_t lengthField = 0;
+    uint32_t textLength = 0;
+};
+
+void DropFrom(BCServerPacket* before)
+{
+    FreePacketChain(before->chain);
+    before->chain = nullptr;
+}
+
+} // namespace
+
+int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand,
+                                       uint32_t* counter, bool countParts, int* linked)
+{
+    const BCDbBuffers& b = m_buffers;
+    const uint32_t asker = request->GetUin();
+    BCServerPacket* tail = request;
+    while (tail->chain)
+        tail = tail->chain;
+    const int before = CountChain(request->chain);
+    BCAssembly m;
+    int count = 0;
+    bool full = false;
+    int32_t lastDate = 0;
+    *linked = 0;
+
+    for (;;) {
+        if (!SQL_SUCCEEDED(Fetch(statement)))
+            break; // rows ran out, or a failure (logged)
+        // A batch ends after its limit, but never between two messages of
+        // one date: a confirmation by date must not reach an unsent one.
+        if (full && !m.active && b.message_date != lastDate)
+            break;
+        if (m.active && (b.message_date != m.date || b.fromuin != m.from || b.message_part != m.expected ||
+                         b.message_size != m.parts)) {
+            // A broken message: its packets go and the row is looked at afresh.
+            DropFrom(m.before);
+            tail = m.before;
+            m.active = false;
+        }
+        if (!m.active && (b.message_part != 0 || b.message_size < 1))
+            continue;
+
+        BCServerPacket* p = NewReplyPacket();
+        if (!p) {
+            full = true;
+            break;
+        }
+        p->SetUin(asker);
+        p->address = request->address;
+        const uint32_t textLength = uint32_t(strlen(b.message_body));
+        if (!m.active) {
+            m.active = true;
+            m.date = b.message_date;
+            m.from = b.fromuin;
+            m.parts = b.message_size;
+            m.expected = 0;
+            m.before = tail;
+            m.head = p;
+            m.textLength = 0;
+            const uint16_t number = uint16_t(++*counter);
+            p->SetSecondSequence(number);
+            if (m.parts == 1) {
+                p->SetCommand(singleCommand);
+                p->PutU32(uint32_t(b.fromuin));
+                p->PutU32(uint32_t(b.message_date));
+                p->PutU16(uint16_t(b.message_type));
+                p->PutString(b.message_body);
+            } else {
+                p->SetCommand(BC_CMD_MULTIPART);
+                p->PutU8(0);
+                p->PutU8(uint8_t(m.parts));
+                p->PutU16(BC_PROTOCOL_VERSION);
+                p->PutU16(singleCommand);
+                p->PutU16(0);
+                p->PutU16(number);
+                p->PutU32(asker);
+                p->PutU32(0);
+                p->PutU32(uint32_t(b.fromuin));
+                p->PutU32(uint32_t(b.message_date));
+                p->PutU16(uint16_t(b.message_type));
+                m.lengthField = p->GetPosition();
+                p->PutU16(0);
+            }
+        } else {
+            p->SetCommand(BC_CMD_MULTIPART);
+            p->SetSecondSequence(m.head->GetSecondSequence());
+            p->PutU8(uint8_t(b.message_part));
+            p->PutU8(uint8_t(m.parts));
+        }
+        const bool last = b.message_part == m.parts - 1;
+        if (m.parts > 1) {
+            // What a datagram holds, with room for the closing NUL.
+            uint32_t room = p->GetCapacity() - p->GetLength() - (last ? 1 : 0);
+            uint32_t used = textLength < room ? textLength : room;
+            p->PutBytes(b.message_body, used);
+            m.textLength += used;
+            if (last) {
+                p->PutU8(0);
+                m.head->SetU16At(uint16_t(m.textLength + 1), m.lengthField);
+            }
+        }
+        tail->chain = p;
+        tail = p;
+        ++m.expected;
+        if (!last)
+            continue;
+        m.active = false;
+        count += countParts ? m.parts : 1;
+        lastDate = m.date;
+        if (count >= BC_MESSAGE_BATCH)
+            full = true;
+    }
+    if (m.active)
+        DropFrom(m.before);
+    *linked = CountChain(request->chain) - before;
+    return full ? 1 : 0;
+}
+
+void BCDatabaseThread::GetStoredMessages(BCServerPacket* packet)
+{
+    // The body goes back as it came (empty for 1100).
+    m_buffers.uin = int32_t(packet->GetUin());
+    if (Execute(BC_STMT_GET_MESSAGES)) {
+        int linked = 0;
+        AssembleMessages(packet, BC_STMT_GET_MESSAGES, 220, &m_storedMessageCounter, false, &linked);
+        CloseCursor(BC_STMT_GET_MESSAGES);
+    }
+    packet->SetCommand(230);
+}
+
+void BCDatabaseThread::ConfirmStoredMessages(BCServerPacket* packet)
+{
+    m_buffers.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    m_buffers.query_date = int32_t(packet->GetU32());
+    int ok = !packet->IsBad();
+    packet->Reset();
+    if (ok && Execute(BC_STMT_DELETE_SOME_MESSAGES))
+        Commit();
+    GetStoredMessages(packet);
+}
+
+void BCDatabaseThread::GetServerMessages(BCServerPacket* packet)
+{
+    BCDbBuffers& b = m_buffers;
+    b.uin = int32_t(packet->GetUin());
+    packet->Rewind();
+    b.query_date = int32_t(packet->GetU32());
+    b.query_cat = int32_t(packet->GetU32());
+    int ok = !packet->IsBad();
+    if (b.query_date == 0)
+        b.query_date = int32_t(ServerNow());
+    packet->Reset();
+    packet->SetCommand(0);
+    if (!ok || !Execute(BC_STMT_GET_SERVER_MESSAGES))
+        return;
+    int linked = 0;
+    int more = AssembleMessages(packet, BC_STMT_GET_SERVER_MESSAGES, 910, &m_serverMessageCounter, true, &linked);
+    CloseCursor(BC_STMT_GET_SERVER_MESSAGES);
+    if (linked > 0) {
+        packet->SetCommand(920);
+        packet->PutU8(uint8_t(more));
+    }
+}

@@ -1,0 +1,121 @@
+// Selecting a command's intake and handler, the shared answers, and handing
+// requests to the database pool.
+#include "BCCommandDispatcher.h"
+#include "ServerClock.h"
+#include "ServerLog.h"
+
+namespace {
+
+constexpr uint16_t BC_CMD_BUSY = 30;
+constexpr uint16_t BC_CMD_ALREADY_CONNECTED = 250;
+
+bool UsesUin0Row(const BCCommandDispatcher::Command& c, uint32_t uin)
+{
+    return uin == 0 && (c.intakeUin0 != 0 || c.handlerUin0 != nullptr);
+}
+
+} // namespace
+
+BCCommandDispatcher::~BCCommandDispatcher()
+{
+    for (auto& pending : m_pendingHellos)
+        delete pending.second;
+}
+
+void BCCommandDispatcher::Attach(BCServerCore* core, BCDatabasePool* pool)
+{
+    m_core = core;
+    m_pool = pool;
+}
+
+uint32_t BCCommandDispatcher::GetIntake(uint16_t command, uint32_t uin)
+{
+    const Command* c = FindCommand(command);
+    if (!c)
+        return BC_INTAKE_ACK;
+    return UsesUin0Row(*c, uin) ? c->intakeUin0 : c->intake;
+}
+
+void BCCommandDispatcher::HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet)
+{
+    if (!m_core)
+        m_core = &core;
+    const Command* c = FindCommand(packet->GetCommand());
+    Handler handler = nullptr;
+    if (c)
+        handler = UsesUin0Row(*c, packet->GetUin()) ? c->handlerUin0 : c->handler;
+    if (!handler) {
+        FreePacketChain(packet);
+        return;
+    }
+    (this->*handler)(user, packet);
+}
+
+int BCCommandDispatcher::PostRequest(BCServerPacket* packet)
+{
+    return m_pool ? m_pool->PostRequest(packet) : 0;
+}
+
+void BCCommandDispatcher::ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet)
+{
+    if (!PostRequest(packet))
+        SendBusy(user, packet);
+}
+
+void BCCommandDispatcher::ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet)
+{
+    if (!user->session->mayBroadcast) {
+        FreePacketChain(packet);
+        return;
+    }
+    ForwardToDatabase(user, packet);
+}
+
+int BCCommandDispatcher::SendAlreadyConnected(const BCServerPacket& packet)
+{
+    return m_core->GetUdpPort().SendHeaderPacket(packet.GetAddress(), BC_CMD_ALREADY_CONNECTED, 0, packet.GetUin(),
+                                                 packet.GetSecondSequence());
+}
+
+void BCCommandDispatcher::SendBusy(BCOnlineUser* user, BCServerPacket* packet)
+{
+    FreePacketChain(packet->chain);
+    packet->chain = nullptr;
+    if (!user || !user->session) {
+        delete packet;
+        return;
+    }
+    packet->SetupReply(user, BC_CMD_BUSY, user->session->NextSequence());
+    packet->SetSecondSequence(0);
+    m_core->SendReliable(user, packet);
+}
+
+int BCCommandDispatcher::SendBusyUnknown(const BCServerPacket& packet)
+{
+    return m_core->GetUdpPort().SendHeaderPacketWithBody(packet.GetAddress(), BC_CMD_BUSY, 0, packet.GetUin(),
+                                                         packet.GetSecondSequence(), packet);
+}
+
+void BCCommandDispatcher::MoveToKeepAliveTail(BCOnlineUser* user, uint32_t seconds)
+{
+    if (!user || !user->session)
+        return;
+    user->session->deadline = ServerNow() + seconds;
+    m_core->GetKeepAliveList().MoveToTail(user->session);
+}
+
+void BCCommandDispatcher::CheckKeepAlives(BCServerCore& core)
+{
+    const uint32_t now = ServerNow();
+    // The list is in order of the last update: the walk stops at the first
+    // session that is still in time.
+    while (BCSession* s = core.GetKeepAliveList().GetHead()) {
+        if (int32_t(s->deadline - now) >= 0)
+            break;
+        BCOnlineUser* user = s->owner;
+        WriteServerLog(BC_LOG_DEBUG, "Didnt Get KA%d", int(user ? user->uin : 0));
+        core.TakeUserOffline(user, 0);
+        if (core.GetKeepAliveList().GetHead() == s)
+            core.GetKeepAliveList().Unlink(s); // a session without a proper owner
+    }
+}

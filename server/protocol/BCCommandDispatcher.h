@@ -1,0 +1,98 @@
+// The client commands: which intake each takes and which handler serves it,
+// the sign-in with the password check and log-off, the small answers that
+// several handlers share, and the routing of database replies to clients.
+#pragma once
+#include "BCDatabasePool.h"
+#include "BCServerCore.h"
+#include "ServerParts.h"
+#include <map>
+
+// The prologue of requests from signed-in users: signed in from this
+// address, acknowledged, handled once per sequence number.
+constexpr uint32_t BC_INTAKE_PROLOGUE = BC_INTAKE_SIGNED_IN | BC_INTAKE_ACK | BC_INTAKE_UNIQUE;
+
+// Timing that the sign-in reply gives the client (seconds), and the
+// client's oldest accepted protocol version.
+constexpr uint16_t BC_PENDING_EXPIRY = 250;
+constexpr uint16_t BC_KEEPALIVE_ACK_TIMEOUT = 5;
+constexpr uint16_t BC_CLIENT_RESEND_TIMEOUT = 10;
+constexpr uint16_t BC_CLIENT_RETRIES = 5;
+constexpr uint32_t BC_SIGN_IN_GRACE = 100;
+constexpr uint16_t BC_OLDEST_PROTOCOL = 121;
+// Department entries that one packet of the department list carries.
+constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
+
+class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter {
+public:
+    using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
+    struct Command {
+        uint16_t code;
+        uint32_t intake;
+        Handler handler;      // null: acknowledged (as the intake says) and freed
+        uint32_t intakeUin0;  // from a client that gives UIN 0, when it differs
+        Handler handlerUin0;
+    };
+
+    BCCommandDispatcher() = default;
+    ~BCCommandDispatcher() override;
+    BCCommandDispatcher(const BCCommandDispatcher&) = delete;
+    BCCommandDispatcher& operator=(const BCCommandDispatcher&) = delete;
+
+    // The core whose traffic this serves and the pool requests go to.
+    void Attach(BCServerCore* core, BCDatabasePool* pool);
+    BCServerCore* GetCore() const { return m_core; }
+
+    uint32_t GetIntake(uint16_t command, uint32_t uin) override;
+    void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
+    void CheckKeepAlives(BCServerCore& core) override;
+    // Presence and message delivery fill these in.
+    void SendBroadcastQueue(BCServerCore&) override {}
+    void StoreUndeliveredMessage(BCServerCore&, BCOnlineUser*, BCServerPacket*) override {}
+    void ReleaseContacts(BCServerCore&, BCOnlineUser*) override {}
+    void AnnounceOffline(BCServerCore&, BCOnlineUser*) override {}
+    virtual void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) {}
+
+    BCOnlineUser* RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user) override;
+
+    // Handlers.
+    void HandleUserHello(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleCheckPassword(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleCheckPasswordLoggedIn(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
+    void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
+    void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);
+
+    // Shared answers.
+    int SendAlreadyConnected(const BCServerPacket& packet);
+    void SendBusy(BCOnlineUser* user, BCServerPacket* packet);
+    int SendBusyUnknown(const BCServerPacket& packet);
+    void SendLoginAccepted(BCOnlineUser* user, BCServerPacket* packet);
+    void SendWrongPassword(BCOnlineUser* user, BCServerPacket* packet);
+    void SendOldVersionNotice(BCOnlineUser* user, BCServerPacket* packet);
+    void SendServerInfo(BCOnlineUser* entry, BCServerPacket* packet);
+
+    // The keep-alive deadline is now + seconds; the session goes to the end
+    // of the keep-alive list.
+    void MoveToKeepAliveTail(BCOnlineUser* user, uint32_t seconds);
+    // 0 when the pool is missing or its queue is full (the caller keeps it).
+    int PostRequest(BCServerPacket* packet);
+
+    // The externals list's last entry, which the sign-in reply names.
+    void SetExternalsVersion(uint16_t version) { m_externalsVersion = version; }
+    // Sign-ins from the address of a live session, waiting for their check.
+    int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
+
+    static const Command* FindCommand(uint16_t code);
+
+private:
+    BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
+    void DropPendingHello(uint32_t uin);
+    BCOnlineUser* RouteChain(BCServerPacket* first);
+
+    BCServerCore* m_core = nullptr;
+    BCDatabasePool* m_pool = nullptr;
+    uint16_t m_externalsVersion = 0;
+    // A new sign-in from the address of a live one replaces it only once its
+    // password is verified; until then its session waits here.
+    std::map<uint32_t, BCSession*> m_pendingHellos;
+};

@@ -1,0 +1,382 @@
+// The sign-in, password check and log-off over UDP against the database
+// threads on SQLite and PostgreSQL, the routing of database replies, and a
+// database that goes away while the server runs.
+#include "SignInRig.h"
+#include "ServerClock.h"
+#include <windows.h>
+
+namespace {
+
+using Codes = std::vector<uint16_t>;
+
+struct Body {
+    explicit Body(const BCTestDatagram& d) : bytes(d.body) {}
+    uint32_t Take(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n && at < bytes.size(); ++i)
+            v |= uint32_t(bytes[at++]) << (8 * i);
+        return v;
+    }
+    uint8_t U8() { return uint8_t(Take(1)); }
+    uint16_t U16() { return uint16_t(Take(2)); }
+    uint32_t U32() { return Take(4); }
+    std::string String()
+    {
+        uint16_t n = U16();
+        std::string s(bytes.begin() + long(at), bytes.begin() + long(at + n - 1));
+        at += n;
+        return s;
+    }
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+class SignInFlow : public SignInRig {
+protected:
+    BCOnlineUser* User(uint32_t uin) { return m_core.GetUserTable().Find(uin); }
+};
+
+} // namespace
+
+TEST_P(SignInFlow, AnAcceptedSignInGetsItsTimingAndRights)
+{
+    AddUser(2001, "secret1", "canbroadcast = 1, business_department = 3");
+    m_key.Dword("Version", 9, "Departments");
+    ReloadGlobalSettings();
+    std::vector<BCTestDatagram> got = SignIn(m_client, 2001, "secret1");
+    ASSERT_EQ(Commands(got), (Codes{10, 90}));
+    EXPECT_EQ(got[0].sequence, m_sequence);
+    const BCTestDatagram& accepted = got[1];
+    EXPECT_EQ(accepted.uin, 2001u);
+    EXPECT_EQ(accepted.sequence, 0);
+    Body b(accepted);
+    EXPECT_EQ(b.U32(), 0x0100007Fu); // 127.0.0.1 as it came
+    EXPECT_EQ(b.U16(), 0);
+    EXPECT_EQ(b.U16(), 0);
+    EXPECT_EQ(b.U16(), 0); // externals
+    EXPECT_EQ(b.U16(), 0);
+    EXPECT_EQ(b.U32(), 9u);
+    EXPECT_EQ(b.U8(), 0); // must change the password
+    EXPECT_EQ(b.U8(), 1); // may broadcast
+    const uint16_t timing[] = {250, 0, 45, 5, 10, 5};
+    for (uint16_t t : timing)
+        EXPECT_EQ(b.U16(), t);
+    EXPECT_EQ(b.at, b.bytes.size());
+
+    BCOnlineUser* user = User(2001);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->state, BC_USER_ACCEPTED);
+    EXPECT_EQ(user->session->department, 3);
+    EXPECT_EQ(user->session->listeningPort, 4100u);
+    EXPECT_EQ(user->session->internalAddress, 0x0A00000Au);
+    EXPECT_EQ(user->session->status, 0x11u);
+    EXPECT_EQ(user->session->deadline, ServerNow() + 145);
+    EXPECT_EQ(Number("select lastlogin from kivusers_tb where uin = 2001"), long(ServerNow()));
+    EXPECT_EQ(Number("select ip from kivusers_tb where uin = 2001"), 0x0100007F);
+    EXPECT_EQ(Log().find("secret1"), std::string::npos) << "the password is never logged";
+}
+
+TEST_P(SignInFlow, RefusedSignInsLeaveTheUserOffLine)
+{
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2", "disabled = 1");
+    Sql("insert into kivdisable_tb (uin, message) values (0, 'Account closed')");
+    const struct {
+        uint32_t uin;
+        const char* password;
+        uint16_t version;
+        uint16_t answer;
+        const char* text;
+    } cases[] = {
+        {2001, "wrong", 122, 100, nullptr},
+        {7777, "secret1", 122, 100, nullptr},
+        {2002, "secret2", 122, 880, "Account closed"},
+        {2001, "secret1", 120, 880,
+         "You are using a previous, non-updated version of Kiv.\r\nTo update your version, contact your system "
+         "administrator."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.uin) + " version " + std::to_string(c.version));
+        Deliver(m_client, 1000, ++m_sequence, c.uin, HelloBody(c.password, c.version));
+        if (c.version >= BC_OLDEST_PROTOCOL)
+            ServeReplies();
+        std::vector<BCTestDatagram> got = Received(m_client);
+        ASSERT_EQ(Commands(got), (Codes{10, c.answer}));
+        if (c.text)
+            EXPECT_EQ(Body(got[1]).String(), c.text);
+        else
+            EXPECT_TRUE(got[1].body.empty());
+        BCOnlineUser* user = User(c.uin);
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->state, BC_USER_IDLE);
+        EXPECT_EQ(user->session, nullptr);
+    }
+    // The old client never reached the database; 121 is new enough.
+    EXPECT_LE(Number("select coalesce(lastlogin, 0) from kivusers_tb where uin = 2001"), 0);
+    EXPECT_EQ(Commands(SignIn(m_client, 2001, "secret1", 121)), (Codes{10, 90}));
+}
+
+TEST_P(SignInFlow, AUinOnLineElsewhereIsNotTakenOver)
+{
+    AddUser(2001, "secret1");
+    BCTestClient first;
+    ASSERT_TRUE(first.Open());
+    ASSERT_EQ(Commands(SignIn(first, 2001, "secret1")), (Codes{10, 90}));
+    // As if he had signed in from another host on the loopback network.
+    BCSession* live = User(2001)->session;
+    live->clientAddress.sin_addr.s_addr = htonl(0x7F000009);
+    const sockaddr_in elsewhere = live->clientAddress;
+
+    Deliver(m_client, 1000, 1, 2001, HelloBody("secret1"));
+    std::vector<BCTestDatagram> got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 250}));
+    EXPECT_EQ(got[1].sequence, 0);
+    EXPECT_EQ(User(2001)->session, live);
+    EXPECT_EQ(m_dispatcher.GetPendingHelloCount(), 0);
+
+    // Requests naming that UIN from another address are not his.
+    Deliver(m_client, 1180, 2, 2001, BCTestBody().String("hijack"));
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{240}));
+    Deliver(m_client, 1080, 3, 2001, BCTestBody().String("B_KEEPALIVE_ACK"));
+    EXPECT_TRUE(Received(m_client).empty());
+    EXPECT_EQ(User(2001)->session, live);
+    EXPECT_TRUE(SameAddress(live->clientAddress, elsewhere));
+    Deliver(first, 1000, 4, 2001, HelloBody("secret1"));
+    EXPECT_EQ(Commands(Received(first)), (Codes{10, 250}));
+}
+
+TEST_P(SignInFlow, ASignInFromTheSameAddressReplacesTheLiveOneOnlyWithTheRightPassword)
+{
+    AddUser(2001, "secret1");
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    BCSession* live = User(2001)->session;
+
+    BCTestClient restarted; // same address, another port
+    ASSERT_TRUE(restarted.Open());
+    EXPECT_EQ(Commands(SignIn(restarted, 2001, "guess")), (Codes{10, 100}));
+    EXPECT_EQ(User(2001)->session, live);
+    EXPECT_EQ(User(2001)->state, BC_USER_ACCEPTED);
+    EXPECT_EQ(m_dispatcher.GetPendingHelloCount(), 0);
+
+    EXPECT_EQ(Commands(SignIn(restarted, 2001, "secret1")), (Codes{10, 90}));
+    BCOnlineUser* user = User(2001);
+    EXPECT_EQ(user->state, BC_USER_ACCEPTED);
+    EXPECT_TRUE(SameAddress(user->session->clientAddress, restarted.GetAddress()));
+    EXPECT_TRUE(Received(m_client).empty()) << "the old sign-in ends silently";
+}
+
+TEST_P(SignInFlow, AResentSignInWhileCheckingTakesTheFirstVerdict)
+{
+    AddUser(2001, "secret1");
+    Deliver(m_client, 1000, 7, 2001, HelloBody("secret1"));
+    Deliver(m_client, 1000, 7, 2001, HelloBody("secret1")); // its acknowledgement was lost
+    ServeReplies(2);
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 10, 90}));
+    EXPECT_EQ(User(2001)->state, BC_USER_ACCEPTED);
+}
+
+TEST_P(SignInFlow, ACheckThatOutlivesItsKeepAliveIsDropped)
+{
+    AddUser(2001, "secret1");
+    Deliver(m_client, 1000, 7, 2001, HelloBody("secret1"));
+    m_clock.clock.Advance(146);
+    m_dispatcher.CheckKeepAlives(m_core);
+    ServeReplies();
+    // Taken off line with the forced log-off; the late verdict goes nowhere.
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 40}));
+    EXPECT_EQ(User(2001)->state, BC_USER_IDLE);
+    EXPECT_NE(Log().find("Didnt Get KA2001"), std::string::npos);
+}
+
+TEST_P(SignInFlow, ThePasswordCheckAnswersWithTheDepartmentList)
+{
+    AddUser(2001, "secret1");
+    m_key.Dword("Version", 4, "Departments");
+    m_key.String("Department", "Sales", "Departments\\Department1");
+    m_key.Dword("Code", 11, "Departments\\Department1");
+    m_key.String("Department", "Research", "Departments\\Department2");
+    m_key.Dword("Code", 12, "Departments\\Department2");
+    ReloadGlobalSettings();
+
+    Deliver(m_client, 1010, 3, 0, BCTestBody().U32(2001).String("secret1").U16(122));
+    ServeReplies();
+    std::vector<BCTestDatagram> got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 50}));
+    Body b(got[1]);
+    EXPECT_EQ(b.U32(), 4u);
+    EXPECT_EQ(b.U32(), 2u);
+    EXPECT_EQ(b.U32(), 11u);
+    EXPECT_EQ(b.String(), "Sales");
+    EXPECT_EQ(b.U32(), 12u);
+    EXPECT_EQ(b.String(), "Research");
+    EXPECT_EQ(b.String(), ""); // PIN header
+    EXPECT_EQ(m_core.GetAddressTable().GetCount(), 1);
+
+    Deliver(m_client, 1010, 4, 0, BCTestBody().U32(2001).String("nope").U16(122));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 60}));
+    EXPECT_EQ(got[1].sequence, 0);
+}
+
+TEST_P(SignInFlow, ALongDepartmentListTravelsInParts)
+{
+    AddUser(2001, "secret1");
+    const int departments = 40;
+    for (int i = 1; i <= departments; ++i) {
+        std::string key = "Departments\\Department" + std::to_string(i);
+        m_key.String("Department", ("Department number " + std::to_string(i)).c_str(), key.c_str());
+        m_key.Dword("Code", DWORD(100 + i), key.c_str());
+    }
+    ReloadGlobalSettings();
+    m_client.SetAutoAck(true);
+    Deliver(m_client, 1010, 3, 0, BCTestBody().U32(2001).String("secret1").U16(122));
+    ServeReplies();
+    std::vector<BCTestDatagram> got = Received(m_client);
+    ASSERT_GE(got.size(), 3u);
+    std::vector<BCTestDatagram> parts(got.begin() + 1, got.end());
+    for (const BCTestDatagram& p : parts)
+        EXPECT_EQ(p.command, BC_CMD_MULTIPART);
+    BCTestDatagram joined;
+    ASSERT_TRUE(JoinMultipart(parts, &joined));
+    EXPECT_EQ(joined.command, 50);
+    Body b(joined);
+    b.U32();
+    ASSERT_EQ(b.U32(), uint32_t(departments));
+    for (int i = 1; i <= departments; ++i) {
+        EXPECT_EQ(b.U32(), uint32_t(100 + i));
+        EXPECT_EQ(b.String(), "Department number " + std::to_string(i));
+    }
+    EXPECT_EQ(b.String(), "");
+}
+
+TEST_P(SignInFlow, LogOffSendsForcedLogoffOnlyForOtherReasons)
+{
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2");
+    BCTestClient second;
+    ASSERT_TRUE(second.Open());
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    ASSERT_EQ(Commands(SignIn(second, 2002, "secret2")), (Codes{10, 90}));
+
+    Deliver(m_client, 1080, 9, 2001, BCTestBody().String("B_USER_DISCONNECTED"));
+    EXPECT_TRUE(Received(m_client).empty());
+    EXPECT_EQ(User(2001)->state, BC_USER_IDLE);
+
+    Deliver(second, 1080, 9, 2002, BCTestBody().String("B_KEEPALIVE_ACK"));
+    EXPECT_EQ(Commands(Received(second)), (Codes{40}));
+    EXPECT_EQ(User(2002)->state, BC_USER_IDLE);
+}
+
+TEST_P(SignInFlow, DatabaseRepliesReachTheUserThatAsked)
+{
+    AddUser(2001, "secret1", "mustchangepass = 1");
+    AddUser(2002, "secret2");
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    BCSession* s = User(2001)->session;
+    EXPECT_EQ(s->mustChangePassword, 1);
+
+    Deliver(m_client, 1180, 20, 2001, BCTestBody().String("n3wpass"));
+    ServeReplies();
+    std::vector<BCTestDatagram> got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 320}));
+    EXPECT_TRUE(got[1].body.empty());
+    EXPECT_EQ(s->mustChangePassword, 0);
+
+    Deliver(m_client, 1400, 21, 2001,
+            BCTestBody().String("a").String("b").String("c").U16(1).String("d").String("e").U32(42).String("f")
+                .String("g").String("h").U32(1));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 620}));
+    EXPECT_TRUE(got[1].body.empty());
+    EXPECT_EQ(s->department, 42);
+
+    Deliver(m_client, 1530, 22, 2001, BCTestBody().U32(2002));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 740, 800, 820, 760, 780}));
+    for (size_t i = 2; i < got.size(); ++i)
+        EXPECT_EQ(got[i].sequence, got[i - 1].sequence + 1);
+
+    Deliver(m_client, 1190, 23, 2001, BCTestBody().U32(0x12345678));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 1190}));
+    EXPECT_EQ(Body(got[1]).U32(), 0x12345678u);
+
+    // No right to store a server message: only the acknowledgement.
+    Deliver(m_client, 1550, 24, 2001, BCTestBody().U32(0).U16(20).U16(3).String("hi"));
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_EQ(Number("select count(*) from kivservermsg_tb"), 0);
+}
+
+TEST_P(SignInFlow, CommandsWithoutWorkAreOnlyAcknowledged)
+{
+    for (uint16_t command : {1230, 1260, 1270, 1310, 1320, 1330, 4444}) {
+        Deliver(m_client, command, 50, 2001);
+        EXPECT_EQ(Commands(Received(m_client)), (Codes{10})) << command;
+    }
+    EXPECT_EQ(m_core.GetUserTable().Find(2001), nullptr);
+}
+
+KIV_DATABASE_SUITE(SignInFlow);
+
+namespace {
+
+// The database goes away after the start: on SQLite another connection holds
+// an exclusive lock, on PostgreSQL the server's backends are terminated.
+class DatabaseGone : public SignInRig {
+protected:
+    std::string ServerConnectString() override
+    {
+        std::string connect = m_db.ConnectString();
+        if (GetParam() == TestDbKind::SQLite)
+            return connect + ";Timeout=200";
+        m_application = "kivgone_" + std::to_string(GetCurrentProcessId());
+        connect.insert(connect.size() - 1, ";SET application_name TO '" + m_application + "'");
+        return connect;
+    }
+    void TakeAway()
+    {
+        if (GetParam() == TestDbKind::SQLite)
+            Sql("begin exclusive");
+        else
+            EXPECT_EQ(Number("select count(pg_terminate_backend(pid)) from pg_stat_activity where "
+                             "application_name = '" + m_application + "'"),
+                      BC_DATABASE_THREADS);
+    }
+    std::string m_application;
+};
+
+} // namespace
+
+TEST_P(DatabaseGone, RequestsFailAndAreAnsweredWhileTheServerRuns)
+{
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2");
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    TakeAway();
+
+    Deliver(m_client, 1120, 30, 2001, BCTestBody().U32(2002));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 300}));
+    BCTestClient other;
+    ASSERT_TRUE(other.Open());
+    EXPECT_EQ(Commands(SignIn(other, 2002, "secret2")), (Codes{10, 100}));
+    Deliver(m_client, 1310, 31, 2001);
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_NE(Log().find(" ODBC Get Info "), std::string::npos) << Log();
+    EXPECT_EQ(m_core.GetUserTable().Find(2001)->state, BC_USER_ACCEPTED);
+
+    if (GetParam() == TestDbKind::SQLite) {
+        // Once the lock is gone the same connections work again.
+        Sql("rollback");
+        Deliver(m_client, 1120, 32, 2001, BCTestBody().U32(2002));
+        ServeReplies();
+        EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 280}));
+    }
+}
+
+KIV_DATABASE_SUITE(DatabaseGone);
