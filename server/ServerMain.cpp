@@ -1,8 +1,10 @@
 // Hubrin's entry: the primary thread becomes the main server thread, with the
-// command dispatcher and the database pool plugged in. A stop asked for
-// through the named stop event runs the orderly stop.
+// command dispatcher, the database pool, the web gateway and the
+// administration pipe plugged in. A stop asked for through the named stop
+// event runs the orderly stop.
 #include "BCCommandDispatcher.h"
 #include "BCDatabasePool.h"
+#include "BCPipeServer.h"
 #include "BCServerThread.h"
 #include "BCWebGateway.h"
 #include "ServerStopEvent.h"
@@ -37,11 +39,11 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     static BCServerParts parts;
     static BCWebGateway web;
+    static BCPipeServer pipe;
     parts.web = &web;
+    parts.pipe = &pipe;
     parts.protocol = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
-    // The administration pipe is not built in yet: the server runs without it.
-    parts.skipMissingParts = true;
     auto* thread = new BCServerThread(parts);
     web.SetMainThread(thread);
     if (!thread->Init()) {

@@ -145,6 +145,8 @@ void BCServerThread::OnHandle(HANDLE handle)
         m_core.OnUdpEvent();
     else if (m_parts.pipe && handle == m_parts.pipe->GetEvent())
         m_parts.pipe->Service();
+    else if (m_parts.pipe && handle == m_parts.pipe->GetPauseTimer())
+        m_parts.pipe->OnPauseTimer();
     else if (handle == m_stopEvent)
         Stop();
 }

@@ -42,6 +42,8 @@ public:
     HANDLE GetStopEvent() const { return m_stopEvent; }
     BCServerCore& GetCore() { return m_core; }
     BCDatabasePoolPart* GetDatabasePool() const { return m_pool; }
+    BCWebGatewayPart* GetWebGateway() const { return m_parts.web; }
+    BCMessagingPart* GetMessaging() const { return m_parts.messaging; }
     const char* GetInstallDirectoryText() const { return m_installDirectory; }
     const char* GetExternalsFileName() const { return m_externalsFile; }
 

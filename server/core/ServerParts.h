@@ -9,6 +9,7 @@
 class BCOnlineUser;
 class BCServerCore;
 class BCServerPacket;
+class BCServerPacketBuffer;
 class BCServerThread;
 
 // How the core takes a request in before its handler sees it.
@@ -61,6 +62,8 @@ public:
     virtual void Stop() = 0;
     // 1034 and 1037 from a database thread.
     virtual void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Nonzero when queued (the pool then owns the packet).
+    virtual int PostRequest(BCServerPacket* request) { return 0; }
 };
 
 class BCWebGatewayPart {
@@ -83,6 +86,28 @@ public:
     virtual HANDLE GetEvent() = 0;
     virtual void Service() = 0;
     virtual void Close() = 0;
+    // A timer of the pipe's own in the wait set, for a request that waits
+    // without holding up the thread; null when there is none.
+    virtual HANDLE GetPauseTimer() { return nullptr; }
+    virtual void OnPauseTimer() {}
+};
+
+// Message delivery and broadcasts as the administration pipe and the web
+// gateway ask for them, on the main thread. Each reads its request at the
+// source's read position.
+class BCMessagingPart {
+public:
+    virtual ~BCMessagingPart() = default;
+    // Recipient UIN (32-bit), type (16-bit), length (16-bit), text: sent at
+    // once to a signed-in recipient, otherwise stored. 0 when nothing was done.
+    virtual int DeliverMessage(BCServerPacketBuffer& source, uint32_t from) = 0;
+    // Type (16-bit), category (32-bit, a department, 0 everybody), length
+    // (16-bit), text: queued for the category's on-line users. The number of
+    // targets; below 0 when it could not be queued.
+    virtual int BroadcastPipeMessage(BCServerPacketBuffer& source, uint32_t from) = 0;
+    // Every on-line user of the category fetches the server messages newer
+    // than date - 1.
+    virtual void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) = 0;
 };
 
 struct BCServerParts {
@@ -91,6 +116,9 @@ struct BCServerParts {
     BCDatabasePoolPart* (*makeDatabasePool)(BCServerThread& thread) = nullptr;
     BCWebGatewayPart* web = nullptr;
     BCPipePart* pipe = nullptr;
+    // Null until message delivery is there: the pipe and the web gateway
+    // then refuse to send.
+    BCMessagingPart* messaging = nullptr;
     // Loads the externals list from a file; its result is not used.
     int (*loadExternals)(const char* fileName) = nullptr;
     // Tests run the main thread with the parts that exist; the program

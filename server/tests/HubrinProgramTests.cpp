@@ -29,6 +29,19 @@ bool StartProgram(PROCESS_INFORMATION* process)
     return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process);
 }
 
+// One call of the administration pipe: the reply behind its 4-byte head,
+// or nothing when the call failed.
+std::vector<uint8_t> CallPipe(uint16_t command)
+{
+    uint8_t request[4] = {1, 0, uint8_t(command), uint8_t(command >> 8)};
+    uint8_t reply[64];
+    DWORD read = 0;
+    if (!CallNamedPipeA("\\\\.\\pipe\\HubrinPipe", request, sizeof request, reply, sizeof reply, &read, 20000) ||
+        read < 4)
+        return {};
+    return std::vector<uint8_t>(reply + 4, reply + read);
+}
+
 // Runs the program to its end; its exit code, or -1 when it did not end.
 long RunProgram()
 {
@@ -132,6 +145,10 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
         for (const BCTestDatagram& d : client.Collect(300))
             accepted = accepted || d.command == 90;
     EXPECT_TRUE(accepted);
+    // Signed in, but without a contact list the user is not yet on line.
+    EXPECT_EQ(CallPipe(100), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(CallPipe(30), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(CallPipe(120), std::vector<uint8_t>{1});
     client.Send(1080, 500, 2001, 0, BCTestBody().String("B_USER_DISCONNECTED").Get());
 
     HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, "HubrinStopEvent");
@@ -147,6 +164,7 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
 
     std::vector<std::string> texts = LogTexts(logs);
     auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("Listening Pipe"));
     EXPECT_TRUE(has("User Online 2001"));
     EXPECT_TRUE(has("User Offline 2001"));
 }

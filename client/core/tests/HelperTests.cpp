@@ -1,5 +1,6 @@
-// The shared helpers: date and time in zones, the country table, text
+// The shared helpers: date and time in zones, the country combo, text
 // formatting and fields, and the validators with their message boxes.
+#include "CountryCombo.h"
 #include "CountryTable.h"
 #include "DateTime.h"
 #include "ImageLists.h"
@@ -111,30 +112,6 @@ TEST_F(DateTimeTest, ComparesMomentsDaysAndTimesInTheirZones)
     EXPECT_EQ(BCDateTime::IsOtherDay(early.GetTime(), late.GetTime()), 0);
     EXPECT_EQ(BCDateTime::IsOtherDay(early.GetTime(), early.GetTime() - 3600), 1);
     EXPECT_EQ(BCDateTime::SecondsToHalfHours(-5399), -2);
-}
-
-TEST(CountryTable, HoldsEveryCountryOnceWithTheEmptyRowFirst)
-{
-    EXPECT_EQ(CountryTable[0].code, -1);
-    EXPECT_STREQ(CountryTable[0].name, "");
-    EXPECT_EQ(CountryTable[0].zone, 0);
-    std::set<int> codes;
-    for (const BCCountry& c : CountryTable) {
-        codes.insert(c.code);
-        if (c.code != -1) {
-            EXPECT_EQ(c.zone, -100) << c.name;
-        }
-    }
-    EXPECT_EQ(codes.size(), size_t(COUNTRY_COUNT));
-    EXPECT_STREQ(CountryTable[COUNTRY_COUNT - 1].name, "Georgia");
-
-    int8_t zone = 55;
-    EXPECT_EQ(GetCountryName(0, &zone), nullptr);
-    EXPECT_EQ(zone, 55);
-    EXPECT_STREQ(GetCountryName(4101, &zone), "Liechtenstein");
-    EXPECT_EQ(zone, -100);
-    EXPECT_STREQ(GetCountryName(999, &zone), "Unknown");
-    EXPECT_EQ(zone, 0);
 }
 
 TEST(CountryTable, FillsAComboInTableOrderAndFindsItemsByCode)

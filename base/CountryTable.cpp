@@ -1,4 +1,4 @@
-// The country table and its lookups.
+// The country table and its lookup by code.
 #include "CountryTable.h"
 
 const BCCountry CountryTable[COUNTRY_COUNT] = {
@@ -249,10 +249,11 @@ const BCCountry CountryTable[COUNTRY_COUNT] = {
 
 const char* GetCountryName(int code, int8_t* zone)
 {
-    if (code == 0)
+    // Codes are 16-bit wherever they are stored: 65535 is the empty row.
+    if (uint16_t(code) == 0)
         return nullptr;
     for (const BCCountry& c : CountryTable)
-        if (c.code == code) {
+        if (uint16_t(c.code) == uint16_t(code)) {
             if (zone)
                 *zone = c.zone;
             return c.name;
@@ -260,22 +261,4 @@ const char* GetCountryName(int code, int8_t* zone)
     if (zone)
         *zone = 0;
     return "Unknown";
-}
-
-void FillCountryCombo(HWND combo)
-{
-    for (const BCCountry& c : CountryTable) {
-        LRESULT i = SendMessageA(combo, CB_INSERTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(c.name));
-        if (i >= 0)
-            SendMessageA(combo, CB_SETITEMDATA, WPARAM(i), LPARAM(c.code));
-    }
-}
-
-int SelectComboByData(HWND combo, int value)
-{
-    LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-        if (int16_t(SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0)) == int16_t(value))
-            return int(i);
-    return 0;
 }
