@@ -6,7 +6,7 @@
 #include "BCDatabasePool.h"
 #include "BCPipeServer.h"
 #include "BCServerThread.h"
-#include "BCWebGateway.h"
+#include "BCWebPageWriter.h"
 #include "ServerStopEvent.h"
 #include <windows.h>
 #include <new>
@@ -46,6 +46,8 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.makeDatabasePool = MakeDatabasePool;
     auto* thread = new BCServerThread(parts);
     web.SetMainThread(thread);
+    static BCWebPageWriter pages(web, *thread);
+    web.SetPageWriter(&pages);
     if (!thread->Init()) {
         delete thread;
         return 0;

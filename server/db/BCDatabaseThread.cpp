@@ -30,6 +30,7 @@ const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
     {1550, &BCDatabaseThread::StoreServerMessage, false},
     {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, true},
     {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, true},
+    {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, true},
 };
 
 BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread)

@@ -23,6 +23,9 @@ constexpr uint16_t BC_DB_ANNOUNCE_SERVER_MESSAGE = 1550;
 // Web page requests: 1120 and 1530 for the gateway, answered to the page writer.
 constexpr uint16_t BC_DB_WEB_INFO = 21120;
 constexpr uint16_t BC_DB_WEB_FULL_INFO = 21530;
+// Every UIN of the users table for the users page: 32-bit UINs, ascending,
+// in the reply and the packets chained behind it; command 0 on failure.
+constexpr uint16_t BC_DB_WEB_ROSTER = 21000;
 
 // Stored-message batches end after this many messages.
 constexpr int BC_MESSAGE_BATCH = 5;
@@ -78,6 +81,7 @@ public:
     void GetStoredMessages(BCServerPacket* packet);
     void ConfirmStoredMessages(BCServerPacket* packet);
     void GetServerMessages(BCServerPacket* packet);
+    void GetRoster(BCServerPacket* packet);
 
 private:
     struct BCExecutor {
