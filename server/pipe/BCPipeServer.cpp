@@ -44,28 +44,25 @@ int BCPipeServer::Connect()
     m_buffer.Reset();
     m_pending = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (ConnectNamedPipe(m_pipe, &m_overlapped)) {
+        const DWORD error = ConnectNamedPipe(m_pipe, &m_overlapped) ? ERROR_PIPE_CONNECTED : GetLastError();
+        if (error == ERROR_PIPE_CONNECTED) {
             m_state = BC_PIPE_READING;
             SetEvent(m_event);
             return 1;
         }
-        switch (GetLastError()) {
-        case ERROR_PIPE_CONNECTED:
-            m_state = BC_PIPE_READING;
-            SetEvent(m_event);
-            return 1;
-        case ERROR_IO_PENDING:
+        if (error == ERROR_IO_PENDING) {
             m_state = BC_PIPE_CONNECTING;
             m_pending = 1;
             return 1;
-        case ERROR_NO_DATA:
-            // A client came and went before the connect: clear it and wait anew.
-            DisconnectNamedPipe(m_pipe);
-            continue;
-        default:
-            return 0;
         }
+        if (error != ERROR_NO_DATA)
+            break;
+        // A client came and went before the connect: clear it and wait anew.
+        DisconnectNamedPipe(m_pipe);
     }
+    // Nothing waits on the pipe now; the event must not wake the thread.
+    ResetEvent(m_event);
+    m_state = BC_PIPE_CONNECTING;
     return 0;
 }
 

@@ -46,8 +46,6 @@ public:
     // The gateway run the page belongs to: a stopped gateway took its
     // connection with it.
     uint32_t generation;
-    // The peer has gone: the page ends at its next step.
-    bool abandoned = false;
     // The page cannot be given (its data or its file failed).
     bool failed = false;
 

@@ -37,14 +37,6 @@ void BCWebPageWriter::StartPage(BCHttpConnection* connection)
 
 void BCWebPageWriter::OnPageMessage(WPARAM code, LPARAM lParam)
 {
-    if (code == BC_WEB_CONNECTION_ENDED) {
-        // The page of a connection that has gone ends at its next step.
-        auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
-        for (BCPagePacket* page : m_pages)
-            if (page->connection == connection)
-                page->abandoned = true;
-        return;
-    }
     if (code != BC_WEB_PAGE_WRITTEN)
         return;
     auto* page = static_cast<BCPagePacket*>(reinterpret_cast<BCServerPacket*>(lParam));
@@ -53,10 +45,6 @@ void BCWebPageWriter::OnPageMessage(WPARAM code, LPARAM lParam)
     if (page->generation != m_generation) {
         m_names.Release(page->file.number);
         FreePacketChain(page);
-        return;
-    }
-    if (page->abandoned) {
-        FinishPage(page);
         return;
     }
     ContinuePage(page);

@@ -20,7 +20,7 @@ public:
     BCWebPageWriter& operator=(const BCWebPageWriter&) = delete;
 
     void StartPage(BCHttpConnection* connection) override;
-    // 1059: a page's database reply; 1061: a connection has ended.
+    // 1059: a page's database reply; anything else is ignored.
     void OnPageMessage(WPARAM code, LPARAM lParam) override;
     void OnGatewayStopped() override;
 

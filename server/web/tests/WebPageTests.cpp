@@ -278,6 +278,16 @@ TEST_P(WebPages, SendPageRefusesBadFormsAndSaysSoWhenNothingWasSent)
     EXPECT_EQ(r.body.find("Message sent"), std::string::npos);
 }
 
+TEST_P(WebPages, AUsersPageWithoutItsRosterIsRefusedRatherThanShownEmpty)
+{
+    Sql("drop table kivusers_tb");
+    HttpResponse users = Page("/get_users?");
+    EXPECT_EQ(users.statusLine, "HTTP/1.0 503 Service Unavailable");
+    EXPECT_EQ(users.body.find("Users List"), std::string::npos);
+    EXPECT_NE(Log().find(" ODBC Get Roster "), std::string::npos) << Log();
+    EXPECT_EQ(Page("/get_info?kiv=1001").body, kHead + "<H1>Info on KIV #1001</H1>\nUser not found / Bad Info!\n</HTML>");
+}
+
 TEST_P(WebPages, StalePageFilesDoNotUseUpTheNames)
 {
     for (int i = 0; i < BC_PAGE_FILE_NAMES; ++i) {
