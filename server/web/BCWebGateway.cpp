@@ -39,6 +39,23 @@ void BCWebGateway::StopHttpd()
     m_httpd.reset();
     if (m_pageWriter)
         m_pageWriter->OnGatewayStopped();
+    DropQueuedPageRequests();
+}
+
+void BCWebGateway::DropQueuedPageRequests()
+{
+    if (!m_mainThread)
+        return;
+    // Requests the web thread queued before it stopped name connections
+    // that are gone: they go unanswered; everything else is served as usual.
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    while (m_mainThread->GetMessage(&message, &wParam, &lParam)) {
+        if (message == BC_MSG_WEB_REQUEST && (wParam == BC_WEB_WRITE_PAGE || wParam == BC_WEB_CONNECTION_ENDED))
+            continue;
+        m_mainThread->OnMessage(message, wParam, lParam);
+    }
 }
 
 void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)

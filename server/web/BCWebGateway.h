@@ -42,6 +42,8 @@ public:
 
 private:
     void StopHttpd();
+    // Serves the main thread's queue once the web thread has ended.
+    void DropQueuedPageRequests();
 
     BCWorkerThread* m_mainThread = nullptr;
     BCPageWriter* m_pageWriter = nullptr;

@@ -314,4 +314,22 @@ TEST_P(WebPages, APageOutWhenTheGatewayStopsIsDroppedWithItsFile)
     EXPECT_EQ(client.ReceiveAll(), "");
 }
 
+TEST_P(WebPages, APageRequestStillQueuedWhenTheGatewayStopsGoesUnanswered)
+{
+    RawSocket client;
+    ASSERT_TRUE(client.Connect(m_port));
+    client.SendAll("GET /get_info?kiv=1001 HTTP/1.0\r\n\r\n");
+    // The request waits in the main thread's queue; its connection goes
+    // with the gateway before the main thread reads it.
+    ASSERT_TRUE(RunUntil([] { SwitchToThread(); }, [this] { return m_thread->GetQueuedCount() > 0; }));
+    GetServerSettings().enableHttpd = 0;
+    ASSERT_EQ(m_gateway.ApplyHttpdSetting(), 1);
+    EXPECT_EQ(m_thread->GetQueuedCount(), 0);
+    for (int i = 0; i < 20; ++i)
+        Serve();
+    EXPECT_EQ(m_writer->GetPendingCount(), 0);
+    EXPECT_TRUE(PageFiles().empty());
+    EXPECT_EQ(client.ReceiveAll(), "");
+}
+
 KIV_DATABASE_SUITE(WebPages);
