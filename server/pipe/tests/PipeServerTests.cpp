@@ -114,7 +114,8 @@ TEST_F(PipeRig, TwoCallsInARowEachGetTheirOwnConnectionAndReply)
     ASSERT_TRUE(b.ok) << b.error;
     EXPECT_EQ(ReplyBody(a), (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(ReplyBody(b), std::vector<uint8_t>{1});
-    EXPECT_EQ(m_pipe.GetState(), BC_PIPE_CONNECTING);
+    // Both let go: the pipe waits for the next client.
+    EXPECT_TRUE(ServeUntil([&] { return m_pipe.GetState() == BC_PIPE_CONNECTING && m_pipe.IsPending(); }));
 }
 
 TEST_F(PipeRig, RefusesRequestsItCannotReadWholeAndServesTheNext)
