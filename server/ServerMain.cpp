@@ -1,6 +1,7 @@
 // Hubrin's entry: the primary thread becomes the main server thread, with the
 // command dispatcher and the database pool plugged in. A stop asked for
-// through the named stop event runs the orderly stop.
+// through the named stop event runs the orderly stop; the running event
+// tells whatever started the server that its start-up has finished.
 #include "BCCommandDispatcher.h"
 #include "BCDatabasePool.h"
 #include "BCServerThread.h"
@@ -31,6 +32,16 @@ DWORD WINAPI WatchStopRequest(LPVOID object)
     return 0;
 }
 
+// Only a starter that waits for it has made the event.
+void AnnounceRunning()
+{
+    HANDLE running = OpenEventA(EVENT_MODIFY_STATE, FALSE, BC_SERVER_RUNNING_EVENT);
+    if (!running)
+        return;
+    SetEvent(running);
+    CloseHandle(running);
+}
+
 } // namespace
 
 int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -40,6 +51,7 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.web = &web;
     parts.protocol = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
+    parts.onRunning = AnnounceRunning;
     // The administration pipe is not built in yet: the server runs without it.
     parts.skipMissingParts = true;
     auto* thread = new BCServerThread(parts);
