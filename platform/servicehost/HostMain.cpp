@@ -1,6 +1,6 @@
 // HubrinService, the service host. Started by the service manager it runs
 // Hubrin.exe as the service "Hubrin"; from a command line it installs,
-// starts or stops that service.
+// starts and stops that service, or waits for it to stop.
 #include "BCServiceHost.h"
 #include "ServerProgram.h"
 #include "ServiceControl.h"
@@ -54,7 +54,8 @@ int Usage()
             "program) as the Windows service \"%s\".\n"
             "  HubrinService install   create the service, or point it at this program\n"
             "  HubrinService start     start (or continue) it and wait until the server runs\n"
-            "  HubrinService stop      stop it and wait until the server has ended\n",
+            "  HubrinService stop      stop it and wait until the server has ended\n"
+            "  HubrinService wait      wait until the service has stopped, and say why\n",
             BC_SERVICE_NAME);
     return 2;
 }
@@ -71,6 +72,8 @@ int RunCommand(const char* verb)
         ok = StartHostService(&message);
     } else if (strcmp(verb, "stop") == 0) {
         ok = StopHostService(&message);
+    } else if (strcmp(verb, "wait") == 0) {
+        ok = AwaitHostServiceEnd(&message);
     } else {
         return Usage();
     }

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr DWORD kPollMs = 100;
+constexpr DWORD kEndPollMs = 500;
 // Beyond the host's own limits, so that the host decides.
 constexpr DWORD kStartWaitMs = BC_HOST_START_LIMIT_MS + BC_HOST_STOP_LIMIT_MS + 10000;
 constexpr DWORD kStopWaitMs = BC_HOST_STOP_LIMIT_MS + 10000;
@@ -121,8 +122,11 @@ int StopHostService(std::string* message)
         *message = "cannot query the service: " + SystemText(GetLastError());
         return 0;
     }
-    if (status.dwCurrentState != SERVICE_STOPPED && status.dwCurrentState != SERVICE_STOP_PENDING
-        && !ControlService(h.service, SERVICE_CONTROL_STOP, &status)) {
+    if (status.dwCurrentState == SERVICE_STOPPED) {
+        *message = "service " + std::string(BC_SERVICE_NAME) + " is not running";
+        return 1;
+    }
+    if (status.dwCurrentState != SERVICE_STOP_PENDING && !ControlService(h.service, SERVICE_CONTROL_STOP, &status)) {
         *message = "cannot stop the service: " + SystemText(GetLastError());
         return 0;
     }
@@ -133,6 +137,25 @@ int StopHostService(std::string* message)
     }
     *message = "service " + std::string(BC_SERVICE_NAME) + " " + DescribeServiceExit(status);
     return 1;
+}
+
+int AwaitHostServiceEnd(std::string* message)
+{
+    ServiceHandles h;
+    if (!h.Open(SERVICE_QUERY_STATUS, message))
+        return 0;
+    SERVICE_STATUS status = {};
+    for (;;) {
+        if (!QueryServiceStatus(h.service, &status)) {
+            *message = "cannot query the service: " + SystemText(GetLastError());
+            return 0;
+        }
+        if (status.dwCurrentState == SERVICE_STOPPED)
+            break;
+        Sleep(kEndPollMs);
+    }
+    *message = "service " + std::string(BC_SERVICE_NAME) + " " + DescribeServiceExit(status);
+    return status.dwWin32ExitCode == NO_ERROR;
 }
 
 bool WaitWhilePending(SC_HANDLE service, DWORD pending, DWORD limitMs, SERVICE_STATUS* status)

@@ -1,6 +1,7 @@
 // The service "Hubrin" from the service manager's side: install (create or
 // update) the host, start it and wait until it runs, stop it and wait until
-// it has stopped. The host's command line and scripts use these.
+// it has stopped, or wait for it to stop. The host's command line and
+// scripts use these.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -9,6 +10,8 @@
 int InstallHostService(const std::string& hostPath, std::string* message);
 int StartHostService(std::string* message);
 int StopHostService(std::string* message);
+// Returns once the service has stopped; 1 when it stopped without error.
+int AwaitHostServiceEnd(std::string* message);
 
 // Polls until the service leaves the pending state or the limit passes;
 // status holds the last one seen.

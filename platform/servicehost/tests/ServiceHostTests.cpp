@@ -20,7 +20,8 @@ constexpr DWORD kGuardMs = 30000; // only a broken host takes this long
 class TestHostClock : public BCHostClock {
 public:
     TestHostClock()
-        : m_advanced(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_blockedNow(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+        : m_advanced(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+          m_blockedNow(CreateEventA(nullptr, FALSE, FALSE, nullptr))
     {
     }
     ~TestHostClock() override
