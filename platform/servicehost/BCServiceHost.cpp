@@ -81,9 +81,13 @@ bool BCServiceHost::Launch(DWORD pendingState, Exit* exit)
             EndServer(exit);
             return false;
         }
+        // The limit has passed, or the wait itself failed.
+        const DWORD failure = result == WAIT_FAILED ? GetLastError() : NO_ERROR;
         SetState(SERVICE_STOP_PENDING);
         EndServer(exit);
-        if (exit->win32 == NO_ERROR)
+        if (exit->win32 == NO_ERROR && failure != NO_ERROR)
+            exit->win32 = failure;
+        else if (exit->win32 == NO_ERROR)
             exit->Specific(BC_HOST_START_TIMED_OUT);
         return false;
     }

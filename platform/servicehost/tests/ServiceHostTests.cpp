@@ -234,8 +234,11 @@ TEST_F(ServiceHost, RunsTheServerUntilTheStopAndKeepsStartedWhileItRuns)
     EXPECT_TRUE(StandinAlive());
 
     // The service manager gets the pending state with the handler's answer.
+    const size_t before = m_sink.Reports().size();
     EXPECT_EQ(m_host->Control(SERVICE_CONTROL_STOP), DWORD(NO_ERROR));
-    EXPECT_EQ(m_sink.Last(), DWORD(SERVICE_STOP_PENDING));
+    std::vector<SERVICE_STATUS> reports = m_sink.Reports();
+    ASSERT_GT(reports.size(), before);
+    EXPECT_EQ(reports[before].dwCurrentState, DWORD(SERVICE_STOP_PENDING));
     SERVICE_STATUS end = Stopped();
     EXPECT_EQ(end.dwWin32ExitCode, DWORD(NO_ERROR));
     EXPECT_EQ(ReadStartedValue(), 0u);
