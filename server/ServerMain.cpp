@@ -1,7 +1,8 @@
 // Hubrin's entry: the primary thread becomes the main server thread, with the
 // command dispatcher, the database pool, the web gateway and the
 // administration pipe plugged in. A stop asked for through the named stop
-// event runs the orderly stop.
+// event runs the orderly stop; the running event tells whatever started the
+// server that its start-up has finished.
 #include "BCCommandDispatcher.h"
 #include "BCDatabasePool.h"
 #include "BCPipeServer.h"
@@ -33,6 +34,16 @@ DWORD WINAPI WatchStopRequest(LPVOID object)
     return 0;
 }
 
+// Only a starter that waits for it has made the event.
+void AnnounceRunning()
+{
+    HANDLE running = OpenEventA(EVENT_MODIFY_STATE, FALSE, BC_SERVER_RUNNING_EVENT);
+    if (!running)
+        return;
+    SetEvent(running);
+    CloseHandle(running);
+}
+
 } // namespace
 
 int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -44,6 +55,7 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.pipe = &pipe;
     parts.protocol = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
+    parts.onRunning = AnnounceRunning;
     auto* thread = new BCServerThread(parts);
     web.SetMainThread(thread);
     static BCWebPageWriter pages(web, *thread);

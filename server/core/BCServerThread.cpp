@@ -117,6 +117,8 @@ int BCServerThread::Start()
     if (!StartTimer(BC_PERIODIC_MS))
         return 0;
     m_core.SetServerRunning(1);
+    if (m_parts.onRunning)
+        m_parts.onRunning();
     Run();
     return 1;
 }

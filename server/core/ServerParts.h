@@ -124,4 +124,6 @@ struct BCServerParts {
     // Tests run the main thread with the parts that exist; the program
     // stops at the first part that is missing.
     bool skipMissingParts = false;
+    // Called once start-up has finished, just before the loop runs.
+    void (*onRunning)() = nullptr;
 };
