@@ -93,14 +93,19 @@ int BCServerPacketBuffer::GetString(char* buffer, int size)
     }
     memcpy(&raw, m_body + m_position, sizeof raw);
     uint32_t n = raw;
-    if (int16_t(raw) < 0 || n > m_length - m_position - sizeof raw || (buffer && (size < 1 || n + 1 > uint32_t(size)))) {
+    // The stored length counts the text's NUL, so a full buffer's text fits
+    // when its own NUL comes along; one sent without it needs a byte more.
+    const uint8_t* text = m_body + m_position + sizeof raw;
+    int ownNul = n > 0 && n <= m_length - m_position - sizeof raw && text[n - 1] == 0;
+    uint32_t needed = ownNul ? n : n + 1;
+    if (int16_t(raw) < 0 || n > m_length - m_position - sizeof raw || (buffer && (size < 1 || needed > uint32_t(size)))) {
         m_bad = 1;
         return 0;
     }
     m_position += sizeof raw;
     if (buffer) {
-        memcpy(buffer, m_body + m_position, n);
-        buffer[n] = '\0';
+        memcpy(buffer, text, n);
+        buffer[needed - 1] = '\0';
     }
     m_position += n;
     return 1;

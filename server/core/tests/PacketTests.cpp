@@ -47,6 +47,12 @@ TEST(ServerPacket, GetStringReadsSkipsAndRefusesBadLengths)
     EXPECT_STREQ(text, "pw");
     EXPECT_EQ(p->GetU8(), 7);
 
+    // Eight characters with their NUL fill a 9-byte buffer exactly.
+    auto full = Received(BCTestClient::BuildDatagram(1000, 0, 0, 0, BCTestBody().String("abcdefgh").Get()));
+    char nine[9];
+    ASSERT_EQ(full->GetString(nine, sizeof nine), 1);
+    EXPECT_STREQ(nine, "abcdefgh");
+
     p->Rewind();
     ASSERT_EQ(p->GetString(nullptr, 0), 1); // skipped
     EXPECT_EQ(p->GetPosition(), 5u);
@@ -60,6 +66,7 @@ TEST(ServerPacket, GetStringReadsSkipsAndRefusesBadLengths)
         {"length past the body", {9, 0, 'a', 0}, 16},
         {"negative length", {0xFF, 0xFF, 'a'}, 16},
         {"longer than the buffer", {4, 0, 'a', 'b', 'c', 0}, 3},
+        {"full buffer but no NUL of its own", {3, 0, 'a', 'b', 'c'}, 3},
         {"no length at all", {4}, 16},
     };
     for (const Case& c : refused) {
