@@ -210,6 +210,39 @@ TEST_P(PresenceFlow, SignInAnnouncementsFollowThePrivacyLists)
     }
 }
 
+TEST_P(PresenceFlow, AnAddedContactIsReportedAsItsChoicesAllow)
+{
+    EXPECT_EQ(OnLine(m_client, A, 0, {}), Heard{"540"});
+    Deliver(m_client, 1340, ++m_sequence, A, BCTestBody().U32(B));
+    EXPECT_TRUE(Listen(m_client).empty()) << "B is off line";
+    const Heard online{"110 2002"}, none;
+    const struct {
+        uint32_t status;
+        Heard atSignIn;   // A, when B's first list comes
+        uint16_t request; // B's list naming A, or 0
+        Heard afterList, onAdd;
+    } cases[] = {
+        {0, online, 0, none, online},
+        {0x100000, none, 0, none, online},
+        {0, online, 1700, none, none},
+        {0x100, none, 0, none, none},
+        {0x100, none, 1710, online, online},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("status " + std::to_string(c.status) + ", " + std::to_string(c.request));
+        EXPECT_EQ(OnLine(m_b, B, c.status, {}), Heard{"540"});
+        EXPECT_EQ(Listen(m_client), c.atSignIn);
+        if (c.request)
+            Deliver(m_b, c.request, ++m_sequence, B, UinList({A}));
+        EXPECT_EQ(Listen(m_client), c.afterList);
+        Deliver(m_client, 1340, ++m_sequence, A, BCTestBody().U32(B));
+        EXPECT_EQ(Listen(m_client), c.onAdd);
+        LogOff(m_b, B);
+        EXPECT_EQ(Listen(m_client), Heard{"120 2002"});
+    }
+    EXPECT_EQ(GetContactList(User(A)->session, false)->GetCount(), 1u);
+}
+
 TEST_P(PresenceFlow, StatusChangesReachEachWatcherAsItsFlagsSay)
 {
     // B's watchers: A plain, C hidden from, D shown to, E both.
