@@ -75,7 +75,9 @@ protected:
     Heard Listen(BCTestClient& at)
     {
         Heard heard;
-        for (const BCTestDatagram& d : Received(at)) {
+        // The server sent all it had to before Deliver returned; the quiet
+        // time only has to let the loopback hand it over.
+        for (const BCTestDatagram& d : at.Collect(40)) {
             if (d.command == BC_CMD_ACK)
                 continue;
             heard.push_back(Describe(d));
