@@ -7,6 +7,8 @@
 #include "ServerParts.h"
 #include <map>
 
+struct BCUserNode;
+
 // The prologue of requests from signed-in users: signed in from this
 // address, acknowledged, handled once per sequence number.
 constexpr uint32_t BC_INTAKE_PROLOGUE = BC_INTAKE_SIGNED_IN | BC_INTAKE_ACK | BC_INTAKE_UNIQUE;
@@ -18,6 +20,7 @@ constexpr uint16_t BC_KEEPALIVE_ACK_TIMEOUT = 5;
 constexpr uint16_t BC_CLIENT_RESEND_TIMEOUT = 10;
 constexpr uint16_t BC_CLIENT_RETRIES = 5;
 constexpr uint32_t BC_SIGN_IN_GRACE = 100;
+constexpr uint32_t BC_KEEPALIVE_GRACE = 20;
 constexpr uint16_t BC_OLDEST_PROTOCOL = 121;
 // Department entries that one packet of the department list carries.
 constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
@@ -45,11 +48,13 @@ public:
     uint32_t GetIntake(uint16_t command, uint32_t uin) override;
     void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
     void CheckKeepAlives(BCServerCore& core) override;
-    // Presence and message delivery fill these in.
+    // Message delivery fills these in.
     void SendBroadcastQueue(BCServerCore&) override {}
     void StoreUndeliveredMessage(BCServerCore&, BCOnlineUser*, BCServerPacket*) override {}
-    void ReleaseContacts(BCServerCore&, BCOnlineUser*) override {}
-    void AnnounceOffline(BCServerCore&, BCOnlineUser*) override {}
+    // The user's contact nodes go (RemoveWatcher each); then, once it was
+    // on line, 120 to every watcher (SendOfflineNotice each).
+    void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) override;
+    void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) override;
     virtual void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) {}
 
     BCOnlineUser* RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user) override;
@@ -61,6 +66,26 @@ public:
     void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleContactList(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleAddContact(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleStatusChange(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleKeepAlive(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1700(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1710(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1720(BCOnlineUser* user, BCServerPacket* packet);
+
+    // Presence notices to the watcher of a watchers node about user: 110
+    // when the node's flags let it through, 120, 120 with the flags
+    // cleared, and what a status change means to that watcher.
+    void SendUserOnline(BCUserNode* node, BCOnlineUser* user);
+    void SendUserOffline(BCUserNode* node, BCOnlineUser* user);
+    void SendOfflineNotice(BCUserNode* node, BCOnlineUser* user);
+    void SendStatusChange(BCUserNode* node, BCOnlineUser* user);
+    // SendUserOnline for every watcher of the user, in list order.
+    void AnnounceOnline(BCOnlineUser* user);
+    // A contact node of a user going off line: its partner leaves the
+    // contact's watchers list unless it carries a privacy flag.
+    void RemoveWatcher(BCUserNode* contact);
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -88,6 +113,12 @@ private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
+    BCOnlineUser* FindListedUser(uint32_t uin);
+    // The watched user's watchers node for watcher, and when the watcher
+    // is signed in its contact node for the watched user, as partners.
+    BCUserNode* PairWatcher(BCOnlineUser* watcher, BCOnlineUser* watched);
+    void SendPresence(BCOnlineUser* to, uint16_t command, BCOnlineUser* about);
+    void HandlePrivacyList(BCOnlineUser* user, BCServerPacket* packet, uint32_t flag);
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;

@@ -1,6 +1,6 @@
 // The table of client commands. Rows without a handler are acknowledged
-// (as their intake says) and freed until the presence, message and
-// registration handlers are built into them.
+// (as their intake says) and freed until the message and registration
+// handlers are built into them.
 #include "BCCommandDispatcher.h"
 
 namespace {
@@ -20,8 +20,8 @@ const D::Command kCommands[] = {
     {360, PROLOGUE, nullptr, 0, nullptr},  // relay request
     {1000, ACK, &D::HandleUserHello, 0, nullptr},
     {1010, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
-    {1030, PROLOGUE, nullptr, 0, nullptr}, // contact list
-    {1070, PROLOGUE, nullptr, 0, nullptr}, // keep-alive
+    {1030, PROLOGUE, &D::HandleContactList, 0, nullptr},
+    {1070, PROLOGUE, &D::HandleKeepAlive, 0, nullptr},
     {1080, 0, &D::HandleLogoff, 0, nullptr},
     {1090, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1100, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
@@ -31,7 +31,7 @@ const D::Command kCommands[] = {
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
     {1220, PROLOGUE, nullptr, 0, nullptr}, // next external-application entry
     {1230, ACK, nullptr, 0, nullptr},      // tip
-    {1240, SIGNED_IN_ACK, nullptr, 0, nullptr}, // status change
+    {1240, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
     {1260, ACK, nullptr, 0, nullptr},      // connection test
     {1270, ACK, nullptr, 0, nullptr},      // system messages
     {1280, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
@@ -40,7 +40,7 @@ const D::Command kCommands[] = {
     {1310, ACK, nullptr, 0, nullptr},      // ping
     {1320, ACK, nullptr, 0, nullptr},      // visibility byte
     {1330, ACK, nullptr, 0, nullptr},      // owner options
-    {1340, PROLOGUE, nullptr, 0, nullptr}, // add one contact
+    {1340, PROLOGUE, &D::HandleAddContact, 0, nullptr},
     {1400, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1410, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1420, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
@@ -56,9 +56,9 @@ const D::Command kCommands[] = {
     {1540, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1550, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},
     {1560, PROLOGUE, nullptr, 0, nullptr}, // user broadcast
-    {1700, PROLOGUE, nullptr, 0, nullptr}, // invisible list
-    {1710, PROLOGUE, nullptr, 0, nullptr}, // visible list
-    {1720, PROLOGUE, nullptr, 0, nullptr}, // one list entry
+    {1700, PROLOGUE, &D::HandleUserRequest1700, 0, nullptr},
+    {1710, PROLOGUE, &D::HandleUserRequest1710, 0, nullptr},
+    {1720, PROLOGUE, &D::HandleUserRequest1720, 0, nullptr},
 };
 
 } // namespace
