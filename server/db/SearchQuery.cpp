@@ -54,10 +54,12 @@ const BCSearchOperator kOperators[] = {
 };
 
 // The null alternative stays inside the term's own parentheses, so the
-// terms around it join the whole condition.
+// terms around it join the whole condition. The column is lowered with the
+// standard lower(), which every driver passes through (the scalar
+// escape {fn LCASE()} is not translated by all of them).
 std::string TextCondition(const char* column, const BCSearchOperator& o)
 {
-    std::string condition = std::string("{fn LCASE(") + column + ")}" + o.comparison;
+    std::string condition = std::string("lower(") + column + ")" + o.comparison;
     if (o.orNull)
         condition = "(" + condition + " or " + column + " is null)";
     return condition;
