@@ -285,6 +285,14 @@ TEST_P(SignInFlow, DatabaseRepliesReachTheUserThatAsked)
     ASSERT_EQ(Commands(got), (Codes{10, 1190}));
     EXPECT_EQ(Body(got[1]).U32(), 0x12345678u);
 
+    // A directory search: a 140 for each user found, then 160 with 0.
+    Deliver(m_client, 1480, 25, 2001, BCTestBody().U8(255).U16(0).U8(2).String("2002"));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 140, 160}));
+    EXPECT_EQ(Body(got[1]).U32(), 2002u);
+    EXPECT_EQ(got[2].body, (std::vector<uint8_t>{0}));
+
     // No right to store a server message: only the acknowledgement.
     Deliver(m_client, 1550, 24, 2001, BCTestBody().U32(0).U16(20).U16(3).String("hi"));
     EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
