@@ -361,6 +361,35 @@ TEST_P(Registration, TheRegistrationInformationComesInParts)
         ServeWaiting();
         EXPECT_EQ(m_core.GetAddressTable().GetHead()->GetWindowPackets(), 0) << "every part acknowledged";
     }
+
+    // Company texts as long as the registry holds are cut to the users'
+    // columns, so their block still fits its part.
+    const std::string longText(250, 'w');
+    for (const char* name : {"Address", "City", "State", "Company", "Web"})
+        m_key.String(name, longText.c_str());
+    m_key.String("CopyDetails", "Yes");
+    ReloadGlobalSettings();
+    Deliver(m_client, 1500, ++sequence, 0);
+    std::vector<BCTestDatagram> got = Received(m_client);
+    ASSERT_EQ(got.size(), 6u); // the acknowledgement and five parts
+    BCTestDatagram joined;
+    ASSERT_TRUE(JoinMultipart(std::vector<BCTestDatagram>(got.begin() + 1, got.end()), &joined));
+    DatagramBody b(joined);
+    b.String();
+    b.U8();
+    b.String();
+    b.U32();
+    ASSERT_EQ(b.U32(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        b.U32();
+        b.String();
+    }
+    for (size_t width : {60, 50, 5, 40})
+        EXPECT_EQ(b.String(), longText.substr(0, width));
+    b.U32();
+    b.U16();
+    EXPECT_EQ(b.String(), longText.substr(0, 250));
+    EXPECT_EQ(b.at, b.bytes.size());
 }
 
 TEST_P(Registration, DepartmentsAndExternalsGoToSignedInUsers)
