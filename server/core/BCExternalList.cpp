@@ -1,7 +1,7 @@
 // Reading Externals.Conf and finding the next definition for a client.
 #include "BCExternalList.h"
-#include "ServerCommands.h"
 #include "BCRegReader.h"
+#include "ServerCommands.h"
 #include "ZCException.h"
 #include "ZCFileStream.h"
 #include <cstring>

@@ -4,7 +4,6 @@
 #include "BCSettings.h"
 #include "BCWinsock.h"
 #include "ServerLog.h"
-#include <cstdio>
 
 BCServerThread::BCServerThread(const BCServerParts& parts) : m_parts(parts) { m_core.SetProtocol(parts.protocol); }
 
