@@ -56,6 +56,7 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.protocol = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
     parts.onRunning = AnnounceRunning;
+    parts.loadExternals = [](const char* file) { return g_dispatcher.LoadExternals(file); };
     auto* thread = new BCServerThread(parts);
     web.SetMainThread(thread);
     static BCWebPageWriter pages(web, *thread);

@@ -1,10 +1,9 @@
 // Start-up steps, message and handle dispatch, periodic pass and stop.
 #include "BCServerThread.h"
-#include "BCRegReader.h"
+#include "ServerFiles.h"
 #include "BCSettings.h"
 #include "BCWinsock.h"
 #include "ServerLog.h"
-#include <cstdio>
 
 BCServerThread::BCServerThread(const BCServerParts& parts) : m_parts(parts) { m_core.SetProtocol(parts.protocol); }
 
@@ -29,13 +28,7 @@ int BCServerThread::Init()
     return 1;
 }
 
-void BCServerThread::GetInstallDirectory()
-{
-    m_installDirectory[0] = '\0';
-    BCRegReader key;
-    if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe"))
-        key.QueryString(nullptr, m_installDirectory, sizeof m_installDirectory);
-}
+void BCServerThread::GetInstallDirectory() { ReadInstallDirectory(m_installDirectory, sizeof m_installDirectory); }
 
 int BCServerThread::ReloadSettings()
 {
@@ -65,13 +58,10 @@ int BCServerThread::OpenDatabasePool()
 int BCServerThread::InitServer()
 {
     GetInstallDirectory();
-    const char* service = BuildServiceKeyPath();
     if (!LoadWinsock("Ws2_32.dll"))
         return 0;
 
-    if (!GetRegistryString(HKEY_LOCAL_MACHINE, service, "Files", "Externals Conf", m_externalsFile,
-                           sizeof m_externalsFile))
-        snprintf(m_externalsFile, sizeof m_externalsFile, "%s\\Data\\%s", m_installDirectory, "Externals.Conf");
+    GetServerFileName(m_installDirectory, "Externals Conf", "Externals.Conf", m_externalsFile, sizeof m_externalsFile);
     if (m_parts.loadExternals)
         m_parts.loadExternals(m_externalsFile);
 

@@ -2,7 +2,7 @@
 // code page stay as typed).
 #include "SearchText.h"
 
-void QuoteSqlText(const char* text, char* buffer, int size)
+void LowerCaseText(const char* text, char* buffer, int size)
 {
     if (!buffer || size < 1)
         return;

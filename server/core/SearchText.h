@@ -4,4 +4,4 @@
 
 // Copies the text with A to Z turned into a to z, at most size - 1
 // characters and a NUL.
-void QuoteSqlText(const char* text, char* buffer, int size);
+void LowerCaseText(const char* text, char* buffer, int size);

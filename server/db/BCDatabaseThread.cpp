@@ -25,6 +25,7 @@ const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
     {1430, &BCDatabaseThread::UpdateUserNotes, false},
     {1450, &BCDatabaseThread::GetNotes, false},
     {1470, &BCDatabaseThread::UpdateBusinessWeb, false},
+    {1480, &BCDatabaseThread::Search, false},
     {1530, &BCDatabaseThread::GetFullInfo, false},
     {1540, &BCDatabaseThread::GetServerMessages, false},
     {1550, &BCDatabaseThread::StoreServerMessage, false},

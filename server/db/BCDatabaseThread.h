@@ -5,6 +5,7 @@
 #include "BCDbStatements.h"
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
+#include "SearchQuery.h"
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -82,6 +83,7 @@ public:
     void ConfirmStoredMessages(BCServerPacket* packet);
     void GetServerMessages(BCServerPacket* packet);
     void GetRoster(BCServerPacket* packet);
+    void Search(BCServerPacket* packet);
 
 private:
     struct BCExecutor {
@@ -118,6 +120,9 @@ private:
     int AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand,
                          uint32_t* counter, bool countParts, int* linked);
     void WriteUserInfo(BCServerPacket* packet);
+    // Runs a built search, linking a 140 behind the request for each row;
+    // the end byte: 0 when every row was sent.
+    uint8_t RunSearch(BCServerPacket* request, const BCSearchQuery& query);
 
     int m_index;
     BCWorkerThread* m_mainThread;

@@ -3,6 +3,7 @@
 // several handlers share, and the routing of database replies to clients.
 #pragma once
 #include "BCDatabasePool.h"
+#include "BCExternalList.h"
 #include "BCServerCore.h"
 #include "ServerParts.h"
 #include <map>
@@ -24,6 +25,8 @@ constexpr uint32_t BC_KEEPALIVE_GRACE = 20;
 constexpr uint16_t BC_OLDEST_PROTOCOL = 121;
 // Department entries that one packet of the department list carries.
 constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
+
+struct BCRegistrationInfo;
 
 class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter {
 public:
@@ -66,6 +69,7 @@ public:
     void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);
+<<<<<<< HEAD
     void HandleContactList(BCOnlineUser* user, BCServerPacket* packet);
     void HandleAddContact(BCOnlineUser* user, BCServerPacket* packet);
     void HandleStatusChange(BCOnlineUser* user, BCServerPacket* packet);
@@ -86,6 +90,14 @@ public:
     // A contact node of a user going off line: its partner leaves the
     // contact's watchers list unless it carries a privacy flag.
     void RemoveWatcher(BCUserNode* contact);
+=======
+    // Registration on the sender's address-table entry, and the lists.
+    void HandleRegistrationInfo(BCOnlineUser* entry, BCServerPacket* packet);
+    void HandleRegistrationSingle(BCOnlineUser* entry, BCServerPacket* packet);
+    void HandleRegistration(BCOnlineUser* entry, BCServerPacket* first);
+    void HandleDepartmentListRequest(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleExternalsRequest(BCOnlineUser* user, BCServerPacket* packet);
+>>>>>>> registration
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -95,6 +107,11 @@ public:
     void SendWrongPassword(BCOnlineUser* user, BCServerPacket* packet);
     void SendOldVersionNotice(BCOnlineUser* user, BCServerPacket* packet);
     void SendServerInfo(BCOnlineUser* entry, BCServerPacket* packet);
+    // 130 sub-code 60 with the departments, in one packet or a chain.
+    void SendDepartmentList(BCOnlineUser* user, BCServerPacket* packet);
+    // The parts 1 to count - 1 of 890; null when one cannot be made.
+    BCServerPacket* BuildRegistrationInfoParts(BCOnlineUser* entry, int count, uint16_t second,
+                                               const BCRegistrationInfo& info);
 
     // The keep-alive deadline is now + seconds; the session goes to the end
     // of the keep-alive list.
@@ -104,6 +121,9 @@ public:
 
     // The externals list's last entry, which the sign-in reply names.
     void SetExternalsVersion(uint16_t version) { m_externalsVersion = version; }
+    // Loads the externals list and takes its version; the records loaded.
+    int LoadExternals(const char* path);
+    const BCExternalList& GetExternals() const { return m_externals; }
     // Sign-ins from the address of a live session, waiting for their check.
     int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
 
@@ -113,16 +133,26 @@ private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
+<<<<<<< HEAD
     BCOnlineUser* FindListedUser(uint32_t uin);
     // The watched user's watchers node for watcher, and when the watcher
     // is signed in its contact node for the watched user, as partners.
     BCUserNode* PairWatcher(BCOnlineUser* watcher, BCOnlineUser* watched);
     void SendPresence(BCOnlineUser* to, uint16_t command, BCOnlineUser* about);
     void HandlePrivacyList(BCOnlineUser* user, BCServerPacket* packet, uint32_t flag);
+=======
+    // The department list as command (50 or 130), with the sub-code first
+    // when it is not negative.
+    void SendDepartments(BCOnlineUser* to, BCServerPacket* packet, uint16_t command, int subCode);
+    // 1 when registrations are accepted and the request is whole and was
+    // appended to the request file.
+    int TakeRegistration(const BCServerPacket* first);
+>>>>>>> registration
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;
     uint16_t m_externalsVersion = 0;
+    BCExternalList m_externals;
     // A new sign-in from the address of a live one replaces it only once its
     // password is verified; until then its session waits here.
     std::map<uint32_t, BCSession*> m_pendingHellos;

@@ -12,6 +12,8 @@ constexpr uint32_t PROLOGUE = BC_INTAKE_PROLOGUE;
 constexpr uint32_t SIGNED_IN_ACK = BC_INTAKE_SIGNED_IN | BC_INTAKE_ACK;
 constexpr uint32_t PARTS = BC_INTAKE_PROLOGUE | BC_INTAKE_PARTS;
 constexpr uint32_t ADDRESS = BC_INTAKE_ADDRESS | BC_INTAKE_ACK;
+// Registration in parts, collected in the address-table entry's session.
+constexpr uint32_t ADDRESS_PARTS = ADDRESS | BC_INTAKE_UNIQUE | BC_INTAKE_PARTS;
 
 const D::Command kCommands[] = {
     // code  intake         handler                              UIN 0: intake, handler
@@ -29,7 +31,7 @@ const D::Command kCommands[] = {
     {1120, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
-    {1220, PROLOGUE, nullptr, 0, nullptr}, // next external-application entry
+    {1220, PROLOGUE, &D::HandleExternalsRequest, 0, nullptr},
     {1230, ACK, nullptr, 0, nullptr},      // tip
     {1240, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
     {1260, ACK, nullptr, 0, nullptr},      // connection test
@@ -47,11 +49,11 @@ const D::Command kCommands[] = {
     {1430, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1450, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1470, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1480, PROLOGUE, nullptr, 0, nullptr}, // directory search
-    {1490, PARTS, nullptr, ADDRESS, nullptr}, // multi-part request; UIN 0: registration
-    {1500, ADDRESS, nullptr, 0, nullptr},  // registration query
-    {1510, ADDRESS, nullptr, 0, nullptr},  // registration
-    {1520, PROLOGUE, nullptr, 0, nullptr}, // department list
+    {1480, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {1490, PARTS, nullptr, ADDRESS_PARTS, &D::HandleRegistration}, // multi-part request
+    {1500, ADDRESS, &D::HandleRegistrationInfo, 0, nullptr},
+    {1510, ADDRESS, &D::HandleRegistrationSingle, 0, nullptr},
+    {1520, PROLOGUE, &D::HandleDepartmentListRequest, 0, nullptr},
     {1530, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1540, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1550, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},

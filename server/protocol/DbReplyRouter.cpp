@@ -2,23 +2,6 @@
 // sign-in verdict, the department list after a password check, and every
 // other reply, single or chained.
 #include "BCCommandDispatcher.h"
-#include "BCSettings.h"
-#include <cstring>
-#include <string>
-#include <vector>
-
-namespace {
-
-// The PIN header text that ends the department list.
-constexpr const char* PIN_HEADER = "";
-
-struct BCDepartmentEntry {
-    int32_t code;
-    std::string name;
-    uint32_t Size() const { return 4 + 2 + uint32_t(name.size()) + 1; }
-};
-
-} // namespace
 
 BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user)
 {
@@ -117,82 +100,5 @@ BCOnlineUser* BCCommandDispatcher::RouteChain(BCServerPacket* first)
 
 void BCCommandDispatcher::SendServerInfo(BCOnlineUser* entry, BCServerPacket* packet)
 {
-    BCSettings& settings = GetServerSettings();
-    std::vector<BCDepartmentEntry> departments;
-    settings.Lock();
-    const int32_t version = settings.departments.GetListVersion();
-    for (int i = 0; i < settings.departments.GetCount(); ++i) {
-        const BCDepartment* d = settings.departments.Get(i);
-        std::string name = d->GetName() ? d->GetName() : "";
-        // One entry must fit one packet's share.
-        if (name.size() > BC_DEPARTMENT_BYTES - 7)
-            name.resize(BC_DEPARTMENT_BYTES - 7);
-        departments.push_back({d->GetCode(), name});
-    }
-    settings.Unlock();
-
-    BCSession* s = entry->session;
-    const uint16_t second = packet->GetSecondSequence();
-    uint32_t total = 0;
-    for (const BCDepartmentEntry& d : departments)
-        total += d.Size();
-    if (total <= BC_DEPARTMENT_BYTES) {
-        packet->SetupReply(entry, 50, s->NextSequence());
-        packet->SetSecondSequence(second);
-        packet->PutU32(uint32_t(version));
-        packet->PutU32(uint32_t(departments.size()));
-        for (const BCDepartmentEntry& d : departments) {
-            packet->PutU32(uint32_t(d.code));
-            packet->PutString(d.name.c_str());
-        }
-        packet->PutString(PIN_HEADER);
-        m_core->SendReliable(entry, packet);
-        return;
-    }
-
-    // Cut into 870 parts whose entries take at most their share each.
-    std::vector<size_t> starts{0};
-    uint32_t used = 0;
-    for (size_t i = 0; i < departments.size(); ++i) {
-        if (used + departments[i].Size() > BC_DEPARTMENT_BYTES) {
-            starts.push_back(i);
-            used = 0;
-        }
-        used += departments[i].Size();
-    }
-    const uint8_t count = uint8_t(starts.size());
-    BCServerPacket* head = nullptr;
-    BCServerPacket* tail = nullptr;
-    for (size_t part = 0; part < starts.size(); ++part) {
-        BCServerPacket* p = part == 0 ? packet : AllocPacket();
-        if (!p) {
-            FreePacketChain(head);
-            return;
-        }
-        const uint16_t sequence = s->NextSequence();
-        if (part == 0) {
-            p->Reset();
-            p->SetupContainerReply(entry, 50, sequence, second, count);
-            p->PutU32(uint32_t(version));
-            p->PutU32(uint32_t(departments.size()));
-        } else {
-            p->SetupReplyWithPart(entry, BC_CMD_MULTIPART, sequence, second);
-            p->PutU8(uint8_t(part));
-            p->PutU8(count);
-        }
-        const size_t end = part + 1 < starts.size() ? starts[part + 1] : departments.size();
-        for (size_t i = starts[part]; i < end; ++i) {
-            p->PutU32(uint32_t(departments[i].code));
-            p->PutString(departments[i].name.c_str());
-        }
-        if (part + 1 == starts.size())
-            p->PutString(PIN_HEADER);
-        p->chain = nullptr;
-        if (tail)
-            tail->chain = p;
-        else
-            head = p;
-        tail = p;
-    }
-    m_core->SendReliableChain(entry, head);
+    SendDepartments(entry, packet, 50, -1);
 }

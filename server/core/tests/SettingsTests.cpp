@@ -244,7 +244,7 @@ TEST(SearchText, LowersAsciiLettersAndCutsToTheBuffer)
     };
     for (const Case& c : cases) {
         char out[32] = "x";
-        QuoteSqlText(c.text, out, c.size);
+        LowerCaseText(c.text, out, c.size);
         EXPECT_STREQ(out, c.expected);
     }
 }

@@ -4,6 +4,7 @@
 #include "BCDatabaseThread.h"
 #include "BCTestClient.h"
 #include "DbServerRig.h"
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -484,3 +485,197 @@ TEST_P(Executors, ConnectingNeedsTheTables)
 }
 
 KIV_DATABASE_SUITE(Executors);
+
+namespace {
+
+// One term of a search: join, column, operator and the value as the client
+// writes it (a string, or 16 bits for the country and department columns).
+struct Term {
+    uint8_t join;
+    uint16_t column;
+    uint8_t op;
+    std::string text;
+    int code = -1;
+};
+
+BCTestBody Terms(const std::vector<Term>& terms)
+{
+    BCTestBody b;
+    for (const Term& t : terms) {
+        b.U8(t.join).U16(t.column).U8(t.op);
+        if (t.code >= 0)
+            b.U16(uint16_t(t.code));
+        else
+            b.String(t.text);
+    }
+    return b;
+}
+
+constexpr uint8_t FIRST = 255, OR = 0, AND = 1;
+enum : uint16_t { UIN = 0, NICK = 1, FIRSTNAME = 2, LASTNAME = 3, EMAIL = 4, AGE = 5, BUSINESS_COUNTRY = 8 };
+
+class Search : public Executors {
+protected:
+    void SetUp() override
+    {
+        Executors::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char* rows[] = {
+            "1234, 'zed', null, null, 'z@y.org', 25, 0, 0, 1",
+            "3001, 'joanne', null, null, null, null, 0, 0, 0",
+            "3002, 'ANNA', 'Anna', 'Berg', 'anna@x.org', 30, 49, 0, 1",
+            "3003, 'O''Brien', null, null, 'ob@x.org', 30, 0, 49, 0",
+            "3004, 'Bob', 'Ann', 'Lee', 'bob@x.org', 41, 1, 0, 1",
+        };
+        for (const char* row : rows)
+            Sql(std::string("insert into kivusers_tb (uin, nickname, firstname, lastname, email, age, "
+                            "business_country, home_country, authorize) values (") + row + ")");
+    }
+    struct Found {
+        std::vector<uint32_t> uins; // sorted
+        int end = -1;
+    };
+    Found Find(const BCTestBody& body, BCServerPacket* parts = nullptr)
+    {
+        Found f;
+        Reply r = Run(1480, 3001, body, parts);
+        for (BCServerPacket* p : Chain(r)) {
+            if (p == r.packet)
+                break;
+            EXPECT_EQ(p->GetCommand(), 140);
+            EXPECT_EQ(p->GetUin(), 3001u);
+            EXPECT_EQ(p->GetSecondSequence(), 77);
+            f.uins.push_back(BodyReader(p).U32());
+        }
+        EXPECT_EQ(r.packet->GetCommand(), 160);
+        EXPECT_EQ(r.packet->GetLength(), 1u);
+        f.end = BodyReader(r.packet).U8();
+        std::sort(f.uins.begin(), f.uins.end());
+        return f;
+    }
+    int SearchLines()
+    {
+        std::string log = Log();
+        int n = 0;
+        for (size_t at = log.find(" ODBC Search "); at != std::string::npos; at = log.find(" ODBC Search ", at + 1))
+            ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_P(Search, TermsFindTheirUsersWithValuesBoundAsTheyCame)
+{
+    using U = std::vector<uint32_t>;
+    const struct {
+        const char* what;
+        std::vector<Term> terms;
+        U expected;
+    } cases[] = {
+        {"contains, both sides in lower case", {{FIRST, NICK, 0, "Ann"}}, U{3001, 3002}},
+        {"doesn't contain takes the rows without a value", {{FIRST, EMAIL, 1, "anna"}}, U{1234, 3001, 3003, 3004}},
+        {"is", {{FIRST, NICK, 2, "bob"}}, U{3004}},
+        {"isn't takes the rows without a value", {{FIRST, FIRSTNAME, 3, "ANN"}}, U{1234, 3001, 3002, 3003}},
+        {"begins with", {{FIRST, LASTNAME, 4, "be"}}, U{3002}},
+        {"ends with", {{FIRST, LASTNAME, 5, "EE"}}, U{3004}},
+        {"uin or age", {{FIRST, UIN, 0, "1234"}, {OR, AGE, 0, " 30"}}, U{1234, 3002, 3003}},
+        {"and binds more strongly than or",
+         {{FIRST, NICK, 0, "ann"}, {AND, AGE, 2, "30"}, {OR, NICK, 2, "Bob"}},
+         U{3002, 3004}},
+        {"a null alternative stays inside its term", {{FIRST, NICK, 2, "bob"}, {AND, EMAIL, 1, "nothing"}}, U{3004}},
+        {"a country is equal whatever the operator", {{FIRST, BUSINESS_COUNTRY, 4, "", 49}}, U{3002}},
+        {"a quote is a character like any other", {{FIRST, NICK, 2, "o'brien"}}, U{3003}},
+        {"a quote inside a pattern", {{FIRST, NICK, 0, "'b"}}, U{3003}},
+        {"SQL in a value is only text", {{FIRST, NICK, 0, "' or 1=1 --"}}, U{}},
+        {"SQL in a value is only text", {{FIRST, NICK, 2, "x'; delete from kivusers_tb; --"}}, U{}},
+        {"nothing matches", {{FIRST, NICK, 2, "nobody"}}, U{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Found f = Find(Terms(c.terms));
+        EXPECT_EQ(f.uins, c.expected);
+        EXPECT_EQ(f.end, 0);
+    }
+    EXPECT_EQ(SearchLines(), 0) << Log();
+    EXPECT_EQ(Number("select count(*) from kivusers_tb"), 5);
+
+    // A row's fields, NULL texts as empty ones.
+    Reply r = Run(1480, 3001, Terms({{FIRST, UIN, 0, "3001"}}));
+    std::vector<BCServerPacket*> got = Chain(r);
+    ASSERT_EQ(got.size(), 2u);
+    BodyReader row(got[0]);
+    EXPECT_EQ(row.U32(), 3001u);
+    EXPECT_EQ(row.String(), "joanne");
+    EXPECT_EQ(row.String(), "");
+    EXPECT_EQ(row.String(), "");
+    EXPECT_EQ(row.String(), "");
+    EXPECT_EQ(row.U8(), 0);
+    got = Chain(Run(1480, 3001, Terms({{FIRST, UIN, 0, "3002"}})));
+    ASSERT_EQ(got.size(), 2u);
+    BodyReader anna(got[0]);
+    anna.U32();
+    EXPECT_EQ(anna.String(), "ANNA");
+    EXPECT_EQ(anna.String(), "Anna");
+    EXPECT_EQ(anna.String(), "Berg");
+    EXPECT_EQ(anna.String(), "anna@x.org");
+    EXPECT_EQ(anna.U8(), 1);
+}
+
+TEST_P(Search, MalformedOrUnknownCriteriaGetTheFailureAnswer)
+{
+    std::vector<Term> tooMany;
+    for (int i = 0; i < 70; ++i)
+        tooMany.push_back({uint8_t(i ? OR : FIRST), NICK, 0, "x"});
+    BCTestBody cut = Terms({{FIRST, NICK, 0, "ann"}});
+    cut.U8(AND).U16(NICK);
+    const struct {
+        const char* what;
+        BCTestBody body;
+    } cases[] = {
+        {"no terms", BCTestBody()},
+        {"unknown column", Terms({{FIRST, 15, 0, "x"}})},
+        {"unknown operator", Terms({{FIRST, NICK, 6, "x"}})},
+        {"unknown join", Terms({{FIRST, NICK, 0, "x"}, {7, NICK, 0, "y"}})},
+        {"a join before the first term", Terms({{AND, NICK, 0, "x"}})},
+        {"no join after the first term", Terms({{FIRST, NICK, 0, "x"}, {FIRST, NICK, 0, "y"}})},
+        {"a term cut short", cut},
+        {"a string longer than the body", BCTestBody().U8(FIRST).U16(NICK).U8(0).U16(400).Bytes({'a', 0})},
+        {"a number that is none", Terms({{FIRST, AGE, 2, "thirty"}})},
+        {"a number out of range", Terms({{FIRST, UIN, 2, "99999999999"}})},
+        {"a query past its limit", Terms(tooMany)},
+    };
+    int lines = SearchLines();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Found f = Find(c.body);
+        EXPECT_TRUE(f.uins.empty());
+        EXPECT_EQ(f.end, 1);
+        EXPECT_EQ(SearchLines(), ++lines);
+    }
+    // Forty terms fit the limit.
+    tooMany.resize(40);
+    EXPECT_EQ(Find(Terms(tooMany)).end, 0);
+
+    // A request that came in parts has no terms; its parts are freed.
+    Found parts = Find(Terms({{FIRST, NICK, 0, "ann"}}), Part("more"));
+    EXPECT_TRUE(parts.uins.empty());
+    EXPECT_EQ(parts.end, 1);
+    EXPECT_EQ(m_released, 1);
+
+    // The thread goes on serving.
+    EXPECT_EQ(Find(Terms({{FIRST, NICK, 0, "ann"}})).uins, (std::vector<uint32_t>{3001, 3002}));
+}
+
+TEST_P(Search, AFailingQueryIsLoggedAndAnsweredIncomplete)
+{
+    Sql("drop table kivusers_tb");
+    Found f = Find(Terms({{FIRST, NICK, 0, "ann"}}));
+    EXPECT_TRUE(f.uins.empty());
+    EXPECT_EQ(f.end, 1);
+    EXPECT_EQ(SearchLines(), 1) << Log();
+}
+
+KIV_DATABASE_SUITE(Search);
+

@@ -9,28 +9,7 @@ namespace {
 
 using Codes = std::vector<uint16_t>;
 
-struct Body {
-    explicit Body(const BCTestDatagram& d) : bytes(d.body) {}
-    uint32_t Take(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n && at < bytes.size(); ++i)
-            v |= uint32_t(bytes[at++]) << (8 * i);
-        return v;
-    }
-    uint8_t U8() { return uint8_t(Take(1)); }
-    uint16_t U16() { return uint16_t(Take(2)); }
-    uint32_t U32() { return Take(4); }
-    std::string String()
-    {
-        uint16_t n = U16();
-        std::string s(bytes.begin() + long(at), bytes.begin() + long(at + n - 1));
-        at += n;
-        return s;
-    }
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
+using Body = DatagramBody;
 
 class SignInFlow : public SignInRig {
 protected:
@@ -305,6 +284,14 @@ TEST_P(SignInFlow, DatabaseRepliesReachTheUserThatAsked)
     got = Received(m_client);
     ASSERT_EQ(Commands(got), (Codes{10, 1190}));
     EXPECT_EQ(Body(got[1]).U32(), 0x12345678u);
+
+    // A directory search: a 140 for each user found, then 160 with 0.
+    Deliver(m_client, 1480, 25, 2001, BCTestBody().U8(255).U16(0).U8(2).String("2002"));
+    ServeReplies();
+    got = Received(m_client);
+    ASSERT_EQ(Commands(got), (Codes{10, 140, 160}));
+    EXPECT_EQ(Body(got[1]).U32(), 2002u);
+    EXPECT_EQ(got[2].body, (std::vector<uint8_t>{0}));
 
     // No right to store a server message: only the acknowledgement.
     Deliver(m_client, 1550, 24, 2001, BCTestBody().U32(0).U16(20).U16(3).String("hi"));
