@@ -69,7 +69,6 @@ public:
     void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);
-<<<<<<< HEAD
     void HandleContactList(BCOnlineUser* user, BCServerPacket* packet);
     void HandleAddContact(BCOnlineUser* user, BCServerPacket* packet);
     void HandleStatusChange(BCOnlineUser* user, BCServerPacket* packet);
@@ -90,14 +89,12 @@ public:
     // A contact node of a user going off line: its partner leaves the
     // contact's watchers list unless it carries a privacy flag.
     void RemoveWatcher(BCUserNode* contact);
-=======
     // Registration on the sender's address-table entry, and the lists.
     void HandleRegistrationInfo(BCOnlineUser* entry, BCServerPacket* packet);
     void HandleRegistrationSingle(BCOnlineUser* entry, BCServerPacket* packet);
     void HandleRegistration(BCOnlineUser* entry, BCServerPacket* first);
     void HandleDepartmentListRequest(BCOnlineUser* user, BCServerPacket* packet);
     void HandleExternalsRequest(BCOnlineUser* user, BCServerPacket* packet);
->>>>>>> registration
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -133,21 +130,18 @@ private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
-<<<<<<< HEAD
     BCOnlineUser* FindListedUser(uint32_t uin);
     // The watched user's watchers node for watcher, and when the watcher
     // is signed in its contact node for the watched user, as partners.
     BCUserNode* PairWatcher(BCOnlineUser* watcher, BCOnlineUser* watched);
     void SendPresence(BCOnlineUser* to, uint16_t command, BCOnlineUser* about);
     void HandlePrivacyList(BCOnlineUser* user, BCServerPacket* packet, uint32_t flag);
-=======
     // The department list as command (50 or 130), with the sub-code first
     // when it is not negative.
     void SendDepartments(BCOnlineUser* to, BCServerPacket* packet, uint16_t command, int subCode);
     // 1 when registrations are accepted and the request is whole and was
     // appended to the request file.
     int TakeRegistration(const BCServerPacket* first);
->>>>>>> registration
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;
