@@ -44,7 +44,9 @@ BCServerPacket* AllocMessagePacket(int n)
 BCServerPacket* BuildMessageChain(uint16_t command, bool asParts, uint32_t firstField, uint16_t type,
                                   const uint8_t* text, uint16_t n)
 {
-    const uint32_t count = n == 0 ? 1 : (uint32_t(n) + BC_MESSAGE_CHUNK - 1) / BC_MESSAGE_CHUNK;
+    const bool split = asParts || uint32_t(n) > BC_MESSAGE_CHUNK;
+    const uint32_t headed = uint32_t(n) + (split ? BC_MESSAGE_HEAD : 0);
+    const uint32_t count = headed == 0 ? 1 : (headed + BC_MESSAGE_CHUNK - 1) / BC_MESSAGE_CHUNK;
     BCServerPacket* head = AllocMessagePacket(int(count));
     uint32_t at = 0;
     uint32_t index = 0;
@@ -63,7 +65,8 @@ BCServerPacket* BuildMessageChain(uint16_t command, bool asParts, uint32_t first
             p->PutU16(type);
             p->PutU16(n);
         }
-        const uint32_t chunk = n - at < BC_MESSAGE_CHUNK ? n - at : BC_MESSAGE_CHUNK;
+        const uint32_t room = split && index == 0 ? BC_MESSAGE_CHUNK - BC_MESSAGE_HEAD : BC_MESSAGE_CHUNK;
+        const uint32_t chunk = n - at < room ? n - at : room;
         p->PutBytes(text + at, chunk);
         at += chunk;
     }

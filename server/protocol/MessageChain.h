@@ -16,8 +16,10 @@ bool MessageHeadFits(BCServerPacket* first, uint32_t at, uint32_t skip);
 // A chain of n new packets (at least 1); null when memory ran out.
 BCServerPacket* AllocMessagePacket(int n);
 
-// A text of n bytes behind the head {first field, type, n}, cut into
-// packets of 470 text bytes (at least one packet). As parts: 870 parts
+// A text of n bytes behind the head {first field, type, n}, cut as
+// clients cut theirs: 470 bytes a packet, the head counted in the first,
+// so no stored row holds more than a fetched part can carry back (at least
+// one packet; up to 470 text bytes go in one packet without parts). As parts: 870 parts
 // whose inner command is the command, part 0 with the inner header;
 // otherwise packets of the command without part headers. Header sequences
 // and UINs are left to the caller; null when memory ran out.

@@ -9,29 +9,6 @@ namespace {
 
 using Codes = std::vector<uint16_t>;
 
-struct Body {
-    explicit Body(const BCTestDatagram& d) : bytes(d.body) {}
-    uint32_t Take(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n && at < bytes.size(); ++i)
-            v |= uint32_t(bytes[at++]) << (8 * i);
-        return v;
-    }
-    uint8_t U8() { return uint8_t(Take(1)); }
-    uint16_t U16() { return uint16_t(Take(2)); }
-    uint32_t U32() { return Take(4); }
-    std::string String()
-    {
-        uint16_t n = U16();
-        std::string s(bytes.begin() + long(at), bytes.begin() + long(at + n - 1));
-        at += n;
-        return s;
-    }
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
-
 class SignInFlow : public SignInRig {
 protected:
     BCOnlineUser* User(uint32_t uin) { return m_core.GetUserTable().Find(uin); }
