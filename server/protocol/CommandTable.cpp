@@ -1,6 +1,6 @@
 // The table of client commands. Rows without a handler are acknowledged
-// (as their intake says) and freed until the presence, message and
-// registration handlers are built into them.
+// (as their intake says) and freed until the registration handlers are
+// built into them.
 #include "BCCommandDispatcher.h"
 
 namespace {
