@@ -362,6 +362,31 @@ TEST_P(MessageFlow, UnacknowledgedMessagesOfAUserGoingOffLineAreStoredOnce)
     EXPECT_EQ(Number("select count(*) from kivmsgs_tb where touin = 3002 and message_size = 2"), 2);
 }
 
+TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyAndFreedOnce)
+{
+    SignInOnline(A, "pwa");
+    SignInOnline(B, "pwb");
+    m_dispatcher.Attach(&m_core, nullptr); // every post is refused
+    Deliver(Client(A), 270, ++m_sequence, A, MessageBody(C, 1, "nobody takes this"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10, 30}));
+    DeliverInParts(A, 270, 4, MessageBody(C, 1, std::string(700, 'p')));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10, 10, 30}));
+    SourceBuffer source;
+    PutSource(source, C, 9, Text(20));
+    EXPECT_EQ(m_dispatcher.DeliverMessage(source, 1), 0) << "not stored: not reported as sent";
+    for (size_t n : {20, 700}) {
+        PutSource(source, B, 9, Text(n));
+        ASSERT_EQ(m_dispatcher.DeliverMessage(source, 1), 1);
+    }
+    EXPECT_EQ(Commands(Received(Client(B))), (Codes{260, 870, 870}));
+    const int before = m_core.GetResendQueue().GetCount();
+    m_core.TakeUserOffline(User(B), 1);
+    EXPECT_EQ(m_core.GetResendQueue().GetCount(), before - 4) << "B's 90, 540, 260 and 870 chain";
+    m_dispatcher.Attach(&m_core, m_pool);
+    m_main.RunOnce(100);
+    EXPECT_EQ(StoredRows(B) + StoredRows(C), 0);
+}
+
 TEST_P(MessageFlow, RelaysReachSignedInTargetsAndAnOffLineTargetIsReported)
 {
     SignInOnline(A, "pwa");
