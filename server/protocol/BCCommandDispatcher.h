@@ -155,7 +155,8 @@ private:
     // Strips the parts to the request that was split, from the signed-in
     // user, and posts it; a refusal answers 30.
     void PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command);
-    void ReleaseHeldForwards();
+    // Held multi-part forwards whose time has come go out (or are stored).
+    void ReleaseHeldForwards(bool periodic);
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;

@@ -36,6 +36,7 @@ public:
     // Every forward still waiting for the recipient, in arrival order.
     std::deque<BCHeldForward> TakeAll(uint32_t recipient);
     bool HasHeld() const { return m_held > 0; }
+    int GetRecipientCount() const { return int(m_recipients.size()); }
 
 private:
     struct Recipient {

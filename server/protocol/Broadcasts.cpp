@@ -120,7 +120,7 @@ void BCCommandDispatcher::SendBroadcastQueue(BCServerCore& core)
 {
     if (!m_core)
         m_core = &core;
-    ReleaseHeldForwards();
+    ReleaseHeldForwards(true);
     BCBroadcastEntry* entry = m_broadcasts.GetHead();
     if (!entry)
         return;

@@ -201,9 +201,11 @@ void BCCommandDispatcher::PostMultiPartServerMessage(BCOnlineUser* user, BCServe
     PostStripped(user, chain, BC_CMD_SERVER_MESSAGE);
 }
 
-void BCCommandDispatcher::ReleaseHeldForwards()
+void BCCommandDispatcher::ReleaseHeldForwards(bool periodic)
 {
-    if (!m_core || !m_pacing.HasHeld())
+    // Between passes only when something waits; the pass also forgets the
+    // recipients whose pacing has run out.
+    if (!m_core || (!periodic && !m_pacing.HasHeld()))
         return;
     for (auto& due : m_pacing.TakeDue(ServerNow())) {
         BCOnlineUser* recipient = FindSignedInUin(*m_core, due.first);

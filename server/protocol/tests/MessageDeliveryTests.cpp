@@ -538,3 +538,44 @@ TEST_P(MessageFlow, AnAnnouncedServerMessageIsFetchedByTheCategorysOnLineUsers)
 }
 
 KIV_DATABASE_SUITE(MessageFlow);
+
+TEST(ForwardPacing, EachRecipientGetsOneHeldForwardPerTurnInArrivalOrder)
+{
+    BCForwardPacing pacing;
+    BCServerPacket* held[3] = {AllocPacket(), AllocPacket(), AllocPacket()};
+    pacing.Forwarded(B, 100);
+    pacing.Forwarded(C, 100);
+    EXPECT_TRUE(pacing.MustWait(B, 104));
+    EXPECT_FALSE(pacing.MustWait(B, 105));
+    EXPECT_FALSE(pacing.MustWait(D, 100)) << "never paced";
+    ASSERT_EQ(pacing.Hold(B, A, held[0]), 1);
+    ASSERT_EQ(pacing.Hold(B, C, held[1]), 1);
+    ASSERT_EQ(pacing.Hold(C, A, held[2]), 1);
+    EXPECT_TRUE(pacing.MustWait(B, 200)) << "behind the ones waiting";
+    EXPECT_TRUE(pacing.TakeDue(104).empty());
+    auto due = pacing.TakeDue(105);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].second.chain, held[0]);
+    EXPECT_EQ(due[1].second.chain, held[2]);
+    EXPECT_TRUE(pacing.TakeDue(109).empty()) << "B's next turn is 5 s after the last";
+    due = pacing.TakeDue(110);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].first, B);
+    EXPECT_EQ(due[0].second.sender, C);
+    EXPECT_FALSE(pacing.HasHeld());
+    pacing.TakeDue(115);
+    EXPECT_EQ(pacing.GetRecipientCount(), 0) << "run-out recipients are forgotten";
+    for (BCServerPacket* p : held)
+        delete p;
+
+    // What still waits for a recipient going off line comes out whole.
+    pacing.Forwarded(B, 100);
+    ASSERT_EQ(pacing.Hold(B, A, AllocPacket()), 1);
+    ASSERT_EQ(pacing.Hold(B, C, AllocPacket()), 1);
+    std::deque<BCHeldForward> all = pacing.TakeAll(B);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].sender, C);
+    EXPECT_FALSE(pacing.HasHeld());
+    for (BCHeldForward& h : all)
+        FreePacketChain(h.chain);
+}
