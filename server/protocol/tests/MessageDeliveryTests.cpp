@@ -537,6 +537,38 @@ TEST_P(MessageFlow, AnAnnouncedServerMessageIsFetchedByTheCategorysOnLineUsers)
     EXPECT_TRUE(Received(Client(C)).empty());
 }
 
+TEST_P(MessageFlow, AServerMessageInPartsFromAUserWhoMayBroadcastReachesHisCategory)
+{
+    SignInOnline(A, "pwa");
+    SignInOnline(B, "pwb");
+    SignInOnline(C, "pwc");
+    m_pool->GetMember(0)->GetThread()->SetAnnounceDelay(0);
+    const std::string text = Text(700, 'n');
+    const BCTestBody body = MessageBody(3, 20, text.substr(0, text.size() - 1));
+    DeliverInParts(B, 1550, 12, body); // B may not broadcast
+    m_main.RunOnce(100);
+    EXPECT_EQ(Number("select count(*) from kivservermsg_tb"), 0);
+
+    DeliverInParts(A, 1550, 13, body);
+    std::vector<BCTestDatagram> got;
+    for (int i = 0; i < 50 && Only(got, 920).empty(); ++i) {
+        m_main.RunOnce(200);
+        BCTestDatagram d;
+        while (Client(B).Receive(&d, 20))
+            got.push_back(d);
+    }
+    EXPECT_EQ(Number("select count(*) from kivservermsg_tb where fromuin = 3001 and message_cat = 3"), 2);
+    BCTestDatagram joined;
+    ASSERT_TRUE(JoinMultipart(Only(got, 870), &joined));
+    EXPECT_EQ(joined.command, 910);
+    Body b(joined);
+    EXPECT_EQ(b.U32(), A);
+    b.U32();
+    EXPECT_EQ(b.U16(), 20);
+    EXPECT_EQ(b.String() + '\0', text);
+    EXPECT_TRUE(Only(Received(Client(C)), 870).empty()) << "another department";
+}
+
 KIV_DATABASE_SUITE(MessageFlow);
 
 TEST(ForwardPacing, EachRecipientGetsOneHeldForwardPerTurnInArrivalOrder)
