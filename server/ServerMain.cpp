@@ -54,6 +54,7 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.web = &web;
     parts.pipe = &pipe;
     parts.protocol = &g_dispatcher;
+    parts.messaging = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
     parts.onRunning = AnnounceRunning;
     parts.loadExternals = [](const char* file) { return g_dispatcher.LoadExternals(file); };

@@ -2,8 +2,10 @@
 // the sign-in with the password check and log-off, the small answers that
 // several handlers share, and the routing of database replies to clients.
 #pragma once
+#include "BCBroadcastQueue.h"
 #include "BCDatabasePool.h"
 #include "BCExternalList.h"
+#include "BCForwardPacing.h"
 #include "BCServerCore.h"
 #include "ServerParts.h"
 #include <map>
@@ -28,7 +30,7 @@ constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
 
 struct BCRegistrationInfo;
 
-class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter {
+class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter, public BCMessagingPart {
 public:
     using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
     struct Command {
@@ -51,14 +53,23 @@ public:
     uint32_t GetIntake(uint16_t command, uint32_t uin) override;
     void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
     void CheckKeepAlives(BCServerCore& core) override;
-    // Message delivery fills these in.
-    void SendBroadcastQueue(BCServerCore&) override {}
-    void StoreUndeliveredMessage(BCServerCore&, BCOnlineUser*, BCServerPacket*) override {}
+    // One queued broadcast's portion, and the multi-part forwards whose
+    // time has come.
+    void SendBroadcastQueue(BCServerCore& core) override;
+    // A 260 or a chain of 870 parts carrying 260 leaves the user's queues
+    // for the database; anything else stays to go with the session.
+    void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) override;
+    void StoreHeldMessages(BCServerCore& core, BCOnlineUser* user) override;
     // The user's contact nodes go (RemoveWatcher each); then, once it was
     // on line, 120 to every watcher (SendOfflineNotice each).
     void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) override;
     void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) override;
-    virtual void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) {}
+
+    // Messages and broadcasts from the administration pipe and the web
+    // gateway.
+    int DeliverMessage(BCServerPacketBuffer& source, uint32_t from) override;
+    int BroadcastPipeMessage(BCServerPacketBuffer& source, uint32_t from) override;
+    void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) override;
 
     BCOnlineUser* RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user) override;
 
@@ -95,6 +106,24 @@ public:
     void HandleRegistration(BCOnlineUser* entry, BCServerPacket* first);
     void HandleDepartmentListRequest(BCOnlineUser* user, BCServerPacket* packet);
     void HandleExternalsRequest(BCOnlineUser* user, BCServerPacket* packet);
+
+    // Messages, relays and broadcasts between users.
+    void HandleSendMessage(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest350(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest360(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleMultiPartRequest(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserBroadcast(BCOnlineUser* user, BCServerPacket* packet);
+    void DeliverMultiPartMessage(BCOnlineUser* user, BCServerPacket* chain);
+    void PostMultiPartSearch(BCOnlineUser* user, BCServerPacket* chain);
+    void PostMultiPartServerMessage(BCOnlineUser* user, BCServerPacket* chain);
+    void QueueMultiPartBroadcast(BCOnlineUser* user, BCServerPacket* chain);
+    // One broadcast to one on-line user; the number of packets sent.
+    int SendBroadcastPart(BCOnlineUser* user, BCServerPacket* packet);
+    // The on-line users of a department (0: everybody) but one UIN, which
+    // may be 0.
+    BCTargetList CollectTargets(uint32_t department, uint32_t except);
+    int GetQueuedBroadcasts() const { return m_broadcasts.GetCount(); }
+    bool HasHeldForwards() const { return m_pacing.HasHeld(); }
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -142,6 +171,15 @@ private:
     // 1 when registrations are accepted and the request is whole and was
     // appended to the request file.
     int TakeRegistration(const BCServerPacket* first);
+    // A message chain to a signed-in recipient as 870 parts, or to the
+    // database for one who is not.
+    void ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain);
+    void StoreMultiPart(uint32_t sender, BCServerPacket* chain);
+    // Strips the parts to the request that was split, from the signed-in
+    // user, and posts it; a refusal answers 30.
+    void PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command);
+    // Held multi-part forwards whose time has come go out (or are stored).
+    void ReleaseHeldForwards(bool periodic);
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;
@@ -150,4 +188,9 @@ private:
     // A new sign-in from the address of a live one replaces it only once its
     // password is verified; until then its session waits here.
     std::map<uint32_t, BCSession*> m_pendingHellos;
+    BCBroadcastQueue m_broadcasts;
+    BCForwardPacing m_pacing;
+    // Second sequences of the 870 parts this server builds.
+    uint16_t m_messageCounter = 0;
+    uint32_t m_broadcastCounter = 1;
 };

@@ -1,6 +1,6 @@
 // The table of client commands. Rows without a handler are acknowledged
-// (as their intake says) and freed until the message and registration
-// handlers are built into them.
+// (as their intake says) and freed until the registration handlers are
+// built into them.
 #include "BCCommandDispatcher.h"
 
 namespace {
@@ -17,9 +17,9 @@ constexpr uint32_t ADDRESS_PARTS = ADDRESS | BC_INTAKE_UNIQUE | BC_INTAKE_PARTS;
 
 const D::Command kCommands[] = {
     // code  intake         handler                              UIN 0: intake, handler
-    {270, PROLOGUE, nullptr, 0, nullptr},  // message through the server
-    {350, PROLOGUE, nullptr, 0, nullptr},  // relay answer
-    {360, PROLOGUE, nullptr, 0, nullptr},  // relay request
+    {270, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {350, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
+    {360, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
     {1000, ACK, &D::HandleUserHello, 0, nullptr},
     {1010, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
     {1030, PROLOGUE, &D::HandleContactList, 0, nullptr},
@@ -27,7 +27,7 @@ const D::Command kCommands[] = {
     {1080, 0, &D::HandleLogoff, 0, nullptr},
     {1090, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1100, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1110, PROLOGUE, nullptr, 0, nullptr}, // message through the server
+    {1110, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
     {1120, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
@@ -50,14 +50,14 @@ const D::Command kCommands[] = {
     {1450, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1470, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1480, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1490, PARTS, nullptr, ADDRESS_PARTS, &D::HandleRegistration}, // multi-part request
+    {1490, PARTS, &D::HandleMultiPartRequest, ADDRESS_PARTS, &D::HandleRegistration}, // UIN 0: registration
     {1500, ADDRESS, &D::HandleRegistrationInfo, 0, nullptr},
     {1510, ADDRESS, &D::HandleRegistrationSingle, 0, nullptr},
     {1520, PROLOGUE, &D::HandleDepartmentListRequest, 0, nullptr},
     {1530, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1540, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1550, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},
-    {1560, PROLOGUE, nullptr, 0, nullptr}, // user broadcast
+    {1560, PROLOGUE, &D::HandleUserBroadcast, 0, nullptr},
     {1700, PROLOGUE, &D::HandleUserRequest1700, 0, nullptr},
     {1710, PROLOGUE, &D::HandleUserRequest1710, 0, nullptr},
     {1720, PROLOGUE, &D::HandleUserRequest1720, 0, nullptr},

@@ -38,6 +38,8 @@ struct DatagramBody {
     size_t at = 0;
 };
 
+using Body = DatagramBody;
+
 class BCMainStandIn : public BCWorkerThread {
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -9,8 +9,6 @@ namespace {
 
 using Codes = std::vector<uint16_t>;
 
-using Body = DatagramBody;
-
 class SignInFlow : public SignInRig {
 protected:
     BCOnlineUser* User(uint32_t uin) { return m_core.GetUserTable().Find(uin); }

@@ -47,7 +47,7 @@ void WebPageRig::SetUp()
     parts.protocol = &m_dispatcher;
     parts.makeDatabasePool = MakePool;
     parts.web = &m_gateway;
-    parts.messaging = &m_delivery;
+    parts.messaging = Messaging();
     parts.skipMissingParts = true; // no pipe here
     m_gateway.GetConfig().webRoot = m_root.Path();
     m_gateway.GetConfig().port = 0;
@@ -119,12 +119,16 @@ BCOnlineUser* WebPageRig::SignInOnline(uint32_t uin, const char* password, uint3
             accepted = accepted || d.command == 90;
         return accepted;
     })) << "no sign-in reply for " << uin;
+    EXPECT_TRUE(client->Send(1030, ++m_sequence, uin, 0, BCTestBody().U8(0).Get()));
+    bool listed = false;
+    EXPECT_TRUE(ServeUntil([&] {
+        BCTestDatagram d;
+        while (client->Receive(&d, 0))
+            listed = listed || d.command == 540;
+        return listed;
+    })) << "no contact list answer for " << uin;
     BCOnlineUser* user = m_thread->GetCore().GetUserTable().Find(uin);
-    EXPECT_TRUE(user && user->session && user->state == BC_USER_ACCEPTED);
-    if (user) {
-        user->state = BC_USER_ONLINE;
-        m_thread->GetCore().SetOnlineCount(m_thread->GetCore().GetOnlineCount() + 1);
-    }
+    EXPECT_TRUE(user && user->session && user->state == BC_USER_ONLINE);
     m_clients.push_back(std::move(client));
     return user;
 }

@@ -40,13 +40,16 @@ protected:
     HttpResponse Get(const std::string& path, std::vector<std::string> more = {});
     // A raw request and its whole answer.
     HttpResponse Exchange(const std::string& request);
-    // Signs the user in over UDP, then puts him on line as his contact list
-    // would; his sign-in gives the status.
+    // Signs the user in over UDP, then puts him on line with an empty
+    // contact list; his sign-in gives the status.
     BCOnlineUser* SignInOnline(uint32_t uin, const char* password, uint32_t status);
     // The page files left in the web root.
     std::vector<std::string> PageFiles() const;
 
     static BCDatabasePoolPart* MakePool(BCServerThread& thread);
+    // What sends the page's messages: the stand-in unless a test wants
+    // the dispatcher's own delivery.
+    virtual BCMessagingPart* Messaging() { return &m_delivery; }
 
     WebRoot m_root;
     BCCommandDispatcher m_dispatcher;

@@ -333,3 +333,59 @@ TEST_P(WebPages, APageRequestStillQueuedWhenTheGatewayStopsGoesUnanswered)
 }
 
 KIV_DATABASE_SUITE(WebPages);
+
+namespace {
+
+// The send page with the server's own message delivery behind it.
+class WebSendDelivery : public WebPages {
+protected:
+    BCMessagingPart* Messaging() override { return &m_dispatcher; }
+
+    // Serves the server until the client has a datagram of the command.
+    bool Await(BCTestClient& client, uint16_t command, BCTestDatagram* got)
+    {
+        return ServeUntil([&] {
+            BCTestDatagram d;
+            while (client.Receive(&d, 0))
+                if (d.command == command) {
+                    *got = d;
+                    return true;
+                }
+            return false;
+        });
+    }
+    static std::string Text(const BCTestDatagram& d, size_t at)
+    {
+        return d.body.size() < at ? std::string() : std::string(d.body.begin() + long(at), d.body.end());
+    }
+};
+
+} // namespace
+
+TEST_P(WebSendDelivery, TheFormReachesAnOnLineUserAtOnceAndAnOffLineOneWhenHeFetches)
+{
+    SignInOnline(1003, "pw1003", 0);
+    BCTestClient& bo = *m_clients.back();
+    CurlResult posted = Curl({"-d", "kiv=1003&name=Ann&email=a%40b.org&msg=Hello%21", "/send_msg"});
+    EXPECT_EQ(posted.output, kHead + "<H2>Message sent! <A HREF=\"get_info?kiv=1003\">GO BACK</A></H2>\n</HTML>");
+    const std::string text = "Ann" + kSep + "a@b.org" + kSep + "Hello!" + std::string(1, '\0');
+    BCTestDatagram d;
+    ASSERT_TRUE(Await(bo, 260, &d));
+    EXPECT_EQ(d.uin, 1003u);
+    EXPECT_EQ(std::vector<uint8_t>(d.body.begin(), d.body.begin() + 8),
+              (std::vector<uint8_t>{1, 0, 0, 0, 9, 0, uint8_t(text.size()), 0}));
+    EXPECT_EQ(Text(d, 8), text);
+
+    // 1001 is off line: stored, and fetched once he is on line.
+    EXPECT_NE(Page("/send_msg?kiv=1001&name=Ann&email=a%40b.org&msg=Hello%21").body.find("Message sent!"),
+              std::string::npos);
+    EXPECT_TRUE(ServeUntil([&] { return Number("select count(*) from kivmsgs_tb where touin = 1001") == 1; }));
+    SignInOnline(1001, "pw1001", 0);
+    BCTestClient& ann = *m_clients.back();
+    ASSERT_TRUE(ann.Send(1100, ++m_sequence, 1001, 0, {}));
+    ASSERT_TRUE(Await(ann, 220, &d));
+    EXPECT_EQ(std::vector<uint8_t>(d.body.begin(), d.body.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(Text(d, 12), text); // behind the sender, date, type and length
+}
+
+KIV_DATABASE_SUITE(WebSendDelivery);
