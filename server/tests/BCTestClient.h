@@ -33,6 +33,36 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Reads a received body little-endian from its start; past the end it
+// gives zeros.
+struct DatagramBody {
+    explicit DatagramBody(const BCTestDatagram& d) : bytes(d.body) {}
+    uint32_t Take(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n && at < bytes.size(); ++i)
+            v |= uint32_t(bytes[at++]) << (8 * i);
+        return v;
+    }
+    uint8_t U8() { return uint8_t(Take(1)); }
+    uint16_t U16() { return uint16_t(Take(2)); }
+    uint32_t U32() { return Take(4); }
+    std::string String()
+    {
+        size_t n = U16();
+        if (n == 0 || n > bytes.size() - at) {
+            at = bytes.size();
+            return "";
+        }
+        std::string s(bytes.begin() + long(at), bytes.begin() + long(at + n - 1));
+        at += n;
+        return s;
+    }
+    std::string Rest() { return std::string(bytes.begin() + long(at), bytes.end()); }
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
 class BCTestClient {
 public:
     BCTestClient();

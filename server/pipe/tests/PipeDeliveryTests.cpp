@@ -26,19 +26,6 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 uint64_t g_ticks = 0;
 uint64_t Ticks() { return g_ticks; }
 
-struct Reader {
-    explicit Reader(const BCTestDatagram& d) : bytes(d.body) {}
-    uint32_t Take(int n)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < n && at < bytes.size(); ++i)
-            v |= uint32_t(bytes[at++]) << (8 * i);
-        return v;
-    }
-    std::string Rest() { return std::string(bytes.begin() + long(at), bytes.end()); }
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
 
 class PipeDelivery : public DbServerRig {
 protected:
@@ -192,7 +179,7 @@ TEST_P(PipeDelivery, AMessageReachesAnOnLineUserFromUinOneAndWaitsForAnOffLineOn
     ASSERT_TRUE(Await(2002, 260));
     std::vector<BCTestDatagram> got = Take(2002, 260);
     ASSERT_EQ(got.size(), 1u);
-    Reader r(got[0]);
+    DatagramBody r(got[0]);
     EXPECT_EQ(r.Take(4), 1u);
     EXPECT_EQ(r.Take(2), 9u);
     EXPECT_EQ(r.Take(2), text.size());
@@ -205,7 +192,7 @@ TEST_P(PipeDelivery, AMessageReachesAnOnLineUserFromUinOneAndWaitsForAnOffLineOn
     ASSERT_TRUE(Await(2003, 230));
     got = Take(2003, 220);
     ASSERT_EQ(got.size(), 1u);
-    Reader stored(got[0]);
+    DatagramBody stored(got[0]);
     EXPECT_EQ(stored.Take(4), 1u);
     stored.Take(4); // date
     EXPECT_EQ(stored.Take(2), 9u);
@@ -229,7 +216,7 @@ TEST_P(PipeDelivery, ABroadcastReachesTheCategorysOnLineUsersOnThePeriodicPass)
         ASSERT_TRUE(Await(uin, 930)) << uin;
         std::vector<BCTestDatagram> got = Take(uin, 930);
         ASSERT_EQ(got.size(), 1u);
-        Reader r(got[0]);
+        DatagramBody r(got[0]);
         EXPECT_EQ(r.Take(4), 1u);
         EXPECT_EQ(r.Take(2), 20u);
         EXPECT_EQ(r.Take(2), text.size());
@@ -259,7 +246,7 @@ TEST_P(PipeDelivery, AStoredServerMessageIsFetchedByTheCategorysOnLineUsersAfter
     ASSERT_TRUE(Await(2002, 920));
     std::vector<BCTestDatagram> got = Take(2002, 910);
     ASSERT_EQ(got.size(), 1u);
-    Reader r(got[0]);
+    DatagramBody r(got[0]);
     EXPECT_EQ(r.Take(4), 1u);
     EXPECT_EQ(r.Take(4), now);
     EXPECT_TRUE(Later(2003).empty()) << "another category";
