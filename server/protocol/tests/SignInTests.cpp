@@ -92,6 +92,12 @@ TEST_P(SignInFlow, RefusedSignInsLeaveTheUserOffLine)
     // The old client never reached the database; 121 is new enough.
     EXPECT_LE(Number("select coalesce(lastlogin, 0) from kivusers_tb where uin = 2001"), 0);
     EXPECT_EQ(Commands(SignIn(m_client, 2001, "secret1", 121)), (Codes{10, 90}));
+
+    // A password of the full eight characters signs in.
+    AddUser(2003, "abcdefgh");
+    BCTestClient other;
+    ASSERT_TRUE(other.Open());
+    EXPECT_EQ(Commands(SignIn(other, 2003, "abcdefgh")), (Codes{10, 90}));
 }
 
 TEST_P(SignInFlow, AUinOnLineElsewhereIsNotTakenOver)
