@@ -54,6 +54,7 @@ int ServerWinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     parts.web = &web;
     parts.pipe = &pipe;
     parts.protocol = &g_dispatcher;
+    parts.messaging = &g_dispatcher;
     parts.makeDatabasePool = MakeDatabasePool;
     parts.onRunning = AnnounceRunning;
     auto* thread = new BCServerThread(parts);

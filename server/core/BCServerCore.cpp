@@ -217,9 +217,11 @@ void BCServerCore::TakeUserOffline(BCOnlineUser* user, int silent)
     }
     BCSession* session = user->session;
     WriteServerLog(BC_LOG_INFO, "User Offline %u", user->uin);
-    if (m_protocol)
+    if (m_protocol) {
         session->ForEachQueuedPacket(
             [&](BCServerPacket* entry) { m_protocol->StoreUndeliveredMessage(*this, user, entry); });
+        m_protocol->StoreHeldMessages(*this, user);
+    }
     m_resends.DropUserPackets(session);
     if (!silent && user->state != BC_USER_IDLE)
         SendForcedLogoff(user);

@@ -47,6 +47,8 @@ public:
     // entry out of the queues), then its contact list, then its watchers
     // once it was on line.
     virtual void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) = 0;
+    // Then whatever the part itself still holds back for the user.
+    virtual void StoreHeldMessages(BCServerCore& core, BCOnlineUser* user) {}
     virtual void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) = 0;
     virtual void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) = 0;
 };

@@ -40,6 +40,7 @@ void BCCommandDispatcher::HandleRequest(BCServerCore& core, BCOnlineUser* user, 
 {
     if (!m_core)
         m_core = &core;
+    ReleaseHeldForwards();
     const Command* c = FindCommand(packet->GetCommand());
     Handler handler = nullptr;
     if (c)

@@ -2,10 +2,14 @@
 // the sign-in with the password check and log-off, the small answers that
 // several handlers share, and the routing of database replies to clients.
 #pragma once
+#include "BCBroadcastQueue.h"
 #include "BCDatabasePool.h"
+#include "BCForwardPacing.h"
 #include "BCServerCore.h"
 #include "ServerParts.h"
 #include <map>
+
+struct BCUserNode;
 
 // The prologue of requests from signed-in users: signed in from this
 // address, acknowledged, handled once per sequence number.
@@ -18,11 +22,12 @@ constexpr uint16_t BC_KEEPALIVE_ACK_TIMEOUT = 5;
 constexpr uint16_t BC_CLIENT_RESEND_TIMEOUT = 10;
 constexpr uint16_t BC_CLIENT_RETRIES = 5;
 constexpr uint32_t BC_SIGN_IN_GRACE = 100;
+constexpr uint32_t BC_KEEPALIVE_GRACE = 20;
 constexpr uint16_t BC_OLDEST_PROTOCOL = 121;
 // Department entries that one packet of the department list carries.
 constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
 
-class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter {
+class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter, public BCMessagingPart {
 public:
     using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
     struct Command {
@@ -45,12 +50,23 @@ public:
     uint32_t GetIntake(uint16_t command, uint32_t uin) override;
     void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
     void CheckKeepAlives(BCServerCore& core) override;
-    // Presence and message delivery fill these in.
-    void SendBroadcastQueue(BCServerCore&) override {}
-    void StoreUndeliveredMessage(BCServerCore&, BCOnlineUser*, BCServerPacket*) override {}
-    void ReleaseContacts(BCServerCore&, BCOnlineUser*) override {}
-    void AnnounceOffline(BCServerCore&, BCOnlineUser*) override {}
-    virtual void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) {}
+    // One queued broadcast's portion, and the multi-part forwards whose
+    // time has come.
+    void SendBroadcastQueue(BCServerCore& core) override;
+    // A 260 or a chain of 870 parts carrying 260 leaves the user's queues
+    // for the database; anything else stays to go with the session.
+    void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) override;
+    void StoreHeldMessages(BCServerCore& core, BCOnlineUser* user) override;
+    // The user's contact nodes go (RemoveWatcher each); then, once it was
+    // on line, 120 to every watcher (SendOfflineNotice each).
+    void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) override;
+    void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) override;
+
+    // Messages and broadcasts from the administration pipe and the web
+    // gateway.
+    int DeliverMessage(BCServerPacketBuffer& source, uint32_t from) override;
+    int BroadcastPipeMessage(BCServerPacketBuffer& source, uint32_t from) override;
+    void AnnounceServerMessage(uint32_t date, uint16_t type, uint32_t category) override;
 
     BCOnlineUser* RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user) override;
 
@@ -61,6 +77,44 @@ public:
     void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleContactList(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleAddContact(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleStatusChange(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleKeepAlive(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1700(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1710(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest1720(BCOnlineUser* user, BCServerPacket* packet);
+
+    // Presence notices to the watcher of a watchers node about user: 110
+    // when the node's flags let it through, 120, 120 with the flags
+    // cleared, and what a status change means to that watcher.
+    void SendUserOnline(BCUserNode* node, BCOnlineUser* user);
+    void SendUserOffline(BCUserNode* node, BCOnlineUser* user);
+    void SendOfflineNotice(BCUserNode* node, BCOnlineUser* user);
+    void SendStatusChange(BCUserNode* node, BCOnlineUser* user);
+    // SendUserOnline for every watcher of the user, in list order.
+    void AnnounceOnline(BCOnlineUser* user);
+    // A contact node of a user going off line: its partner leaves the
+    // contact's watchers list unless it carries a privacy flag.
+    void RemoveWatcher(BCUserNode* contact);
+
+    // Messages, relays and broadcasts between users.
+    void HandleSendMessage(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest350(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserRequest360(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleMultiPartRequest(BCOnlineUser* user, BCServerPacket* packet);
+    void HandleUserBroadcast(BCOnlineUser* user, BCServerPacket* packet);
+    void DeliverMultiPartMessage(BCOnlineUser* user, BCServerPacket* chain);
+    void PostMultiPartSearch(BCOnlineUser* user, BCServerPacket* chain);
+    void PostMultiPartServerMessage(BCOnlineUser* user, BCServerPacket* chain);
+    void QueueMultiPartBroadcast(BCOnlineUser* user, BCServerPacket* chain);
+    // One broadcast to one on-line user; the number of packets sent.
+    int SendBroadcastPart(BCOnlineUser* user, BCServerPacket* packet);
+    // The on-line users of a department (0: everybody) but one UIN, which
+    // may be 0.
+    BCTargetList CollectTargets(uint32_t department, uint32_t except);
+    int GetQueuedBroadcasts() const { return m_broadcasts.GetCount(); }
+    bool HasHeldForwards() const { return m_pacing.HasHeld(); }
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -88,6 +142,20 @@ private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
+    BCOnlineUser* FindListedUser(uint32_t uin);
+    // The watched user's watchers node for watcher, and when the watcher
+    // is signed in its contact node for the watched user, as partners.
+    BCUserNode* PairWatcher(BCOnlineUser* watcher, BCOnlineUser* watched);
+    void SendPresence(BCOnlineUser* to, uint16_t command, BCOnlineUser* about);
+    void HandlePrivacyList(BCOnlineUser* user, BCServerPacket* packet, uint32_t flag);
+    // A message chain to a signed-in recipient as 870 parts, or to the
+    // database for one who is not.
+    void ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain);
+    void StoreMultiPart(uint32_t sender, BCServerPacket* chain);
+    // Strips the parts to the request that was split, from the signed-in
+    // user, and posts it; a refusal answers 30.
+    void PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command);
+    void ReleaseHeldForwards();
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;
@@ -95,4 +163,9 @@ private:
     // A new sign-in from the address of a live one replaces it only once its
     // password is verified; until then its session waits here.
     std::map<uint32_t, BCSession*> m_pendingHellos;
+    BCBroadcastQueue m_broadcasts;
+    BCForwardPacing m_pacing;
+    // Second sequences of the 870 parts this server builds.
+    uint16_t m_messageCounter = 0;
+    uint32_t m_broadcastCounter = 1;
 };

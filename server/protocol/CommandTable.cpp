@@ -15,23 +15,23 @@ constexpr uint32_t ADDRESS = BC_INTAKE_ADDRESS | BC_INTAKE_ACK;
 
 const D::Command kCommands[] = {
     // code  intake         handler                              UIN 0: intake, handler
-    {270, PROLOGUE, nullptr, 0, nullptr},  // message through the server
-    {350, PROLOGUE, nullptr, 0, nullptr},  // relay answer
-    {360, PROLOGUE, nullptr, 0, nullptr},  // relay request
+    {270, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {350, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
+    {360, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
     {1000, ACK, &D::HandleUserHello, 0, nullptr},
     {1010, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
-    {1030, PROLOGUE, nullptr, 0, nullptr}, // contact list
-    {1070, PROLOGUE, nullptr, 0, nullptr}, // keep-alive
+    {1030, PROLOGUE, &D::HandleContactList, 0, nullptr},
+    {1070, PROLOGUE, &D::HandleKeepAlive, 0, nullptr},
     {1080, 0, &D::HandleLogoff, 0, nullptr},
     {1090, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1100, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1110, PROLOGUE, nullptr, 0, nullptr}, // message through the server
+    {1110, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
     {1120, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
     {1220, PROLOGUE, nullptr, 0, nullptr}, // next external-application entry
     {1230, ACK, nullptr, 0, nullptr},      // tip
-    {1240, SIGNED_IN_ACK, nullptr, 0, nullptr}, // status change
+    {1240, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
     {1260, ACK, nullptr, 0, nullptr},      // connection test
     {1270, ACK, nullptr, 0, nullptr},      // system messages
     {1280, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
@@ -40,7 +40,7 @@ const D::Command kCommands[] = {
     {1310, ACK, nullptr, 0, nullptr},      // ping
     {1320, ACK, nullptr, 0, nullptr},      // visibility byte
     {1330, ACK, nullptr, 0, nullptr},      // owner options
-    {1340, PROLOGUE, nullptr, 0, nullptr}, // add one contact
+    {1340, PROLOGUE, &D::HandleAddContact, 0, nullptr},
     {1400, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1410, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1420, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
@@ -48,17 +48,17 @@ const D::Command kCommands[] = {
     {1450, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1470, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1480, PROLOGUE, nullptr, 0, nullptr}, // directory search
-    {1490, PARTS, nullptr, ADDRESS, nullptr}, // multi-part request; UIN 0: registration
+    {1490, PARTS, &D::HandleMultiPartRequest, ADDRESS, nullptr}, // UIN 0: registration
     {1500, ADDRESS, nullptr, 0, nullptr},  // registration query
     {1510, ADDRESS, nullptr, 0, nullptr},  // registration
     {1520, PROLOGUE, nullptr, 0, nullptr}, // department list
     {1530, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1540, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1550, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},
-    {1560, PROLOGUE, nullptr, 0, nullptr}, // user broadcast
-    {1700, PROLOGUE, nullptr, 0, nullptr}, // invisible list
-    {1710, PROLOGUE, nullptr, 0, nullptr}, // visible list
-    {1720, PROLOGUE, nullptr, 0, nullptr}, // one list entry
+    {1560, PROLOGUE, &D::HandleUserBroadcast, 0, nullptr},
+    {1700, PROLOGUE, &D::HandleUserRequest1700, 0, nullptr},
+    {1710, PROLOGUE, &D::HandleUserRequest1710, 0, nullptr},
+    {1720, PROLOGUE, &D::HandleUserRequest1720, 0, nullptr},
 };
 
 } // namespace

@@ -65,10 +65,10 @@ std::vector<uint16_t> SignInRig::Commands(const std::vector<BCTestDatagram>& got
     return commands;
 }
 
-BCTestBody SignInRig::HelloBody(const std::string& password, uint16_t version)
+BCTestBody SignInRig::HelloBody(const std::string& password, uint16_t version, uint32_t status)
 {
     BCTestBody b;
-    b.U32(4100).String(password).U16(version).U16(1).U32(0x0A00000A).U8(4).U32(0x11).U16(2).U16(0).U32(0);
+    b.U32(4100).String(password).U16(version).U16(1).U32(0x0A00000A).U8(4).U32(status).U16(2).U16(0).U32(0);
     b.U32(122u << 16);
     return b;
 }

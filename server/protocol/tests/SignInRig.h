@@ -26,7 +26,7 @@ protected:
     // Datagrams that reached the client, until it has been quiet a while.
     std::vector<BCTestDatagram> Received(BCTestClient& at) { return at.Collect(150); }
     static std::vector<uint16_t> Commands(const std::vector<BCTestDatagram>& got);
-    static BCTestBody HelloBody(const std::string& password, uint16_t version = 122);
+    static BCTestBody HelloBody(const std::string& password, uint16_t version = 122, uint32_t status = 0x11);
     // A sign-in with its reply served; what reached the client.
     std::vector<BCTestDatagram> SignIn(BCTestClient& from, uint32_t uin, const std::string& password,
                                        uint16_t version = 122);
