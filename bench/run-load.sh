@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Load benchmark, run by hand: the UDP echo floor, then Hubrin on a fresh
-# SQLite database of N users under load from KivLoad, once for each message
-# rate given. Hubrin and the echo server run in one Wine prefix, the load
+# SQLite database of N users under load from KivLoad: sign-in, a hold with
+# keep-alives only, then one stage of messages for each rate given. Hubrin and the echo server run in one Wine prefix, the load
 # programs in another, so that each side has a wineserver of its own.
 #
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
@@ -22,7 +22,7 @@ ECHO=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --users) USERS="$2"; shift 2 ;;
-    --rates) RATES="${2//,/ }"; shift 2 ;;
+    --rates) RATES="$2"; shift 2 ;;
     --seconds) SECONDS_OF_MESSAGES="$2"; shift 2 ;;
     --hold) HOLD="$2"; shift 2 ;;
     --contacts) CONTACTS="$2"; shift 2 ;;
@@ -32,7 +32,6 @@ while [ $# -gt 0 ]; do
     *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
-[ -n "$RATES" ] || RATES=0
 
 install_packages
 configure_and_build
@@ -55,16 +54,15 @@ free_udp_port() {
   python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# The process of a program that runs in the given prefix, by name.
+# The newest process of a program that runs in the given prefix, by name.
 find_process() {
-  local name="$1" prefix="$2" pid
+  local name="$1" prefix="$2" pid found=""
   for pid in $(pgrep -f "$name" 2>/dev/null); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
-      echo "$pid"
-      return 0
+      found="$pid"
     fi
   done
-  return 1
+  [ -n "$found" ] && echo "$found"
 }
 
 # Waits until the program runs, then its pid.
@@ -168,32 +166,37 @@ sys.exit(1)
 EOF
 }
 
-for rate in $RATES; do
-  port="$(free_udp_port)"
-  reg_set "UDP Listen Port" REG_DWORD "$port"
-  tag="rate-$rate"
-  mkdir -p "$RUN/log-$tag"
-  reg_set "Log Directory Name" REG_SZ "Z:${RUN//\//\\}\\log-$tag"
-  on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin-$tag.txt" 2>&1 &
-  hubrin_job=$!
-  hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
-  wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
-  start_sampler "$RUN/samples-$tag.txt" "Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
-  echo "== Hubrin: $USERS users, $CONTACTS contacts each, hold $HOLD s, then $rate messages/s for $SECONDS_OF_MESSAGES s"
-  echo "   command: wine build/bench/KivLoad.exe --port $port --users $USERS --first-uin $FIRST_UIN --password ... --contacts $CONTACTS --rate $rate --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
-  set +e
-  on_load wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$USERS" --first-uin "$FIRST_UIN" \
-    --password "$PASSWORD" --contacts "$CONTACTS" --rate "$rate" --seconds "$SECONDS_OF_MESSAGES" \
-    --hold "$HOLD" --text-size "$TEXT_SIZE" >"$RUN/load-$tag.txt" 2>&1
-  status=$?
-  set -e
-  grep -v '^phase\|^  signing in' "$RUN/load-$tag.txt"
-  on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
-  wait "$hubrin_job" || true
-  stop_sampler
-  for phase in signin hold messages; do
-    phase_figures "$RUN/samples-$tag.txt" "$RUN/load-$tag.txt" "$phase"
-  done
-  echo "   log: $(grep -c 'Didnt Get KA' "$RUN/log-$tag"/* 2>/dev/null | awk -F: '{s += $2} END {print s + 0}') keep-alive expiries, $(grep -c 'Msg Retry' "$RUN/log-$tag"/* 2>/dev/null | awk -F: '{s += $2} END {print s + 0}') give-ups"
-  [ $status -eq 0 ] && echo "   verdict: sustained" || echo "   verdict: NOT sustained (exit $status)"
+port="$(free_udp_port)"
+reg_set "UDP Listen Port" REG_DWORD "$port"
+mkdir -p "$RUN/log"
+reg_set "Log Directory Name" REG_SZ "Z:${RUN//\//\\}\\log"
+on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
+hubrin_job=$!
+hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
+wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
+start_sampler "$RUN/samples.txt" "Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")" \
+  "load-wineserver=$(wineserver_of "$LOAD_PREFIX")"
+# The generator's own process, sampled once it runs.
+( load_pid="$(wait_process KivLoad.exe "$LOAD_PREFIX")" &&
+  exec python3 "$ROOT/bench/procstat.py" sample "$RUN/load-samples.txt" "KivLoad.exe=$load_pid" ) &
+rate_args=()
+[ -z "$RATES" ] || rate_args=(--rates "$RATES")
+echo "== Hubrin: $USERS users, $CONTACTS contacts each, hold $HOLD s, then stages of $SECONDS_OF_MESSAGES s at ${RATES:-no} messages/s"
+echo "   load: wine build/bench/KivLoad.exe --port $port --users $USERS --first-uin $FIRST_UIN --password (the users') --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
+set +e
+on_load wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$USERS" --first-uin "$FIRST_UIN" \
+  --password "$PASSWORD" --contacts "$CONTACTS" "${rate_args[@]}" --seconds "$SECONDS_OF_MESSAGES" \
+  --hold "$HOLD" --text-size "$TEXT_SIZE" 2>&1 | tee "$RUN/load.txt" | grep --line-buffered -v '^phase'
+status=${PIPESTATUS[0]}
+set -e
+on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
+wait "$hubrin_job" || true
+stop_sampler
+echo "== by phase: Hubrin's process and wineserver, the generator's process and wineserver"
+for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load.txt"); do
+  phase_figures "$RUN/samples.txt" "$RUN/load.txt" "$phase"
+  phase_figures "$RUN/load-samples.txt" "$RUN/load.txt" "$phase"
 done
+count_log() { cat "$RUN"/log/* 2>/dev/null | grep -c "$1" || true; }
+echo "   log: $(count_log 'Didnt Get KA') keep-alive expiries, $(count_log 'Msg Retry') resend give-ups"
+exit $status

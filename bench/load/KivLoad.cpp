@@ -1,12 +1,14 @@
 // Load generator for Hubrin: signs in N users from 127.0.0.1, each on a
 // socket (and so a session) of its own, gives them contact lists, keeps
-// them alive, makes pairs exchange messages at a set rate, checks that all
-// are still signed in, and prints sign-ins, deliveries, latencies, losses
-// and duplicates. Run by hand, through bench/run-load.sh.
+// them alive, makes pairs exchange messages at one set rate after another
+// (a stage each), checks that all are still signed in, and prints sign-ins
+// and, for every stage, deliveries, latencies, losses and duplicates. Run by
+// hand, through bench/run-load.sh.
 #include "BCServerPacket.h"
 #include "CheckCode.h"
 #include "LoadFigures.h"
 #include "LoadSockets.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +59,7 @@ struct Settings {
     uint32_t firstUin = 100000;
     std::string password;
     int contacts = 10;
-    double rate = 0;
+    std::vector<double> rates;
     double seconds = 60;
     double hold = 0;
     int textSize = 40;
@@ -80,6 +82,7 @@ struct LoadUser {
     int socket = -1;
     UserState state = IDLE;
     uint16_t nextSequence = 1;
+    uint16_t helloSequence = 0;
     double helloAt = 0, acceptedAt = 0, onlineAt = 0;
     double keepAliveInterval = 45;
     double nextKeepAlive = 0;
@@ -96,8 +99,7 @@ struct Counters {
     long hellos = 0, helloResends = 0, accepted = 0, refused = 0, online = 0;
     long presence = 0, keepAlives = 0, keepAliveAcks = 0, keepAliveResends = 0, keepAliveMissed = 0;
     long forcedOff = 0, notSignedIn = 0, busy = 0, other = 0, received = 0, sent = 0;
-    long messagesSent = 0, messagesAcked = 0, messageResends = 0, messagesUnacked = 0;
-    long delivered = 0, serverResends = 0, duplicates = 0, misrouted = 0;
+    long messagesSent = 0, messagesAcked = 0;
     long probeAlive = 0, probeGone = 0;
 
     void Add(const Counters& o)
@@ -119,15 +121,27 @@ struct Shared {
     std::atomic<long> resolved{0};   // users accepted or refused
     std::atomic<long> settled{0};    // users on line or refused
     std::atomic<long> onlineUsers{0};
+    // The stage: its number, rate and start; threads restart their pacing
+    // when the number changes.
+    std::atomic<int> stage{0};
+    std::atomic<double> rate{0};
     std::atomic<double> messagesStart{0};
+    std::atomic<long> probesAnswered{0};
+    // Every message by number: sent when, by whom, the first delivery's
+    // sequence number (-1 before it) and latency, deliveries under other
+    // sequence numbers (duplicates), misrouted deliveries.
     uint32_t capacity = 0;
     std::atomic<uint32_t> nextId{0};
     std::atomic<long> deliveredCount{0};
     std::atomic<long> unackedCount{0};
-    std::atomic<long> probesAnswered{0};
+    std::atomic<long> messageResends{0};
+    std::atomic<long> serverResends{0};
     std::unique_ptr<std::atomic<double>[]> sentAt;
-    std::unique_ptr<std::atomic<int32_t>[]> firstSequence; // -1 until delivered
     std::unique_ptr<uint32_t[]> senderOf;
+    std::unique_ptr<std::atomic<int32_t>[]> firstSequence;
+    std::unique_ptr<std::atomic<float>[]> latencyMs;
+    std::unique_ptr<std::atomic<uint8_t>[]> duplicates;
+    std::unique_ptr<std::atomic<uint8_t>[]> misrouted;
     std::vector<LoadUser> users;
 };
 
@@ -170,7 +184,7 @@ public:
     }
 
     Counters counters;
-    LoadLatencies latencies, signinLatencies;
+    LoadLatencies signinLatencies;
 
 private:
     LoadUser& At(int index) { return m_shared.users[size_t(index)]; }
@@ -202,7 +216,7 @@ private:
     {
         uint16_t port = m_group.GetPort(u.socket);
         const std::string& password = m_shared.settings.password;
-        Send(u, CMD_HELLO, u.nextSequence, 0, [&](BCServerPacket& p) {
+        Send(u, CMD_HELLO, u.helloSequence, 0, [&](BCServerPacket& p) {
             p.PutU32(port);
             p.PutString(password.c_str());
             p.PutU16(122);                  // protocol version
@@ -229,6 +243,7 @@ private:
             }
             u.state = HELLO_SENT;
             u.helloAt = now;
+            u.helloSequence = u.nextSequence++;
             SendHello(u);
             ++counters.hellos;
         }
@@ -289,8 +304,12 @@ private:
     void SendDueMessages(double now)
     {
         const Settings& s = m_shared.settings;
+        if (m_stage != m_shared.stage.load()) {
+            m_stage = m_shared.stage.load();
+            m_messageCount = 0;
+        }
         double start = m_shared.messagesStart.load();
-        double share = s.rate * double(m_count) / double(s.users);
+        double share = m_shared.rate.load() * double(m_count) / double(s.users);
         long due = long((now - start) * share) - m_messageCount;
         for (; due > 0; --due) {
             LoadUser* sender = nullptr;
@@ -373,7 +392,6 @@ private:
                     continue;
                 }
                 if (p.tries >= SEND_TRIES) {
-                    ++counters.messagesUnacked;
                     m_shared.unackedCount.fetch_add(1);
                     u.pending[k] = u.pending.back();
                     u.pending.pop_back();
@@ -382,7 +400,7 @@ private:
                 ++p.tries;
                 p.sentAt = now;
                 SendMessage(u, p.id, p.sequence);
-                ++counters.messageResends;
+                m_shared.messageResends.fetch_add(1);
                 ++k;
             }
         }
@@ -422,17 +440,16 @@ private:
             return;
         }
         if (from != uin || uin != m_shared.senderOf[id] || At(u.partner).uin != from)
-            ++counters.misrouted;
+            m_shared.misrouted[id].store(1);
         int32_t none = -1;
         std::atomic<int32_t>& first = m_shared.firstSequence[id];
         if (first.compare_exchange_strong(none, int32_t(p.GetSequence()))) {
-            latencies.Add((LoadNow() - m_shared.sentAt[id].load()) * 1000.0);
-            ++counters.delivered;
+            m_shared.latencyMs[id].store(float((LoadNow() - m_shared.sentAt[id].load()) * 1000.0));
             m_shared.deliveredCount.fetch_add(1);
         } else if (none == int32_t(p.GetSequence())) {
-            ++counters.serverResends; // our acknowledgement was lost
-        } else {
-            ++counters.duplicates;
+            m_shared.serverResends.fetch_add(1); // our acknowledgement was lost
+        } else if (m_shared.duplicates[id].load() < 255) {
+            m_shared.duplicates[id].fetch_add(1);
         }
     }
 
@@ -524,6 +541,7 @@ private:
     LoadSocketGroup m_group;
     BCServerPacket m_buffer, m_scratch;
     long m_messageCount = 0;
+    int m_stage = -1;
     int m_nextSender = 0;
     bool m_probed = false, m_signedOff = false;
 };
@@ -532,13 +550,13 @@ void Usage()
 {
     fprintf(stderr,
             "usage: KivLoad --password TEXT [--port 4000] [--users 100] [--first-uin 100000]\n"
-            "               [--contacts 10] [--rate MESSAGES_PER_SECOND] [--seconds 60] [--hold 0]\n"
-            "               [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n");
+            "               [--contacts 10] [--rates R1,R2,... messages/s, one stage each] [--seconds 60]\n"
+            "               [--hold 0] [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n");
 }
 
-void PrintPhase(const char* name, int64_t from, int64_t to)
+void PrintPhase(const std::string& name, int64_t from, int64_t to)
 {
-    printf("phase %s %lld %lld\n", name, static_cast<long long>(from), static_cast<long long>(to));
+    printf("phase %s %lld %lld\n", name.c_str(), static_cast<long long>(from), static_cast<long long>(to));
     fflush(stdout);
 }
 
@@ -554,6 +572,48 @@ bool WaitFor(double seconds, Done&& done)
     return true;
 }
 
+std::vector<double> ParseRates(const std::string& text)
+{
+    std::vector<double> rates;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t comma = text.find(',', from);
+        std::string one = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        char* end = nullptr;
+        double r = strtod(one.c_str(), &end);
+        if (one.empty() || !end || *end || r <= 0)
+            return {};
+        rates.push_back(r);
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    return rates;
+}
+
+struct StageFigures {
+    long sent = 0, delivered = 0, lost = 0, duplicated = 0, misrouted = 0;
+    LoadLatencies latencies;
+};
+
+// What became of the messages numbered from..to-1.
+StageFigures Figure(const Shared& shared, uint32_t from, uint32_t to)
+{
+    StageFigures f;
+    f.sent = long(to - from);
+    for (uint32_t i = from; i < to; ++i) {
+        if (shared.firstSequence[i].load() < 0) {
+            ++f.lost;
+            continue;
+        }
+        ++f.delivered;
+        f.latencies.Add(shared.latencyMs[i].load());
+        f.duplicated += shared.duplicates[i].load();
+        f.misrouted += shared.misrouted[i].load();
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -566,14 +626,16 @@ int main(int argc, char** argv)
     s.firstUin = uint32_t(options.Number("first-uin", s.firstUin));
     s.password = options.Text("password", "");
     s.contacts = int(options.Number("contacts", s.contacts));
-    s.rate = options.Number("rate", s.rate);
+    std::string rates = options.Text("rates", "");
+    s.rates = ParseRates(rates);
     s.seconds = options.Number("seconds", s.seconds);
     s.hold = options.Number("hold", s.hold);
     s.textSize = int(options.Number("text-size", s.textSize));
     s.signinWindow = int(options.Number("signin-window", s.signinWindow));
     s.signinTimeout = options.Number("signin-timeout", s.signinTimeout);
     std::string unknown = options.Unknown();
-    if (!unknown.empty() || s.password.empty() || s.users < 2 || s.users % 2 || s.rate < 0 || s.seconds < 0) {
+    if (!unknown.empty() || s.password.empty() || s.users < 2 || s.users % 2 || s.seconds <= 0
+        || (!rates.empty() && s.rates.empty())) {
         if (!unknown.empty())
             fprintf(stderr, "unknown or malformed options: %s\n", unknown.c_str());
         Usage();
@@ -587,12 +649,22 @@ int main(int argc, char** argv)
     }
     shared.server = LoopbackAddress(s.port);
     shared.signinSlots = std::max(1, s.signinWindow);
-    shared.capacity = uint32_t(s.rate * s.seconds * 1.05) + 1000;
-    shared.sentAt.reset(new std::atomic<double>[shared.capacity]);
-    shared.firstSequence.reset(new std::atomic<int32_t>[shared.capacity]);
-    shared.senderOf.reset(new uint32_t[shared.capacity]);
-    for (uint32_t i = 0; i < shared.capacity; ++i)
+    double total = 0;
+    for (double r : s.rates)
+        total += r;
+    shared.capacity = uint32_t(total * s.seconds * 1.05) + 1000;
+    uint32_t n = shared.capacity;
+    shared.sentAt.reset(new std::atomic<double>[n]);
+    shared.senderOf.reset(new uint32_t[n]);
+    shared.firstSequence.reset(new std::atomic<int32_t>[n]);
+    shared.latencyMs.reset(new std::atomic<float>[n]);
+    shared.duplicates.reset(new std::atomic<uint8_t>[n]);
+    shared.misrouted.reset(new std::atomic<uint8_t>[n]);
+    for (uint32_t i = 0; i < n; ++i) {
         shared.firstSequence[i].store(-1);
+        shared.duplicates[i].store(0);
+        shared.misrouted[i].store(0);
+    }
     shared.users.resize(size_t(s.users));
     for (int i = 0; i < s.users; ++i) {
         LoadUser& u = shared.users[size_t(i)];
@@ -632,6 +704,18 @@ int main(int argc, char** argv)
         return shared.settled.load() >= s.users;
     });
     PrintPhase("signin", wallStart, LoadWallMs());
+    double lastAccepted = signinStart, lastOnline = signinStart;
+    long accepted = 0, online = 0;
+    for (const LoadUser& u : shared.users) {
+        lastAccepted = std::max(lastAccepted, u.acceptedAt);
+        lastOnline = std::max(lastOnline, u.onlineAt);
+    }
+    for (auto& t : threads) {
+        accepted += t->counters.accepted;
+        online += t->counters.online;
+    }
+    double signinSeconds = lastAccepted - signinStart;
+    double signinRate = signinSeconds > 0 ? double(accepted) / signinSeconds : 0;
     if (!allOnline)
         printf("  sign-in timed out: %ld of %d on line\n", shared.onlineUsers.load(), s.users);
 
@@ -639,24 +723,55 @@ int main(int argc, char** argv)
     wallStart = LoadWallMs();
     WaitFor(s.hold, [] { return false; });
     PrintPhase("hold", wallStart, LoadWallMs());
-    long onlineAfterHold = shared.onlineUsers.load();
+    printf("on line after a hold of %.0f s: %ld of %d\n", s.hold, shared.onlineUsers.load(), s.users);
+    fflush(stdout);
 
-    double messagesStart = LoadNow(), messagesEnd = messagesStart;
-    if (s.rate > 0) {
-        shared.messagesStart = messagesStart;
+    bool allSustained = true;
+    for (size_t stage = 0; stage < s.rates.size(); ++stage) {
+        double rate = s.rates[stage];
+        uint32_t from = shared.nextId.load();
+        long resends = shared.messageResends.load(), unacked = shared.unackedCount.load();
+        long serverResends = shared.serverResends.load(), droppedBefore = s.users - shared.onlineUsers.load();
+        shared.rate = rate;
+        shared.messagesStart = LoadNow();
+        shared.stage = int(stage);
         shared.phase = MESSAGES;
+        std::string name = "messages-" + std::to_string(long(rate));
         wallStart = LoadWallMs();
+        double start = LoadNow();
         WaitFor(s.seconds, [] { return false; });
-        messagesEnd = LoadNow();
-        PrintPhase("messages", wallStart, LoadWallMs());
         shared.phase = DRAIN;
-        wallStart = LoadWallMs();
+        double seconds = LoadNow() - start;
+        PrintPhase(name, wallStart, LoadWallMs());
+        uint32_t to = shared.nextId.load();
         WaitFor(s.drainTimeout, [&] {
             return shared.deliveredCount.load() + shared.unackedCount.load() >= long(shared.nextId.load());
         });
-        PrintPhase("drain", wallStart, LoadWallMs());
+        double drain = LoadNow() - start - seconds;
+        StageFigures f = Figure(shared, from, to);
+        resends = shared.messageResends.load() - resends;
+        unacked = shared.unackedCount.load() - unacked;
+        serverResends = shared.serverResends.load() - serverResends;
+        long dropped = s.users - shared.onlineUsers.load() - droppedBefore;
+        bool keptUp = double(f.sent) >= 0.98 * rate * seconds;
+        bool sustained = keptUp && f.lost == 0 && f.duplicated == 0 && f.misrouted == 0 && unacked == 0
+                         && dropped == 0;
+        allSustained = allSustained && sustained;
+        printf("stage %zu: offered %.0f messages/s for %.1f s: %ld sent (%.1f/s), %ld delivered (%.1f/s); "
+               "resent by us %ld, never acknowledged %ld, server resends %ld; drained in %.1f s\n",
+               stage + 1, rate, seconds, f.sent, double(f.sent) / seconds, f.delivered,
+               double(f.delivered) / seconds, resends, unacked, serverResends, drain);
+        printf("  latency 270 sent to 260 received: p50 %.2f ms, p99 %.2f ms, max %.2f ms; lost %ld, "
+               "duplicated %ld, misrouted %ld, users dropped %ld: %s\n",
+               f.latencies.Percentile(50), f.latencies.Percentile(99), f.latencies.Max(), f.lost, f.duplicated,
+               f.misrouted, dropped, sustained ? "sustained" : "NOT sustained");
+        printf("RESULT stage=%zu rate=%.0f sent=%ld delivered=%ld delivered_per_s=%.1f p50_ms=%.2f p99_ms=%.2f "
+               "max_ms=%.2f lost=%ld duplicated=%ld resent=%ld unacked=%ld dropped=%ld ok=%d\n",
+               stage + 1, rate, f.sent, f.delivered, double(f.delivered) / seconds, f.latencies.Percentile(50),
+               f.latencies.Percentile(99), f.latencies.Max(), f.lost, f.duplicated, resends, unacked, dropped,
+               sustained ? 1 : 0);
+        fflush(stdout);
     }
-    double drainEnd = LoadNow();
 
     shared.phase = PROBE;
     WaitFor(10, [&] { return shared.probesAnswered.load() >= s.users; });
@@ -667,56 +782,25 @@ int main(int argc, char** argv)
         t.join();
 
     Counters c;
-    LoadLatencies latencies, signins;
+    LoadLatencies signins;
     for (auto& t : threads) {
         c.Add(t->counters);
-        latencies.Merge(t->latencies);
         signins.Merge(t->signinLatencies);
     }
-    double lastAccepted = signinStart, lastOnline = signinStart;
-    for (const LoadUser& u : shared.users) {
-        lastAccepted = std::max(lastAccepted, u.acceptedAt);
-        lastOnline = std::max(lastOnline, u.onlineAt);
-    }
-    long sent = long(shared.nextId.load());
-    long lost = 0;
-    for (long i = 0; i < sent; ++i)
-        lost += shared.firstSequence[size_t(i)].load() < 0 ? 1 : 0;
-    double signinSeconds = lastAccepted - signinStart;
-    double messageSeconds = messagesEnd - messagesStart;
-
     printf("sign-in: %ld of %d accepted in %.1f s: %.1f sign-ins/s (hello to 90 p50 %.0f ms, p99 %.0f ms); "
            "%ld on line (540) after %.1f s; %ld refused, %ld hellos resent\n",
-           c.accepted, s.users, signinSeconds, signinSeconds > 0 ? double(c.accepted) / signinSeconds : 0,
-           signins.Percentile(50), signins.Percentile(99), c.online, lastOnline - signinStart, c.refused,
-           c.helloResends);
-    printf("presence notices received: %ld\n", c.presence);
-    printf("kept alive: %ld keep-alives, %ld acknowledged, %ld resent, %ld unanswered; %ld forced off (40); "
-           "on line after the hold: %ld\n",
-           c.keepAlives, c.keepAliveAcks, c.keepAliveResends, c.keepAliveMissed, c.forcedOff, onlineAfterHold);
-    if (s.rate > 0) {
-        printf("messages: offered %.0f/s for %.1f s: %ld sent (%.1f/s), %ld delivered (%.1f/s over the sending "
-               "time), %ld resent by us, %ld never acknowledged\n",
-               s.rate, messageSeconds, sent, messageSeconds > 0 ? double(sent) / messageSeconds : 0, c.delivered,
-               messageSeconds > 0 ? double(c.delivered) / messageSeconds : 0, c.messageResends, c.messagesUnacked);
-        printf("latency 270 sent to 260 received: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-               latencies.Percentile(50), latencies.Percentile(99), latencies.Max());
-        printf("lost %ld, duplicated %ld, misrouted %ld, server resends %ld, busy (30) %ld\n", lost, c.duplicates,
-               c.misrouted, c.serverResends, c.busy);
-    }
+           accepted, s.users, signinSeconds, signinRate, signins.Percentile(50), signins.Percentile(99), online,
+           lastOnline - signinStart, c.refused, c.helloResends);
+    printf("presence notices received (110, 120, 420): %ld\n", c.presence);
+    printf("keep-alives: %ld sent, %ld acknowledged, %ld resent, %ld unanswered; %ld forced off (40), "
+           "%ld busy (30)\n",
+           c.keepAlives, c.keepAliveAcks, c.keepAliveResends, c.keepAliveMissed, c.forcedOff, c.busy);
     printf("still signed in at the end: %ld of %d (keep-alive answered 10), %ld not signed in (240)\n",
            c.probeAlive, s.users, c.probeGone);
     printf("datagrams: %ld sent, %ld received, %ld unexpected\n", c.sent, c.received, c.other);
-    bool sustained = allOnline && lost == 0 && c.duplicates == 0 && c.misrouted == 0 && c.forcedOff == 0
-                     && c.probeAlive == s.users && c.messagesUnacked == 0
-                     && (s.rate == 0 || double(sent) >= 0.98 * s.rate * messageSeconds);
-    printf("RESULT users=%d online=%ld alive=%ld signins_per_s=%.1f rate=%.0f sent=%ld delivered=%ld "
-           "delivered_per_s=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.2f lost=%ld duplicated=%ld resent=%ld "
-           "forced_off=%ld drain_s=%.1f ok=%d\n",
-           s.users, c.online, c.probeAlive, signinSeconds > 0 ? double(c.accepted) / signinSeconds : 0, s.rate,
-           sent, c.delivered, messageSeconds > 0 ? double(c.delivered) / messageSeconds : 0,
-           latencies.Percentile(50), latencies.Percentile(99), latencies.Max(), lost, c.duplicates,
-           c.messageResends, c.forcedOff, drainEnd - messagesEnd, sustained ? 1 : 0);
+    bool ok = allOnline && allSustained && c.forcedOff == 0 && c.probeAlive == s.users;
+    printf("RESULT users=%d online=%ld alive=%ld signins_per_s=%.1f forced_off=%ld ok=%d\n", s.users, online,
+           c.probeAlive, signinRate, c.forcedOff, ok ? 1 : 0);
     WSACleanup();
-    return sustained ? 0 : 3;
+    return ok ? 0 : 3;
 }
