@@ -5,7 +5,11 @@
 # programs in another, so that each side has a wineserver of its own.
 #
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
-#                     [--contacts 10] [--text-size 40] [--echo-seconds 20] [--no-echo]
+#                     [--contacts 10] [--text-size 40] [--processes 4]
+#                     [--echo-seconds 20] [--no-echo]
+#
+# The users are shared out among several KivLoad processes, each in a
+# prefix of its own: one wineserver would be the generator's bottleneck.
 #
 # Figures go to standard output; the runs' files (logs, samples, database)
 # stay in build/bench-run/.
@@ -19,6 +23,7 @@ CONTACTS=10
 TEXT_SIZE=40
 ECHO_SECONDS=20
 ECHO=1
+PROCESSES=4
 while [ $# -gt 0 ]; do
   case "$1" in
     --users) USERS="$2"; shift 2 ;;
@@ -29,6 +34,7 @@ while [ $# -gt 0 ]; do
     --text-size) TEXT_SIZE="$2"; shift 2 ;;
     --echo-seconds) ECHO_SECONDS="$2"; shift 2 ;;
     --no-echo) ECHO=0; shift ;;
+    --processes) PROCESSES="$2"; shift 2 ;;
     *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -41,12 +47,19 @@ rm -rf "$RUN"
 mkdir -p "$RUN"
 chmod 700 "$RUN"
 SERVER_PREFIX="$BUILD/wine/bench-server"
-LOAD_PREFIX="$BUILD/wine/bench-load"
-prepare_prefix "$SERVER_PREFIX" null
-prepare_prefix "$LOAD_PREFIX" null
-trap 'stop_wineserver "$SERVER_PREFIX"; stop_wineserver "$LOAD_PREFIX"' EXIT
-(export WINEPREFIX="$SERVER_PREFIX"; start_wineserver)
-(export WINEPREFIX="$LOAD_PREFIX"; start_wineserver)
+LOAD_PREFIXES=()
+for i in $(seq "$PROCESSES"); do LOAD_PREFIXES+=("$BUILD/wine/bench-load-$i"); done
+LOAD_PREFIX="${LOAD_PREFIXES[0]}"
+stop_all() {
+  stop_wineserver "$SERVER_PREFIX"
+  local p
+  for p in "${LOAD_PREFIXES[@]}"; do stop_wineserver "$p"; done
+}
+trap stop_all EXIT
+for p in "$SERVER_PREFIX" "${LOAD_PREFIXES[@]}"; do
+  prepare_prefix "$p" null
+  (export WINEPREFIX="$p"; start_wineserver)
+done
 on_server() { WINEPREFIX="$SERVER_PREFIX" "$@"; }
 on_load() { WINEPREFIX="$LOAD_PREFIX" "$@"; }
 
@@ -106,14 +119,20 @@ if [ "$ECHO" = 1 ]; then
   echo_pid="$(wait_process UdpEcho.exe "$SERVER_PREFIX")"
   start_sampler "$RUN/echo-samples.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
   sleep 2
-  echo "== echo floor: 64 sockets, 4 datagrams of 64 bytes in flight on each, $ECHO_SECONDS s"
-  on_load wine "$BUILD/bench/UdpEcho.exe" drive --port "$port" --sockets 64 --window 4 --size 64 \
-    --seconds "$ECHO_SECONDS" >"$RUN/echo-drive.txt" 2>&1 || true
-  grep -v '^phase\|^RESULT' "$RUN/echo-drive.txt"
+  sockets=$((64 / PROCESSES))
+  echo "== echo floor: $PROCESSES drivers of $sockets sockets, 2 datagrams of 64 bytes in flight on each, $ECHO_SECONDS s"
+  drivers=()
+  for i in $(seq "$PROCESSES"); do
+    WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/UdpEcho.exe" drive --port "$port" \
+      --sockets "$sockets" --window 2 --size 64 --seconds "$ECHO_SECONDS" >"$RUN/echo-drive-$i.txt" 2>&1 &
+    drivers+=($!)
+  done
+  for j in "${drivers[@]}"; do wait "$j" || true; done
+  grep -h '^echo:' "$RUN"/echo-drive-*.txt
   wait "$echo_job" || true
   stop_sampler
   cat "$RUN/echo-server.txt"
-  phase_figures "$RUN/echo-samples.txt" "$RUN/echo-drive.txt" echo
+  phase_figures "$RUN/echo-samples.txt" "$RUN/echo-drive-1.txt" echo
 fi
 
 # --- the database: N users with one password, one digest made for all ---
@@ -174,28 +193,40 @@ on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
 hubrin_job=$!
 hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
 wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
-start_sampler "$RUN/samples.txt" "Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")" \
-  "load-wineserver=$(wineserver_of "$LOAD_PREFIX")"
-# The generator's own process, sampled once it runs.
-( load_pid="$(wait_process KivLoad.exe "$LOAD_PREFIX")" &&
-  exec python3 "$ROOT/bench/procstat.py" sample "$RUN/load-samples.txt" "KivLoad.exe=$load_pid" ) &
+watched=("Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")")
+for i in $(seq "$PROCESSES"); do
+  watched+=("load-wineserver-$i=$(wineserver_of "${LOAD_PREFIXES[$((i - 1))]}")")
+done
+start_sampler "$RUN/samples.txt" "${watched[@]}"
 rate_args=()
 [ -z "$RATES" ] || rate_args=(--rates "$RATES")
-echo "== Hubrin: $USERS users, $CONTACTS contacts each, hold $HOLD s, then stages of $SECONDS_OF_MESSAGES s at ${RATES:-no} messages/s"
-echo "   load: wine build/bench/KivLoad.exe --port $port --users $USERS --first-uin $FIRST_UIN --password (the users') --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
-set +e
-on_load wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$USERS" --first-uin "$FIRST_UIN" \
-  --password "$PASSWORD" --contacts "$CONTACTS" "${rate_args[@]}" --seconds "$SECONDS_OF_MESSAGES" \
-  --hold "$HOLD" --text-size "$TEXT_SIZE" 2>&1 | tee "$RUN/load.txt" | grep --line-buffered -v '^phase'
-status=${PIPESTATUS[0]}
-set -e
+SYNC="$RUN/sync"
+mkdir -p "$SYNC"
+share=$((USERS / PROCESSES / 2 * 2))
+echo "== Hubrin: $USERS users in $PROCESSES load processes, $CONTACTS contacts each, hold $HOLD s, then stages of $SECONDS_OF_MESSAGES s at ${RATES:-no} messages/s"
+echo "   command: bench/run-load.sh --users $USERS --processes $PROCESSES --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
+jobs_started=()
+for i in $(seq "$PROCESSES"); do
+  first=$((FIRST_UIN + (i - 1) * share))
+  count=$share
+  [ "$i" -lt "$PROCESSES" ] || count=$((USERS - (i - 1) * share))
+  WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$count" \
+    --first-uin "$first" --password "$PASSWORD" --contacts "$CONTACTS" "${rate_args[@]}" \
+    --seconds "$SECONDS_OF_MESSAGES" --hold "$HOLD" --text-size "$TEXT_SIZE" \
+    --processes "$PROCESSES" --sync-dir "Z:${SYNC//\//\\}" >"$RUN/load-$i.txt" 2>&1 &
+  jobs_started+=($!)
+done
+# The first process's progress, while they all run.
+tail -f "$RUN/load-1.txt" --pid "${jobs_started[0]}" 2>/dev/null | grep --line-buffered '^  signing in\|^on line after' &
+status=0
+for j in "${jobs_started[@]}"; do wait "$j" || status=$?; done
 on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
 wait "$hubrin_job" || true
 stop_sampler
-echo "== by phase: Hubrin's process and wineserver, the generator's process and wineserver"
-for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load.txt"); do
-  phase_figures "$RUN/samples.txt" "$RUN/load.txt" "$phase"
-  phase_figures "$RUN/load-samples.txt" "$RUN/load.txt" "$phase"
+python3 "$ROOT/bench/load-summary.py" "$SYNC" "$RUN"/load-*.txt || status=1
+echo "== by phase: Hubrin's process and wineserver, the generators' wineservers"
+for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load-1.txt"); do
+  phase_figures "$RUN/samples.txt" "$RUN/load-1.txt" "$phase"
 done
 count_log() { cat "$RUN"/log/* 2>/dev/null | grep -c "$1" || true; }
 echo "   log: $(count_log 'Didnt Get KA') keep-alive expiries, $(count_log 'Msg Retry') resend give-ups"

@@ -66,6 +66,10 @@ struct Settings {
     int signinWindow = 64;
     double signinTimeout = 600;
     double drainTimeout = 30;
+    // Several processes (each in a Wine prefix of its own) share one run:
+    // they meet through files in this folder.
+    int processes = 1;
+    std::string syncDir;
 };
 
 struct PendingSend {
@@ -91,6 +95,8 @@ struct LoadUser {
     bool keepAlivePending = false;
     bool keepAliveResent = false;
     uint16_t probeSequence = 0;
+    double probeSentAt = 0;
+    int probeTries = 0;
     int probe = 0; // 0 not asked, 1 asked, 2 answered 10, 3 answered 240
     std::vector<PendingSend> pending;
 };
@@ -162,12 +168,16 @@ public:
 
     void Run()
     {
-        double nextSweep = 0;
+        double nextSweep = 0, now = LoadNow();
         while (m_shared.phase.load() != DONE) {
             int phase = m_shared.phase.load();
-            m_group.Serve(phase == MESSAGES ? 2 : 10, m_buffer.GetData(), BC_MAX_DATAGRAM + 1,
+            // Wake for the next message owed or the next sweep, not sooner:
+            // idle waits of many threads would load our wineserver.
+            double wake = std::min(nextSweep, phase == MESSAGES ? m_nextDue : nextSweep);
+            DWORD timeout = DWORD(std::max(1.0, std::min(50.0, (wake - now) * 1000.0)));
+            m_group.Serve(timeout, m_buffer.GetData(), BC_MAX_DATAGRAM + 1,
                           [&](int index, int length) { OnDatagram(m_shared.users[size_t(m_first + index)], length); });
-            double now = LoadNow();
+            now = LoadNow();
             if (phase == SIGN_IN)
                 StartSignIns(now);
             else if (phase == MESSAGES)
@@ -311,6 +321,7 @@ private:
         double start = m_shared.messagesStart.load();
         double share = m_shared.rate.load() * double(m_count) / double(s.users);
         long due = long((now - start) * share) - m_messageCount;
+        m_nextDue = now + 0.05;
         for (; due > 0; --due) {
             LoadUser* sender = nullptr;
             for (int tries = 0; tries < m_count && !sender; ++tries) {
@@ -334,6 +345,7 @@ private:
             ++m_messageCount;
             ++counters.messagesSent;
         }
+        m_nextDue = share > 0 ? start + double(m_messageCount + 1) / share : now + 1;
     }
 
     void SendProbes()
@@ -347,6 +359,8 @@ private:
             }
             u.probeSequence = u.nextSequence++;
             u.probe = 1;
+            u.probeSentAt = LoadNow();
+            u.probeTries = 1;
             SendHeader(u, CMD_KEEP_ALIVE, u.probeSequence);
         }
     }
@@ -375,6 +389,13 @@ private:
             }
             if (u.state != ONLINE || phase >= SIGN_OFF)
                 continue;
+            // The probes leave together and may not all fit the server's
+            // receive buffer: a repeat is answered as well.
+            if (u.probe == 1 && now - u.probeSentAt > RESEND_AFTER && u.probeTries < SEND_TRIES) {
+                u.probeSentAt = now;
+                ++u.probeTries;
+                SendHeader(u, CMD_KEEP_ALIVE, u.probeSequence);
+            }
             if (u.keepAlivePending && now - u.keepAliveSentAt > KEEP_ALIVE_ACK_WAIT) {
                 if (u.keepAliveResent) {
                     u.keepAlivePending = false;
@@ -541,6 +562,7 @@ private:
     LoadSocketGroup m_group;
     BCServerPacket m_buffer, m_scratch;
     long m_messageCount = 0;
+    double m_nextDue = 0;
     int m_stage = -1;
     int m_nextSender = 0;
     bool m_probed = false, m_signedOff = false;
@@ -551,7 +573,8 @@ void Usage()
     fprintf(stderr,
             "usage: KivLoad --password TEXT [--port 4000] [--users 100] [--first-uin 100000]\n"
             "               [--contacts 10] [--rates R1,R2,... messages/s, one stage each] [--seconds 60]\n"
-            "               [--hold 0] [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n");
+            "               [--hold 0] [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n"
+            "               [--processes 1 --sync-dir FOLDER]\n");
 }
 
 void PrintPhase(const std::string& name, int64_t from, int64_t to)
@@ -589,6 +612,49 @@ std::vector<double> ParseRates(const std::string& text)
         from = comma + 1;
     }
     return rates;
+}
+
+// The processes of one run meet here: each leaves "<point>.<first UIN>" in
+// the shared folder and waits until all have left theirs.
+bool Meet(const Settings& s, const std::string& point)
+{
+    if (s.processes <= 1)
+        return true;
+    std::string mine = s.syncDir + "\\" + point + "." + std::to_string(s.firstUin);
+    HANDLE file = CreateFileA(mine.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    std::string pattern = s.syncDir + "\\" + point + ".*";
+    return WaitFor(900, [&] {
+        int count = 0;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        do
+            ++count;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        return count >= s.processes;
+    });
+}
+
+// A stage's latencies for the run script to merge with the other
+// processes': "latencies-<stage>.<first UIN>", 32-bit floats in ms.
+void WriteLatencies(const Settings& s, size_t stage, const LoadLatencies& latencies)
+{
+    if (s.syncDir.empty())
+        return;
+    std::string name = s.syncDir + "\\latencies-" + std::to_string(stage) + "." + std::to_string(s.firstUin);
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::vector<float>& v = latencies.Values();
+    DWORD written = 0;
+    if (!v.empty())
+        WriteFile(file, v.data(), DWORD(v.size() * sizeof(float)), &written, nullptr);
+    CloseHandle(file);
 }
 
 struct StageFigures {
@@ -633,9 +699,11 @@ int main(int argc, char** argv)
     s.textSize = int(options.Number("text-size", s.textSize));
     s.signinWindow = int(options.Number("signin-window", s.signinWindow));
     s.signinTimeout = options.Number("signin-timeout", s.signinTimeout);
+    s.processes = int(options.Number("processes", 1));
+    s.syncDir = options.Text("sync-dir", "");
     std::string unknown = options.Unknown();
     if (!unknown.empty() || s.password.empty() || s.users < 2 || s.users % 2 || s.seconds <= 0
-        || (!rates.empty() && s.rates.empty())) {
+        || (!rates.empty() && s.rates.empty()) || s.processes < 1 || (s.processes > 1 && s.syncDir.empty())) {
         if (!unknown.empty())
             fprintf(stderr, "unknown or malformed options: %s\n", unknown.c_str());
         Usage();
@@ -652,7 +720,7 @@ int main(int argc, char** argv)
     double total = 0;
     for (double r : s.rates)
         total += r;
-    shared.capacity = uint32_t(total * s.seconds * 1.05) + 1000;
+    shared.capacity = uint32_t(total / s.processes * s.seconds * 1.05) + 1000;
     uint32_t n = shared.capacity;
     shared.sentAt.reset(new std::atomic<double>[n]);
     shared.senderOf.reset(new uint32_t[n]);
@@ -718,6 +786,9 @@ int main(int argc, char** argv)
     double signinRate = signinSeconds > 0 ? double(accepted) / signinSeconds : 0;
     if (!allOnline)
         printf("  sign-in timed out: %ld of %d on line\n", shared.onlineUsers.load(), s.users);
+    printf("RESULT signin accepted=%ld online=%ld signin_s=%.1f\n", accepted, online, signinSeconds);
+    fflush(stdout);
+    Meet(s, "signed-in");
 
     shared.phase = HOLD;
     wallStart = LoadWallMs();
@@ -728,11 +799,13 @@ int main(int argc, char** argv)
 
     bool allSustained = true;
     for (size_t stage = 0; stage < s.rates.size(); ++stage) {
-        double rate = s.rates[stage];
+        // The rates are the run's; each process sends its share.
+        double rate = s.rates[stage], share = rate / s.processes;
         uint32_t from = shared.nextId.load();
         long resends = shared.messageResends.load(), unacked = shared.unackedCount.load();
         long serverResends = shared.serverResends.load(), droppedBefore = s.users - shared.onlineUsers.load();
-        shared.rate = rate;
+        Meet(s, "stage-" + std::to_string(stage + 1));
+        shared.rate = share;
         shared.messagesStart = LoadNow();
         shared.stage = int(stage);
         shared.phase = MESSAGES;
@@ -749,23 +822,24 @@ int main(int argc, char** argv)
         });
         double drain = LoadNow() - start - seconds;
         StageFigures f = Figure(shared, from, to);
+        WriteLatencies(s, stage + 1, f.latencies);
         resends = shared.messageResends.load() - resends;
         unacked = shared.unackedCount.load() - unacked;
         serverResends = shared.serverResends.load() - serverResends;
         long dropped = s.users - shared.onlineUsers.load() - droppedBefore;
-        bool keptUp = double(f.sent) >= 0.98 * rate * seconds;
+        bool keptUp = double(f.sent) >= 0.98 * share * seconds;
         bool sustained = keptUp && f.lost == 0 && f.duplicated == 0 && f.misrouted == 0 && unacked == 0
                          && dropped == 0;
         allSustained = allSustained && sustained;
-        printf("stage %zu: offered %.0f messages/s for %.1f s: %ld sent (%.1f/s), %ld delivered (%.1f/s); "
+        printf("stage %zu: offered %.0f messages/s (this process %.0f) for %.1f s: %ld sent (%.1f/s), %ld delivered (%.1f/s); "
                "resent by us %ld, never acknowledged %ld, server resends %ld; drained in %.1f s\n",
-               stage + 1, rate, seconds, f.sent, double(f.sent) / seconds, f.delivered,
+               stage + 1, rate, share, seconds, f.sent, double(f.sent) / seconds, f.delivered,
                double(f.delivered) / seconds, resends, unacked, serverResends, drain);
         printf("  latency 270 sent to 260 received: p50 %.2f ms, p99 %.2f ms, max %.2f ms; lost %ld, "
                "duplicated %ld, misrouted %ld, users dropped %ld: %s\n",
                f.latencies.Percentile(50), f.latencies.Percentile(99), f.latencies.Max(), f.lost, f.duplicated,
                f.misrouted, dropped, sustained ? "sustained" : "NOT sustained");
-        printf("RESULT stage=%zu rate=%.0f sent=%ld delivered=%ld delivered_per_s=%.1f p50_ms=%.2f p99_ms=%.2f "
+        printf("RESULT stage stage=%zu rate=%.0f sent=%ld delivered=%ld delivered_per_s=%.1f p50_ms=%.2f p99_ms=%.2f "
                "max_ms=%.2f lost=%ld duplicated=%ld resent=%ld unacked=%ld dropped=%ld ok=%d\n",
                stage + 1, rate, f.sent, f.delivered, double(f.delivered) / seconds, f.latencies.Percentile(50),
                f.latencies.Percentile(99), f.latencies.Max(), f.lost, f.duplicated, resends, unacked, dropped,
@@ -773,6 +847,7 @@ int main(int argc, char** argv)
         fflush(stdout);
     }
 
+    Meet(s, "end");
     shared.phase = PROBE;
     WaitFor(10, [&] { return shared.probesAnswered.load() >= s.users; });
     shared.phase = SIGN_OFF;
@@ -799,8 +874,8 @@ int main(int argc, char** argv)
            c.probeAlive, s.users, c.probeGone);
     printf("datagrams: %ld sent, %ld received, %ld unexpected\n", c.sent, c.received, c.other);
     bool ok = allOnline && allSustained && c.forcedOff == 0 && c.probeAlive == s.users;
-    printf("RESULT users=%d online=%ld alive=%ld signins_per_s=%.1f forced_off=%ld ok=%d\n", s.users, online,
-           c.probeAlive, signinRate, c.forcedOff, ok ? 1 : 0);
+    printf("RESULT end users=%d alive=%ld forced_off=%ld keepalives=%ld keepalive_acks=%ld presence=%ld ok=%d\n",
+           s.users, c.probeAlive, c.forcedOff, c.keepAlives, c.keepAliveAcks, c.presence, ok ? 1 : 0);
     WSACleanup();
     return ok ? 0 : 3;
 }

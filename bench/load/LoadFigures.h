@@ -19,6 +19,7 @@ public:
     // p from 0 to 100; 0 with no values.
     double Percentile(double p);
     double Max();
+    const std::vector<float>& Values() const { return m_values; }
 
 private:
     std::vector<float> m_values;

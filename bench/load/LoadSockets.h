@@ -20,8 +20,9 @@ public:
     int Count() const { return int(m_sockets.size()); }
     uint16_t GetPort(int index) const;
 
-    // Waits at most timeoutMs for datagrams; then hands every datagram that
-    // is ready on any socket to onDatagram(index, length), read into buffer.
+    // Waits at most timeoutMs for datagrams; then hands one datagram of
+    // every socket that has one to onDatagram(index, length), read into
+    // buffer. A socket with more is signalled again at once.
     template <class F>
     int Serve(DWORD timeoutMs, uint8_t* buffer, int size, F&& onDatagram);
 
@@ -54,8 +55,8 @@ int LoadSocketGroup::Serve(DWORD timeoutMs, uint8_t* buffer, int size, F&& onDat
             break;
         int index = from + int(r - WSA_WAIT_EVENT_0);
         WSAResetEvent(m_events[index]);
-        int length;
-        while ((length = ReceiveOne(index, buffer, size)) >= 0) {
+        int length = ReceiveOne(index, buffer, size);
+        if (length >= 0) {
             onDatagram(index, length);
             ++handled;
         }

@@ -121,16 +121,18 @@ public:
                 return false;
         m_sentAt.resize(size_t(m_count));
         m_returned.resize(size_t(m_count));
-        m_inFlight.assign(size_t(m_count), 0);
         return true;
     }
 
     void Run()
     {
-        if (m_shared.window > 0)
+        // The window fills one datagram per socket a round, so that the
+        // start is no burst that the echo's receive buffer cannot hold.
+        for (int k = 0; k < m_shared.window; ++k) {
             for (int i = 0; i < m_count; ++i)
-                for (int k = 0; k < m_shared.window; ++k)
-                    SendNext(i, LoadNow());
+                SendNext(i, LoadNow());
+            m_group.Serve(5, m_buffer, sizeof m_buffer, [&](int index, int length) { OnEcho(index, length); });
+        }
         while (!m_shared.done.load()) {
             m_group.Serve(2, m_buffer, sizeof m_buffer, [&](int index, int length) { OnEcho(index, length); });
             double now = LoadNow();
@@ -166,7 +168,6 @@ private:
         memcpy(datagram, packet.GetData(), BC_HEADER_SIZE + 4);
         ApplyCheckCode(datagram, length);
         m_group.SendTo(index, datagram, length, m_shared.server);
-        ++m_inFlight[size_t(index)];
         ++sent;
     }
 
@@ -190,7 +191,6 @@ private:
         double now = LoadNow();
         latencies.Add((now - sentAt[number]) * 1000.0);
         ++echoed;
-        --m_inFlight[size_t(index)];
         if (m_shared.window > 0 && m_shared.sending.load())
             SendNext(index, now);
     }
@@ -202,7 +202,6 @@ private:
     uint8_t m_buffer[BC_MAX_DATAGRAM + 1];
     std::vector<std::vector<double>> m_sentAt;
     std::vector<std::vector<uint8_t>> m_returned;
-    std::vector<int> m_inFlight;
 };
 
 int Drive(const LoadOptions& options)
