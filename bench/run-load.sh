@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Load benchmark, run by hand: the UDP echo floor, then Hubrin on a fresh
 # SQLite database of N users under load from KivLoad: sign-in, a hold with
-# keep-alives only, then one stage of messages for each rate given. Hubrin and the echo server run in one Wine prefix, the load
-# programs in another, so that each side has a wineserver of its own.
+# keep-alives only, then one stage of messages for each rate given. Hubrin
+# and the echo server run in one Wine prefix, every load process in one of
+# its own, so that no side waits on another's wineserver.
 #
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
 #                     [--contacts 10] [--text-size 40] [--processes 4]
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --echo-seconds) ECHO_SECONDS="$2"; shift 2 ;;
     --no-echo) ECHO=0; shift ;;
     --processes) PROCESSES="$2"; shift 2 ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -221,6 +222,14 @@ tail -f "$RUN/load-1.txt" --pid "${jobs_started[0]}" 2>/dev/null | grep --line-b
 status=0
 for j in "${jobs_started[@]}"; do wait "$j" || status=$?; done
 on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
+# An orderly stop takes everyone off line; one that does not end in a
+# minute is reported and the process ended.
+for i in $(seq 600); do kill -0 "$hubrin_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$hubrin_pid" 2>/dev/null; then
+  log "Hubrin did not end within a minute of its stop; ending it"
+  kill "$hubrin_pid" 2>/dev/null || true
+  status=1
+fi
 wait "$hubrin_job" || true
 stop_sampler
 python3 "$ROOT/bench/load-summary.py" "$SYNC" "$RUN"/load-*.txt || status=1
