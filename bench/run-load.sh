@@ -7,7 +7,7 @@
 #
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
 #                     [--contacts 10] [--text-size 40] [--processes 4]
-#                     [--echo-seconds 20] [--no-echo]
+#                     [--echo-seconds 20] [--echo-rates R1,R2,...] [--no-echo]
 #
 # The users are shared out among several KivLoad processes, each in a
 # prefix of its own: one wineserver would be the generator's bottleneck.
@@ -24,6 +24,7 @@ CONTACTS=10
 TEXT_SIZE=40
 ECHO_SECONDS=20
 ECHO=1
+ECHO_RATES=""
 PROCESSES=4
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,8 +36,9 @@ while [ $# -gt 0 ]; do
     --text-size) TEXT_SIZE="$2"; shift 2 ;;
     --echo-seconds) ECHO_SECONDS="$2"; shift 2 ;;
     --no-echo) ECHO=0; shift ;;
+    --echo-rates) ECHO_RATES="$2"; shift 2 ;;
     --processes) PROCESSES="$2"; shift 2 ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -112,29 +114,46 @@ phase_figures() {
 echo "machine: $(nproc) cores, $(wine --version 2>/dev/null), $(uname -sr)"
 
 # --- the floor: the bare echo, as Hubrin's main thread reads and sends ---
-if [ "$ECHO" = 1 ]; then
+# echo_run TAG DRIVE_ARGS...: the echo server in Hubrin's prefix, one driver
+# in each load prefix with its share of the sockets (and of a --rate).
+echo_run() {
+  local tag="$1" port i j drivers=()
+  shift
   port="$(free_udp_port)"
   on_server wine "$BUILD/bench/UdpEcho.exe" serve --port "$port" --seconds $((ECHO_SECONDS + 60)) \
-    >"$RUN/echo-server.txt" 2>&1 &
-  echo_job=$!
+    >"$RUN/echo-server-$tag.txt" 2>&1 &
+  local echo_job=$!
+  local echo_pid
   echo_pid="$(wait_process UdpEcho.exe "$SERVER_PREFIX")"
-  start_sampler "$RUN/echo-samples.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
+  start_sampler "$RUN/echo-samples-$tag.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
   sleep 2
-  sockets=$((64 / PROCESSES))
-  echo "== echo floor: $PROCESSES drivers of $sockets sockets, 2 datagrams of 64 bytes in flight on each, $ECHO_SECONDS s"
-  drivers=()
   for i in $(seq "$PROCESSES"); do
     WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/UdpEcho.exe" drive --port "$port" \
-      --sockets "$sockets" --window 2 --size 64 --seconds "$ECHO_SECONDS" >"$RUN/echo-drive-$i.txt" 2>&1 &
+      --sockets $((64 / PROCESSES)) --size 64 --seconds "$ECHO_SECONDS" "$@" >"$RUN/echo-drive-$tag-$i.txt" 2>&1 &
     drivers+=($!)
   done
   for j in "${drivers[@]}"; do wait "$j" || true; done
-  grep -h '^echo:' "$RUN"/echo-drive-*.txt
   wait "$echo_job" || true
   stop_sampler
-  cat "$RUN/echo-server.txt"
-  phase_figures "$RUN/echo-samples.txt" "$RUN/echo-drive-1.txt" echo
+  awk '$1 == "RESULT" { for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] += kv[2];
+         if (kv[1] ~ /_ms$/ && kv[2] > m[kv[1]]) m[kv[1]] = kv[2] } }
+       END { printf "  drivers: %d sent, %d echoed, lost %d, duplicated %d; round trip p99 %.1f ms, max %.1f ms (worst driver)\n",
+             v["sent"], v["echoed"], v["lost"], v["duplicated"], m["p99_ms"], m["max_ms"] }' "$RUN"/echo-drive-"$tag"-*.txt
+  sed 's/^/  /' "$RUN/echo-server-$tag.txt" | grep 'echo server'
+  phase_figures "$RUN/echo-samples-$tag.txt" "$RUN/echo-drive-$tag-1.txt" echo
+}
+
+if [ "$ECHO" = 1 ]; then
+  echo "== echo floor, saturated: 64 sockets, 2 datagrams of 64 bytes in flight on each, $ECHO_SECONDS s"
+  echo_run closed --window 2
+  for rate in ${ECHO_RATES//,/ }; do
+    echo "== echo floor, paced: $rate datagrams/s from 64 sockets, $ECHO_SECONDS s"
+    echo_run "paced-$rate" --rate $((rate / PROCESSES))
+  done
 fi
+
+# With --users 0 only the floor is measured.
+[ "$USERS" -gt 0 ] || exit 0
 
 # --- the database: N users with one password, one digest made for all ---
 DB="$RUN/kiv.db"

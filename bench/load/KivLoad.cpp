@@ -182,8 +182,8 @@ public:
                 StartSignIns(now);
             else if (phase == MESSAGES)
                 SendDueMessages(now);
-            else if (phase == PROBE && !m_probed)
-                SendProbes();
+            else if (phase == PROBE)
+                SendProbes(now);
             else if (phase == SIGN_OFF && !m_signedOff)
                 SignOff();
             if (now >= nextSweep) {
@@ -348,20 +348,22 @@ private:
         m_nextDue = share > 0 ? start + double(m_messageCount + 1) / share : now + 1;
     }
 
-    void SendProbes()
+    // One user's probe every 100 ms a thread: all at once would overflow
+    // the server's receive buffer.
+    void SendProbes(double now)
     {
-        m_probed = true;
-        for (int i = m_first; i < m_first + m_count; ++i) {
-            LoadUser& u = At(i);
+        for (; m_probeIndex < m_count && now >= m_nextProbe; ++m_probeIndex) {
+            LoadUser& u = At(m_first + m_probeIndex);
             if (u.state != ONLINE) {
                 m_shared.probesAnswered.fetch_add(1);
                 continue;
             }
             u.probeSequence = u.nextSequence++;
             u.probe = 1;
-            u.probeSentAt = LoadNow();
+            u.probeSentAt = now;
             u.probeTries = 1;
             SendHeader(u, CMD_KEEP_ALIVE, u.probeSequence);
+            m_nextProbe = now + 0.1;
         }
     }
 
@@ -565,7 +567,9 @@ private:
     double m_nextDue = 0;
     int m_stage = -1;
     int m_nextSender = 0;
-    bool m_probed = false, m_signedOff = false;
+    int m_probeIndex = 0;
+    double m_nextProbe = 0;
+    bool m_signedOff = false;
 };
 
 void Usage()
@@ -849,7 +853,7 @@ int main(int argc, char** argv)
 
     Meet(s, "end");
     shared.phase = PROBE;
-    WaitFor(10, [&] { return shared.probesAnswered.load() >= s.users; });
+    WaitFor(LOAD_GROUP_MAX * 0.1 + 10, [&] { return shared.probesAnswered.load() >= s.users; });
     shared.phase = SIGN_OFF;
     Sleep(1000);
     shared.phase = DONE;
