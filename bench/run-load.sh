@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# Load benchmark, run by hand: the UDP echo floor, then Hubrin on a fresh
+# SQLite database of N users under load from KivLoad: sign-in, a hold with
+# keep-alives only, then one stage of messages for each rate given. Hubrin
+# and the echo server run in one Wine prefix, every load process in one of
+# its own, so that no side waits on another's wineserver.
+#
+#   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
+#                     [--contacts 10] [--text-size 40] [--processes 4]
+#                     [--echo-seconds 20] [--echo-rates R1,R2,...] [--no-echo]
+#
+# The users are shared out among several KivLoad processes, each in a
+# prefix of its own: one wineserver would be the generator's bottleneck.
+#
+# Figures go to standard output; the runs' files (logs, samples, database)
+# stay in build/bench-run/.
+source "$(dirname "$0")/../scripts/lib.sh"
+
+USERS=2000
+RATES=""
+SECONDS_OF_MESSAGES=60
+HOLD=90
+CONTACTS=10
+TEXT_SIZE=40
+ECHO_SECONDS=20
+ECHO=1
+ECHO_RATES=""
+PROCESSES=4
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --users) USERS="$2"; shift 2 ;;
+    --rates) RATES="$2"; shift 2 ;;
+    --seconds) SECONDS_OF_MESSAGES="$2"; shift 2 ;;
+    --hold) HOLD="$2"; shift 2 ;;
+    --contacts) CONTACTS="$2"; shift 2 ;;
+    --text-size) TEXT_SIZE="$2"; shift 2 ;;
+    --echo-seconds) ECHO_SECONDS="$2"; shift 2 ;;
+    --no-echo) ECHO=0; shift ;;
+    --echo-rates) ECHO_RATES="$2"; shift 2 ;;
+    --processes) PROCESSES="$2"; shift 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+  esac
+done
+
+install_packages
+configure_and_build
+
+RUN="$BUILD/bench-run"
+rm -rf "$RUN"
+mkdir -p "$RUN"
+chmod 700 "$RUN"
+SERVER_PREFIX="$BUILD/wine/bench-server"
+LOAD_PREFIXES=()
+for i in $(seq "$PROCESSES"); do LOAD_PREFIXES+=("$BUILD/wine/bench-load-$i"); done
+LOAD_PREFIX="${LOAD_PREFIXES[0]}"
+stop_all() {
+  stop_wineserver "$SERVER_PREFIX"
+  local p
+  for p in "${LOAD_PREFIXES[@]}"; do stop_wineserver "$p"; done
+}
+trap stop_all EXIT
+for p in "$SERVER_PREFIX" "${LOAD_PREFIXES[@]}"; do
+  prepare_prefix "$p" null
+  (export WINEPREFIX="$p"; start_wineserver)
+done
+on_server() { WINEPREFIX="$SERVER_PREFIX" "$@"; }
+on_load() { WINEPREFIX="$LOAD_PREFIX" "$@"; }
+
+free_udp_port() {
+  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The newest process of a program that runs in the given prefix, by name.
+find_process() {
+  local name="$1" prefix="$2" pid found=""
+  for pid in $(pgrep -f "$name" 2>/dev/null); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+      found="$pid"
+    fi
+  done
+  [ -n "$found" ] && echo "$found"
+}
+
+# Waits until the program runs, then its pid.
+wait_process() {
+  local i pid
+  for i in $(seq 200); do
+    pid="$(find_process "$1" "$2")" && { echo "$pid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+wineserver_of() { find_process wineserver "$1"; }
+
+SAMPLER_PID=""
+start_sampler() {
+  python3 "$ROOT/bench/procstat.py" sample "$1" "${@:2}" &
+  SAMPLER_PID=$!
+}
+stop_sampler() {
+  [ -z "$SAMPLER_PID" ] || { kill "$SAMPLER_PID" 2>/dev/null || true; wait "$SAMPLER_PID" 2>/dev/null || true; }
+  SAMPLER_PID=""
+}
+
+# The sampled processes' figures for one phase line of a program's output.
+phase_figures() {
+  local samples="$1" output="$2" phase="$3" from to
+  read -r from to < <(awk -v p="$phase" '$1 == "phase" && $2 == p { print $3, $4 }' "$output")
+  [ -n "${from:-}" ] || return 0
+  python3 "$ROOT/bench/procstat.py" summary "$samples" "$from" "$to" | sed "s/^/  ($phase) /"
+}
+
+echo "machine: $(nproc) cores, $(wine --version 2>/dev/null), $(uname -sr)"
+
+# --- the floor: the bare echo, as Hubrin's main thread reads and sends ---
+# echo_run TAG DRIVE_ARGS...: the echo server in Hubrin's prefix, one driver
+# in each load prefix with its share of the sockets (and of a --rate).
+echo_run() {
+  local tag="$1" port i j drivers=()
+  shift
+  port="$(free_udp_port)"
+  on_server wine "$BUILD/bench/UdpEcho.exe" serve --port "$port" --seconds $((ECHO_SECONDS + 60)) \
+    >"$RUN/echo-server-$tag.txt" 2>&1 &
+  local echo_job=$!
+  local echo_pid
+  echo_pid="$(wait_process UdpEcho.exe "$SERVER_PREFIX")"
+  start_sampler "$RUN/echo-samples-$tag.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
+  sleep 2
+  for i in $(seq "$PROCESSES"); do
+    WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/UdpEcho.exe" drive --port "$port" \
+      --sockets $((64 / PROCESSES)) --size 64 --seconds "$ECHO_SECONDS" "$@" >"$RUN/echo-drive-$tag-$i.txt" 2>&1 &
+    drivers+=($!)
+  done
+  for j in "${drivers[@]}"; do wait "$j" || true; done
+  wait "$echo_job" || true
+  stop_sampler
+  awk '$1 == "RESULT" { for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] += kv[2];
+         if (kv[1] ~ /_ms$/ && kv[2] > m[kv[1]]) m[kv[1]] = kv[2] } }
+       END { printf "  drivers: %d sent, %d echoed, lost %d, duplicated %d; round trip p99 %.1f ms, max %.1f ms (worst driver)\n",
+             v["sent"], v["echoed"], v["lost"], v["duplicated"], m["p99_ms"], m["max_ms"] }' "$RUN"/echo-drive-"$tag"-*.txt
+  sed 's/^/  /' "$RUN/echo-server-$tag.txt" | grep 'echo server'
+  phase_figures "$RUN/echo-samples-$tag.txt" "$RUN/echo-drive-$tag-1.txt" echo
+}
+
+if [ "$ECHO" = 1 ]; then
+  echo "== echo floor, saturated: 64 sockets, 2 datagrams of 64 bytes in flight on each, $ECHO_SECONDS s"
+  echo_run closed --window 2
+  for rate in ${ECHO_RATES//,/ }; do
+    echo "== echo floor, paced: $rate datagrams/s from 64 sockets, $ECHO_SECONDS s"
+    echo_run "paced-$rate" --rate $((rate / PROCESSES))
+  done
+fi
+
+# With --users 0 only the floor is measured.
+[ "$USERS" -gt 0 ] || exit 0
+
+# --- the database: N users with one password, one digest made for all ---
+DB="$RUN/kiv.db"
+CONNECT="DRIVER=SQLite3;Database=$DB"
+FIRST_UIN=100000
+PASSWORD="$(head -c 64 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9' | head -c 8)"
+printf '%s\n' "$PASSWORD" | on_server wine "$BUILD/server/tools/kivdbsetup.exe" "$CONNECT" --add-user "$FIRST_UIN" \
+  >"$RUN/setup.txt" 2>&1 || { cat "$RUN/setup.txt" >&2; exit 1; }
+python3 - "$DB" "$FIRST_UIN" "$USERS" <<'EOF'
+import sqlite3, sys
+db, first, users = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+c = sqlite3.connect(db)
+columns = [r[1] for r in c.execute("pragma table_info(kivusers_tb)")]
+row = list(c.execute("select %s from kivusers_tb where uin = ?" % ",".join(columns), (first,)).fetchone())
+at = columns.index("uin")
+def rows():
+    for uin in range(first + 1, first + users):
+        row[at] = uin
+        yield tuple(row)
+c.executemany("insert into kivusers_tb (%s) values (%s)" % (",".join(columns), ",".join("?" * len(columns))),
+              rows())
+c.commit()
+print("database: %d users from UIN %d" % (c.execute("select count(*) from kivusers_tb").fetchone()[0], first))
+EOF
+
+KEY='HKLM\SYSTEM\CurrentControlSet\Services\Hubrin\Parameters'
+reg_set() { on_server wine reg add "$KEY" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1; }
+reg_set "Connect String" REG_SZ "$CONNECT"
+reg_set "Enable Logging" REG_SZ Yes
+reg_set "Log Type" REG_DWORD 149
+reg_set "IP Grant" REG_SZ Yes
+reg_set "Enable Httpd" REG_SZ No
+
+# Hubrin answers a keep-alive from a UIN that is not signed in with 240
+# once its start-up is done.
+wait_until_serving() {
+  python3 - "$1" <<'EOF'
+import socket, struct, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(0.3)
+for i in range(200):
+    s.sendto(struct.pack("<HHHHII", 3, 1070, i, 0, 1, 0), ("127.0.0.1", int(sys.argv[1])))
+    try:
+        if struct.unpack("<HH", s.recv(600)[:4])[1] == 240:
+            sys.exit(0)
+    except socket.timeout:
+        pass
+sys.exit(1)
+EOF
+}
+
+port="$(free_udp_port)"
+reg_set "UDP Listen Port" REG_DWORD "$port"
+mkdir -p "$RUN/log"
+reg_set "Log Directory Name" REG_SZ "Z:${RUN//\//\\}\\log"
+on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
+hubrin_job=$!
+hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
+wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
+watched=("Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")")
+for i in $(seq "$PROCESSES"); do
+  watched+=("load-wineserver-$i=$(wineserver_of "${LOAD_PREFIXES[$((i - 1))]}")")
+done
+start_sampler "$RUN/samples.txt" "${watched[@]}"
+rate_args=()
+[ -z "$RATES" ] || rate_args=(--rates "$RATES")
+SYNC="$RUN/sync"
+mkdir -p "$SYNC"
+share=$((USERS / PROCESSES / 2 * 2))
+echo "== Hubrin: $USERS users in $PROCESSES load processes, $CONTACTS contacts each, hold $HOLD s, then stages of $SECONDS_OF_MESSAGES s at ${RATES:-no} messages/s"
+echo "   command: bench/run-load.sh --users $USERS --processes $PROCESSES --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
+jobs_started=()
+for i in $(seq "$PROCESSES"); do
+  first=$((FIRST_UIN + (i - 1) * share))
+  count=$share
+  [ "$i" -lt "$PROCESSES" ] || count=$((USERS - (i - 1) * share))
+  WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$count" \
+    --first-uin "$first" --password "$PASSWORD" --contacts "$CONTACTS" "${rate_args[@]}" \
+    --seconds "$SECONDS_OF_MESSAGES" --hold "$HOLD" --text-size "$TEXT_SIZE" \
+    --processes "$PROCESSES" --sync-dir "Z:${SYNC//\//\\}" >"$RUN/load-$i.txt" 2>&1 &
+  jobs_started+=($!)
+done
+# The first process's progress, while they all run.
+tail -f "$RUN/load-1.txt" --pid "${jobs_started[0]}" 2>/dev/null | grep --line-buffered '^  signing in\|^on line after' &
+status=0
+for j in "${jobs_started[@]}"; do wait "$j" || status=$?; done
+on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
+# An orderly stop takes everyone off line; one that does not end in a
+# minute is reported and the process ended.
+for i in $(seq 600); do kill -0 "$hubrin_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$hubrin_pid" 2>/dev/null; then
+  log "Hubrin did not end within a minute of its stop; ending it"
+  kill "$hubrin_pid" 2>/dev/null || true
+  status=1
+fi
+wait "$hubrin_job" || true
+stop_sampler
+python3 "$ROOT/bench/load-summary.py" "$SYNC" "$RUN"/load-*.txt || status=1
+echo "== by phase: Hubrin's process and wineserver, the generators' wineservers"
+for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load-1.txt"); do
+  phase_figures "$RUN/samples.txt" "$RUN/load-1.txt" "$phase"
+done
+count_log() { cat "$RUN"/log/* 2>/dev/null | grep -c "$1" || true; }
+echo "   log: $(count_log 'Didnt Get KA') keep-alive expiries, $(count_log 'Msg Retry') resend give-ups"
+exit $status
