@@ -67,9 +67,18 @@ CurlResult RunCurl(const std::vector<std::string>& args, const std::function<voi
     PROCESS_INFORMATION process = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        result.output = "cannot start bash";
+    // On a loaded machine Wine now and then fails to start the program;
+    // a second try finds it able to.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &process) != FALSE;
+        if (!started)
+            error = GetLastError();
+    }
+    if (!started) {
+        result.output = "cannot start bash (error " + std::to_string(error) + ")";
         return result;
     }
     if (process.hProcess)
