@@ -161,6 +161,23 @@ private:
 };
 
 BCServerPacket* AllocPacket();
+
+// A chain built packet by packet: each appended packet ends it.
+struct BCPacketChain {
+    BCServerPacket* head = nullptr;
+    BCServerPacket* tail = nullptr;
+
+    void Append(BCServerPacket* p)
+    {
+        p->chain = nullptr;
+        if (tail)
+            tail->chain = p;
+        else
+            head = p;
+        tail = p;
+    }
+};
+
 // Frees a packet and every packet of its chain.
 void FreePacketChain(BCServerPacket* first);
 int CountChain(const BCServerPacket* first);

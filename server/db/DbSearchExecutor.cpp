@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_SEARCH_ROW = 140;
-constexpr uint16_t BC_CMD_SEARCH_END = 160;
-
 // One row of the result, bound column by column.
 struct BCSearchRow {
     SQLINTEGER uin;

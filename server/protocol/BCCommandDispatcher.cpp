@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_BUSY = 30;
-constexpr uint16_t BC_CMD_ALREADY_CONNECTED = 250;
-
 bool UsesUin0Row(const BCCommandDispatcher::Command& c, uint32_t uin)
 {
     return uin == 0 && (c.intakeUin0 != 0 || c.handlerUin0 != nullptr);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_BROADCAST = 930;
-constexpr uint16_t BC_CMD_GET_SERVER_MESSAGES = 1540;
 // What one tick of the queue may spend: each served target costs 1 and
 // each packet sent to it 1 more.
 constexpr int BC_BROADCAST_BUDGET = 99;

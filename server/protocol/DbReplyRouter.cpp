@@ -78,23 +78,18 @@ BCOnlineUser* BCCommandDispatcher::RouteChain(BCServerPacket* first)
         copy->SetSequence(user->session->NextSequence());
         m_core->SendReliable(user, copy);
     }
-    BCServerPacket* head = nullptr;
-    BCServerPacket* tail = nullptr;
+    BCPacketChain copies;
     for (; p; p = p->chain) {
         BCServerPacket* copy = AllocPacket();
         if (!copy) {
-            FreePacketChain(head);
+            FreePacketChain(copies.head);
             return user;
         }
         copy->CopyFrom(user, *p);
         copy->SetSequence(user->session->NextSequence());
-        if (tail)
-            tail->chain = copy;
-        else
-            head = copy;
-        tail = copy;
+        copies.Append(copy);
     }
-    m_core->SendReliableChain(user, head);
+    m_core->SendReliableChain(user, copies.head);
     return user;
 }
 

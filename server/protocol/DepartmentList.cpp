@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_LIST_UPDATE = 130;
 constexpr uint16_t BC_LIST_DEPARTMENTS = 60;
 
 void PutHead(BCServerPacket* p, int subCode, const BCDepartmentCopy& list)
@@ -50,12 +49,11 @@ void BCCommandDispatcher::SendDepartments(BCOnlineUser* to, BCServerPacket* pack
         return;
     }
     const uint8_t count = uint8_t(starts.size());
-    BCServerPacket* head = nullptr;
-    BCServerPacket* tail = nullptr;
+    BCPacketChain built;
     for (size_t part = 0; part < starts.size(); ++part) {
         BCServerPacket* p = part == 0 ? packet : AllocPacket();
         if (!p) {
-            FreePacketChain(head);
+            FreePacketChain(built.head);
             return;
         }
         const uint16_t sequence = s->NextSequence();
@@ -72,14 +70,9 @@ void BCCommandDispatcher::SendDepartments(BCOnlineUser* to, BCServerPacket* pack
         PutEntries(p, list, starts[part], end);
         if (part + 1 == starts.size())
             p->PutString(BC_PIN_HEADER);
-        p->chain = nullptr;
-        if (tail)
-            tail->chain = p;
-        else
-            head = p;
-        tail = p;
+        built.Append(p);
     }
-    m_core->SendReliableChain(to, head);
+    m_core->SendReliableChain(to, built.head);
 }
 
 void BCCommandDispatcher::SendDepartmentList(BCOnlineUser* user, BCServerPacket* packet)

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_LIST_UPDATE = 130;
 constexpr uint16_t BC_LIST_EXTERNAL = 20;
 constexpr uint16_t BC_LIST_EXTERNAL_REMOVED = 40;
 

@@ -24,21 +24,16 @@ bool MessageHeadFits(BCServerPacket* first, uint32_t at, uint32_t skip)
 
 BCServerPacket* AllocMessagePacket(int n)
 {
-    BCServerPacket* head = nullptr;
-    BCServerPacket* tail = nullptr;
+    BCPacketChain built;
     for (int i = 0; i < (n < 1 ? 1 : n); ++i) {
         BCServerPacket* p = AllocPacket();
         if (!p) {
-            FreePacketChain(head);
+            FreePacketChain(built.head);
             return nullptr;
         }
-        if (tail)
-            tail->chain = p;
-        else
-            head = p;
-        tail = p;
+        built.Append(p);
     }
-    return head;
+    return built.head;
 }
 
 BCServerPacket* BuildMessageChain(uint16_t command, bool asParts, uint32_t firstField, uint16_t type,

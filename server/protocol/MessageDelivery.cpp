@@ -9,15 +9,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_USER_OFFLINE = 120;
-constexpr uint16_t BC_CMD_MESSAGE = 260;
-constexpr uint16_t BC_CMD_SEND_MESSAGE = 270;
-constexpr uint16_t BC_CMD_RELAY_ANSWER = 350;
-constexpr uint16_t BC_CMD_RELAY_REQUEST = 360;
-constexpr uint16_t BC_CMD_STORED_MESSAGE = 1110;
-constexpr uint16_t BC_CMD_SEARCH = 1480;
-constexpr uint16_t BC_CMD_SERVER_MESSAGE = 1550;
-constexpr uint16_t BC_CMD_USER_BROADCAST = 1560;
 // Where the message head starts in the body of part 0.
 constexpr uint32_t BC_INNER_BODY = BC_PART0_PREFIX;
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_USER_ONLINE = 110;
-constexpr uint16_t BC_CMD_USER_OFFLINE = 120;
-constexpr uint16_t BC_CMD_STATUS_CHANGED = 420;
-constexpr uint16_t BC_CMD_CONTACT_LIST_DONE = 540;
 constexpr uint32_t BC_WATCH_FLAGS = BC_WATCH_HIDDEN | BC_WATCH_SHOWN;
 // The list byte of 1720 names the flag it sets.
 constexpr uint8_t BC_LIST_INVISIBLE = BC_WATCH_HIDDEN;

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint16_t BC_CMD_REGISTRATION_INFO = 890;
-constexpr uint16_t BC_CMD_REGISTRATION_RESULT = 900;
-constexpr uint16_t BC_CMD_REGISTRATION = 1510;
 constexpr const char* REGISTRATION_OK = "Registration OK";
 constexpr const char* REGISTRATION_DENIED = "Registration Denied";
 
@@ -175,13 +172,12 @@ void BCCommandDispatcher::HandleRegistrationInfo(BCOnlineUser* entry, BCServerPa
 BCServerPacket* BCCommandDispatcher::BuildRegistrationInfoParts(BCOnlineUser* entry, int count, uint16_t second,
                                                                 const BCRegistrationInfo& info)
 {
-    BCServerPacket* head = nullptr;
-    BCServerPacket* tail = nullptr;
+    BCPacketChain built;
     const BCDepartmentCopy& list = info.departments;
     for (int index = 1; index < count; ++index) {
         BCServerPacket* p = AllocPacket();
         if (!p) {
-            FreePacketChain(head);
+            FreePacketChain(built.head);
             return nullptr;
         }
         p->SetupReplyWithPart(entry, BC_CMD_MULTIPART, entry->session->NextSequence(), second);
@@ -201,12 +197,7 @@ BCServerPacket* BCCommandDispatcher::BuildRegistrationInfoParts(BCOnlineUser* en
         }
         if (index == count - 1)
             info.company.Put(p);
-        p->chain = nullptr;
-        if (tail)
-            tail->chain = p;
-        else
-            head = p;
-        tail = p;
+        built.Append(p);
     }
-    return head;
+    return built.head;
 }
