@@ -118,6 +118,7 @@ void BCCommandDispatcher::SendBroadcastQueue(BCServerCore& core)
 {
     if (!m_core)
         m_core = &core;
+    // The pass is also when held long messages whose wait is over go out.
     ReleaseHeldForwards(true);
     BCBroadcastEntry* entry = m_broadcasts.GetHead();
     if (!entry)

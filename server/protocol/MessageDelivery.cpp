@@ -143,7 +143,7 @@ void BCCommandDispatcher::ForwardMultiPart(uint32_t sender, BCOnlineUser* recipi
     }
     // The inner header as the server writes it in every 870 chain.
     chain->SetPartFields();
-    chain->SetU32At(0, 14);
+    chain->SetU32At(0, 14); // the inner check code
     m_pacing.Forwarded(recipient->uin, now);
     m_core->SendReliableChain(recipient, chain);
 }
