@@ -86,8 +86,8 @@ int BCRegReader::QueryString(const char* name, char* buffer, int size)
     return ReadRegistryString(m_key, name, buffer, size);
 }
 
-static int SetRegistryValue(HKEY root, const char* path, const char* subkey, const char* name,
-                            DWORD type, const BYTE* data, DWORD bytes)
+static int SetRegistryValue(HKEY root, const char* path, const char* subkey, const char* name, DWORD type,
+                            const BYTE* data, DWORD bytes)
 {
     char full[kMaxKeyPath + 1];
     if (!JoinPath(full, path, subkey))
@@ -103,8 +103,7 @@ static int SetRegistryValue(HKEY root, const char* path, const char* subkey, con
 
 int SetRegistryDword(HKEY root, const char* path, const char* subkey, const char* name, DWORD number)
 {
-    return SetRegistryValue(root, path, subkey, name, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                            sizeof number);
+    return SetRegistryValue(root, path, subkey, name, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
 }
 
 int SetRegistryString(HKEY root, const char* path, const char* subkey, const char* name, const char* text)
@@ -135,6 +134,6 @@ int GetRegistryString(HKEY root, const char* path, const char* subkey, const cha
 
 void ReplaceString(char** slot, char* text)
 {
-    delete[] *slot;
+    delete[] * slot;
     *slot = text;
 }

@@ -52,7 +52,7 @@ void BCSocketWatchThread::DispatchSocketEvents(HANDLE handle)
         long event;
         int bit;
     } order[] = {
-        {FD_READ, FD_READ_BIT}, {FD_WRITE, FD_WRITE_BIT}, {FD_CLOSE, FD_CLOSE_BIT},
+        {FD_READ, FD_READ_BIT},     {FD_WRITE, FD_WRITE_BIT},     {FD_CLOSE, FD_CLOSE_BIT},
         {FD_ACCEPT, FD_ACCEPT_BIT}, {FD_CONNECT, FD_CONNECT_BIT},
     };
     for (const auto& e : order) {

@@ -90,8 +90,8 @@ int BCTcpServerThread::AcceptConnection(BCEventSocket* connection, long events)
 
 int BCTcpServerThread::Listen(uint16_t port)
 {
-    int ok = m_listener && m_listener->Create(port, m_listenAddress) &&
-             g_winsock.listen(m_listener->GetHandle(), BC_LISTEN_BACKLOG) == 0;
+    int ok = m_listener && m_listener->Create(port, m_listenAddress)
+             && g_winsock.listen(m_listener->GetHandle(), BC_LISTEN_BACKLOG) == 0;
     if (!ok && m_listener)
         m_listener->Close();
     char text[64];

@@ -80,14 +80,14 @@ bool ParseStoredDigest(const char* text, StoredDigest& out)
 
 } // namespace
 
-int DerivePbkdf2Sha256(const void* password, size_t passwordLength, const void* salt,
-                       size_t saltLength, unsigned long iterations, unsigned char* out,
-                       size_t outLength)
+int DerivePbkdf2Sha256(const void* password, size_t passwordLength, const void* salt, size_t saltLength,
+                       unsigned long iterations, unsigned char* out, size_t outLength)
 {
     if (!InitCryptoLibrary() || !password || !salt || !out || iterations == 0)
         return 0;
-    return gcry_kdf_derive(password, passwordLength, GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt,
-                           saltLength, iterations, outLength, out) == 0;
+    return gcry_kdf_derive(password, passwordLength, GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt, saltLength, iterations,
+                           outLength, out)
+           == 0;
 }
 
 int MakePasswordDigest(const char* password, char* buffer, size_t size)
@@ -99,8 +99,8 @@ int MakePasswordDigest(const char* password, char* buffer, size_t size)
     unsigned char salt[kSaltSize];
     unsigned char digest[kDigestSize];
     gcry_randomize(salt, sizeof salt, GCRY_STRONG_RANDOM);
-    if (!DerivePbkdf2Sha256(password, strlen(password), salt, sizeof salt,
-                            PASSWORD_DIGEST_ITERATIONS, digest, sizeof digest))
+    if (!DerivePbkdf2Sha256(password, strlen(password), salt, sizeof salt, PASSWORD_DIGEST_ITERATIONS, digest,
+                            sizeof digest))
         return 0;
 
     char text[PASSWORD_DIGEST_SIZE];
@@ -124,8 +124,8 @@ int VerifyPasswordDigest(const char* password, const char* stored)
     if (!password || !ParseStoredDigest(stored, expected))
         return 0;
     unsigned char digest[kDigestSize];
-    if (!DerivePbkdf2Sha256(password, strlen(password), expected.salt, kSaltSize,
-                            expected.iterations, digest, sizeof digest))
+    if (!DerivePbkdf2Sha256(password, strlen(password), expected.salt, kSaltSize, expected.iterations, digest,
+                            sizeof digest))
         return 0;
     // Every byte is compared whatever the first difference, so the time
     // taken tells nothing of how much of the digest matched.

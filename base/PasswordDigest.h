@@ -26,6 +26,5 @@ int VerifyPasswordDigest(const char* password, const char* stored);
 int IsPasswordDigest(const char* stored);
 
 // The raw key derivation behind the digests: 1 on success.
-int DerivePbkdf2Sha256(const void* password, size_t passwordLength, const void* salt,
-                       size_t saltLength, unsigned long iterations, unsigned char* out,
-                       size_t outLength);
+int DerivePbkdf2Sha256(const void* password, size_t passwordLength, const void* salt, size_t saltLength,
+                       unsigned long iterations, unsigned char* out, size_t outLength);

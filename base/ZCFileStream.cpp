@@ -10,10 +10,7 @@ ZCFileStream::~ZCFileStream() { Close(); }
 void ZCFileStream::Open(const char* name, uint32_t mode)
 {
     Close();
-    const char* how = mode == ZC_MODE_READ ? "rb"
-                    : mode == ZC_MODE_WRIT ? "wb"
-                    : mode == ZC_MODE_APPN ? "ab"
-                                           : "rb+";
+    const char* how = mode == ZC_MODE_READ ? "rb" : mode == ZC_MODE_WRIT ? "wb" : mode == ZC_MODE_APPN ? "ab" : "rb+";
     m_file = name ? fopen(name, how) : nullptr;
     if (!m_file)
         throw ZCException(1);
@@ -46,10 +43,7 @@ void ZCFileStream::Put(const void* in, int n)
         throw ZCException(1);
 }
 
-int ZCFileStream::Seek(long position)
-{
-    return m_file && fseek(m_file, position, SEEK_SET) == 0 ? 1 : 0;
-}
+int ZCFileStream::Seek(long position) { return m_file && fseek(m_file, position, SEEK_SET) == 0 ? 1 : 0; }
 
 long ZCFileStream::Tell() { return m_file ? ftell(m_file) : -1; }
 

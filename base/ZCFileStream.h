@@ -31,6 +31,5 @@ protected:
     void Put(const void* in, int n) override;
 
 private:
-
     FILE* m_file = nullptr;
 };

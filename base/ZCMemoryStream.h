@@ -41,7 +41,6 @@ protected:
     void PutString(uint16_t length, const char* text) override;
 
 private:
-
     int32_t m_position = 0;
     int32_t m_growStep;
     uint8_t* m_buffer = nullptr;

@@ -28,10 +28,7 @@ void ZCTextFileStream::Close()
 int ZCTextFileStream::IsEof() { return m_file ? feof(m_file) != 0 : 1; }
 int ZCTextFileStream::IsOpen() { return m_file != nullptr; }
 
-int ZCTextFileStream::Seek(long position)
-{
-    return m_file && fseek(m_file, position, SEEK_SET) == 0 ? 1 : 0;
-}
+int ZCTextFileStream::Seek(long position) { return m_file && fseek(m_file, position, SEEK_SET) == 0 ? 1 : 0; }
 
 long ZCTextFileStream::Tell() { return m_file ? ftell(m_file) : -1; }
 

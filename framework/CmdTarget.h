@@ -5,18 +5,18 @@
 #include "Object.h"
 
 class CCmdTarget : public CObject {
-  DECLARE_DYNAMIC(CCmdTarget)
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
-  // Routes a command (nCode 0 for menus and accelerators) through the map;
-  // TRUE when a handler took it.
-  virtual BOOL OnCmdMsg(UINT nID, int nCode, KivMsg* pMsg);
+    // Routes a command (nCode 0 for menus and accelerators) through the map;
+    // TRUE when a handler took it.
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, KivMsg* pMsg);
 
-  // Finds the first entry for the message, searching derived maps first.
-  const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
-  // Runs the entry found for the message, if any; TRUE when it was handled.
-  BOOL DispatchToMap(KivMsg& msg, LRESULT* pResult);
+    // Finds the first entry for the message, searching derived maps first.
+    const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
+    // Runs the entry found for the message, if any; TRUE when it was handled.
+    BOOL DispatchToMap(KivMsg& msg, LRESULT* pResult);
 
 protected:
-  static const AFX_MSGMAP* GetThisMessageMap();
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
 };

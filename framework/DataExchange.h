@@ -11,18 +11,18 @@ class CWnd;
 
 class CDataExchange {
 public:
-  CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
-  BOOL m_bSaveAndValidate;     // TRUE: controls to members
-  CWnd* m_pDlgWnd;
-  HWND m_hWndLastControl = nullptr;
-  BOOL m_bEditLastControl = FALSE;
-  BOOL m_bFailed = FALSE;      // set by Fail; later exchanges do nothing
+    BOOL m_bSaveAndValidate; // TRUE: controls to members
+    CWnd* m_pDlgWnd;
+    HWND m_hWndLastControl = nullptr;
+    BOOL m_bEditLastControl = FALSE;
+    BOOL m_bFailed = FALSE; // set by Fail; later exchanges do nothing
 
-  HWND PrepareCtrl(int nIDC);
-  HWND PrepareEditCtrl(int nIDC);
-  // Tells the user (prompt through the message-box seam), focuses the last control.
-  void Fail(LPCSTR lpszPrompt = nullptr);
+    HWND PrepareCtrl(int nIDC);
+    HWND PrepareEditCtrl(int nIDC);
+    // Tells the user (prompt through the message-box seam), focuses the last control.
+    void Fail(LPCSTR lpszPrompt = nullptr);
 };
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);

@@ -6,33 +6,39 @@
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
-BOOL CImageList::Attach(HIMAGELIST hImageList) {
-  DeleteImageList();
-  m_hImageList = hImageList;
-  return hImageList != nullptr;
+BOOL CImageList::Attach(HIMAGELIST hImageList)
+{
+    DeleteImageList();
+    m_hImageList = hImageList;
+    return hImageList != nullptr;
 }
 
-HIMAGELIST CImageList::Detach() {
-  HIMAGELIST h = m_hImageList;
-  m_hImageList = nullptr;
-  return h;
+HIMAGELIST CImageList::Detach()
+{
+    HIMAGELIST h = m_hImageList;
+    m_hImageList = nullptr;
+    return h;
 }
 
-BOOL CImageList::DeleteImageList() {
-  if (!m_hImageList) return FALSE;
-  BOOL ok = ImageList_Destroy(m_hImageList);
-  m_hImageList = nullptr;
-  return ok;
+BOOL CImageList::DeleteImageList()
+{
+    if (!m_hImageList)
+        return FALSE;
+    BOOL ok = ImageList_Destroy(m_hImageList);
+    m_hImageList = nullptr;
+    return ok;
 }
 
-BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
-  AfxInitCommonControls();
-  return Attach(ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
+BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
+{
+    AfxInitCommonControls();
+    return Attach(ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
 }
 
-BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
-  AfxInitCommonControls();
-  LPCSTR name = MAKEINTRESOURCEA(nBitmapID);
-  return Attach(ImageList_LoadImageA(AfxFindResourceHandle(name, (LPCSTR)RT_BITMAP), name, cx, nGrow, crMask,
-                                     IMAGE_BITMAP, LR_CREATEDIBSECTION));
+BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
+{
+    AfxInitCommonControls();
+    LPCSTR name = MAKEINTRESOURCEA(nBitmapID);
+    return Attach(ImageList_LoadImageA(AfxFindResourceHandle(name, (LPCSTR)RT_BITMAP), name, cx, nGrow, crMask,
+                                       IMAGE_BITMAP, LR_CREATEDIBSECTION));
 }

@@ -12,16 +12,16 @@ class CMenu;
 class CWinThread;
 
 struct AFX_THREAD_STATE {
-  std::unordered_map<HWND, CWnd*> permanentWnds;  // objects that own their window
-  std::unordered_map<HWND, CWnd*> tempWnds;       // wrappers made by FromHandle
-  std::unordered_map<HMENU, CMenu*> tempMenus;
-  CWinThread* pThread = nullptr;                  // the thread object running here
-  CWnd* pWndInit = nullptr;                       // attached to the next window created
-  HHOOK hHookCbt = nullptr;
-  int nHookDepth = 0;
-  MSG lastSentMsg{};                              // what Default() passes on
-  MSG msgCur{};                                   // the message the pump is on
-  char szClassName[96] = {};                      // AfxRegisterWndClass's answer
+    std::unordered_map<HWND, CWnd*> permanentWnds; // objects that own their window
+    std::unordered_map<HWND, CWnd*> tempWnds;      // wrappers made by FromHandle
+    std::unordered_map<HMENU, CMenu*> tempMenus;
+    CWinThread* pThread = nullptr; // the thread object running here
+    CWnd* pWndInit = nullptr;      // attached to the next window created
+    HHOOK hHookCbt = nullptr;
+    int nHookDepth = 0;
+    MSG lastSentMsg{};         // what Default() passes on
+    MSG msgCur{};              // the message the pump is on
+    char szClassName[96] = {}; // AfxRegisterWndClass's answer
 };
 
 // The calling thread's state, made on first use.

@@ -14,72 +14,72 @@
 
 class CCommandLineInfo : public CObject {
 public:
-  enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 };
-  int m_nShellCommand = FileNew;
-  BOOL m_bShowSplash = TRUE;
-  BOOL m_bRunEmbedded = FALSE;
-  BOOL m_bRunAutomated = FALSE;
-  CString m_strFileName;
-  CString m_strPrinterName;
-  CString m_strDriverName;
-  CString m_strPortName;
+    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 };
+    int m_nShellCommand = FileNew;
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bRunEmbedded = FALSE;
+    BOOL m_bRunAutomated = FALSE;
+    CString m_strFileName;
+    CString m_strPrinterName;
+    CString m_strDriverName;
+    CString m_strPortName;
 
-  // One argument; a flag ('-' or '/' in front) comes without its prefix.
-  virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
+    // One argument; a flag ('-' or '/' in front) comes without its prefix.
+    virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
 
 protected:
-  void ParseParamFlag(LPCSTR pszParam);
-  void ParseParamNotFlag(LPCSTR pszParam);
-  void ParseLast(BOOL bLast);
+    void ParseParamFlag(LPCSTR pszParam);
+    void ParseParamNotFlag(LPCSTR pszParam);
+    void ParseLast(BOOL bLast);
 };
 
 class CWinApp : public CWinThread {
-  DECLARE_DYNAMIC(CWinApp)
+    DECLARE_DYNAMIC(CWinApp)
 public:
-  explicit CWinApp(LPCSTR lpszAppName = nullptr);
-  ~CWinApp() override;
+    explicit CWinApp(LPCSTR lpszAppName = nullptr);
+    ~CWinApp() override;
 
-  HINSTANCE m_hInstance = nullptr;
-  HINSTANCE m_hPrevInstance = nullptr;
-  LPSTR m_lpCmdLine = nullptr;
-  int m_nCmdShow = SW_SHOWNORMAL;
-  LPCSTR m_pszAppName = nullptr;
-  LPCSTR m_pszExeName = nullptr;
-  LPCSTR m_pszHelpFilePath = nullptr;  // the program's path with ".HLP" unless set
-  void SetAppName(LPCSTR lpszAppName);
-  void SetHelpFilePath(LPCSTR lpszPath);
+    HINSTANCE m_hInstance = nullptr;
+    HINSTANCE m_hPrevInstance = nullptr;
+    LPSTR m_lpCmdLine = nullptr;
+    int m_nCmdShow = SW_SHOWNORMAL;
+    LPCSTR m_pszAppName = nullptr;
+    LPCSTR m_pszExeName = nullptr;
+    LPCSTR m_pszHelpFilePath = nullptr; // the program's path with ".HLP" unless set
+    void SetAppName(LPCSTR lpszAppName);
+    void SetHelpFilePath(LPCSTR lpszPath);
 
-  virtual BOOL InitApplication();
-  BOOL InitInstance() override;
-  int Run() override;
+    virtual BOOL InitApplication();
+    BOOL InitInstance() override;
+    int Run() override;
 
-  // Seams: every box and every help call of the framework comes through
-  // these two, so a test application can record them instead of showing them.
-  virtual int ShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-  virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
-  // AfxMessageBox's box: the application's name as caption.
-  virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+    // Seams: every box and every help call of the framework comes through
+    // these two, so a test application can record them instead of showing them.
+    virtual int ShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    // AfxMessageBox's box: the application's name as caption.
+    virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
 
-  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
-  // The same for a command line without the program's name.
-  static void ParseCommandLine(LPCSTR lpszCommandLine, CCommandLineInfo& rCmdInfo);
-  // The system draws three-dimensional controls itself; kept for callers.
-  BOOL Enable3dControls() { return TRUE; }
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // The same for a command line without the program's name.
+    static void ParseCommandLine(LPCSTR lpszCommandLine, CCommandLineInfo& rCmdInfo);
+    // The system draws three-dimensional controls itself; kept for callers.
+    BOOL Enable3dControls() { return TRUE; }
 
-  HICON LoadIcon(UINT nIDResource) const;
-  HICON LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIcon(nullptr, lpszIconName); }
-  HCURSOR LoadCursor(UINT nIDResource) const;
-  HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const { return ::LoadCursor(nullptr, lpszCursorName); }
+    HICON LoadIcon(UINT nIDResource) const;
+    HICON LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIcon(nullptr, lpszIconName); }
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const { return ::LoadCursor(nullptr, lpszCursorName); }
 
-  // Without document templates there is nothing to make or open.
-  void OnFileNew() {}
-  void OnFileOpen() {}
+    // Without document templates there is nothing to make or open.
+    void OnFileNew() {}
+    void OnFileOpen() {}
 
 protected:
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 
 private:
-  CString m_strAppName, m_strExeName, m_strHelpFilePath;
+    CString m_strAppName, m_strExeName, m_strHelpFilePath;
 };
 
 CWinApp* AfxGetApp();

@@ -9,48 +9,49 @@ class CWnd;
 typedef UINT(__cdecl* AFX_THREADPROC)(LPVOID);
 
 class CWinThread : public CCmdTarget {
-  DECLARE_DYNAMIC(CWinThread)
+    DECLARE_DYNAMIC(CWinThread)
 public:
-  CWinThread();
-  CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
-  ~CWinThread() override;
+    CWinThread();
+    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+    ~CWinThread() override;
 
-  CWnd* m_pMainWnd = nullptr;  // its destruction ends the thread's loop
-  BOOL m_bAutoDelete = TRUE;   // the object is deleted when the thread ends
-  HANDLE m_hThread = nullptr;
-  DWORD m_nThreadID = 0;
-  operator HANDLE() const { return m_hThread; }
+    CWnd* m_pMainWnd = nullptr; // its destruction ends the thread's loop
+    BOOL m_bAutoDelete = TRUE;  // the object is deleted when the thread ends
+    HANDLE m_hThread = nullptr;
+    DWORD m_nThreadID = 0;
+    operator HANDLE() const { return m_hThread; }
 
-  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
-  DWORD SuspendThread() { return ::SuspendThread(m_hThread); }
-  DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
-  int GetThreadPriority() const { return ::GetThreadPriority(m_hThread); }
-  BOOL SetThreadPriority(int nPriority) { return ::SetThreadPriority(m_hThread, nPriority); }
-  BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
-    return ::PostThreadMessageA(m_nThreadID, message, wParam, lParam);
-  }
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+    DWORD SuspendThread() { return ::SuspendThread(m_hThread); }
+    DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
+    int GetThreadPriority() const { return ::GetThreadPriority(m_hThread); }
+    BOOL SetThreadPriority(int nPriority) { return ::SetThreadPriority(m_hThread, nPriority); }
+    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+    {
+        return ::PostThreadMessageA(m_nThreadID, message, wParam, lParam);
+    }
 
-  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
-  // A user-interface thread's start; FALSE ends the thread (after ExitInstance).
-  virtual BOOL InitInstance();
-  virtual int ExitInstance();
-  virtual int Run();
-  // Thread messages go to the thread's own map; window messages along the
-  // window chain from the innermost window out.
-  virtual BOOL PreTranslateMessage(MSG* pMsg);
-  // One message from the queue; FALSE at WM_QUIT.
-  virtual BOOL PumpMessage();
-  // Called when the queue is empty; the base frees the temporary wrappers.
-  virtual BOOL OnIdle(LONG lCount);
-  virtual BOOL IsIdleMessage(MSG* pMsg);
-  // At the thread's end: deletes the object when m_bAutoDelete is set.
-  virtual void Delete();
+    virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+    // A user-interface thread's start; FALSE ends the thread (after ExitInstance).
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual int Run();
+    // Thread messages go to the thread's own map; window messages along the
+    // window chain from the innermost window out.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // One message from the queue; FALSE at WM_QUIT.
+    virtual BOOL PumpMessage();
+    // Called when the queue is empty; the base frees the temporary wrappers.
+    virtual BOOL OnIdle(LONG lCount);
+    virtual BOOL IsIdleMessage(MSG* pMsg);
+    // At the thread's end: deletes the object when m_bAutoDelete is set.
+    virtual void Delete();
 
-  AFX_THREADPROC m_pfnThreadProc = nullptr;
-  LPVOID m_pThreadParams = nullptr;
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
 
 protected:
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 };
 
 // Makes a user-interface thread object from its class and starts it.
@@ -67,5 +68,10 @@ CWinThread* AfxGetThread();
 // void fn(WPARAM, LPARAM), for messages posted to the thread itself.
 #define ON_THREAD_MESSAGE(message, fn) KIV_ENTRY(message, 0, 0, 0, ThreadMessage, fn)
 namespace kiv {
-template <auto F> LRESULT ThreadMessage(CCmdTarget* p, KivMsg& m) { (Self<F>(p)->*F)(m.wParam, m.lParam); return 0; }
-}  // namespace kiv
+template <auto F>
+LRESULT ThreadMessage(CCmdTarget* p, KivMsg& m)
+{
+    (Self<F>(p)->*F)(m.wParam, m.lParam);
+    return 0;
+}
+} // namespace kiv

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         matched += VerifyPasswordDigest("password", stored);
     QueryPerformanceCounter(&t3);
     printf("first digest %.1f ms; make %.1f ms, verify %.1f ms each (%lu iterations, %d runs, %d matched)\n",
-           Milliseconds(t0, t1), Milliseconds(t1, t2) / count, Milliseconds(t2, t3) / count,
-           PASSWORD_DIGEST_ITERATIONS, count, matched);
+           Milliseconds(t0, t1), Milliseconds(t1, t2) / count, Milliseconds(t2, t3) / count, PASSWORD_DIGEST_ITERATIONS,
+           count, matched);
     return matched == count ? 0 : 1;
 }

@@ -29,10 +29,20 @@ TEST(CountryTable, NamesCodesAsSixteenBitValues)
         int code;
         const char* name; // null: no name
     } cases[] = {
-        {1, "USA"},        {107, "Canada"},     {121, "Puerto Rico"},   {7, "Russia"},
-        {44, "United Kingdom"}, {972, "Israel"}, {2691, "Comoros"},     {4201, "Slovak Republic"},
-        {6101, "Cocos-Keeling Islands"},        {800, "International Freephone Service"},
-        {65535, ""},       {-1, ""},            {0, nullptr},           {65536, nullptr},
+        {1, "USA"},
+        {107, "Canada"},
+        {121, "Puerto Rico"},
+        {7, "Russia"},
+        {44, "United Kingdom"},
+        {972, "Israel"},
+        {2691, "Comoros"},
+        {4201, "Slovak Republic"},
+        {6101, "Cocos-Keeling Islands"},
+        {800, "International Freephone Service"},
+        {65535, ""},
+        {-1, ""},
+        {0, nullptr},
+        {65536, nullptr},
         {999, "Unknown"},
     };
     for (const Case& c : cases) {

@@ -98,8 +98,8 @@ protected:
         socket = std::make_unique<TestSocket>(&thread);
         ASSERT_EQ(socket->Create(SOCK_STREAM, FD_READ | FD_WRITE | FD_CLOSE | FD_CONNECT), 1);
         if (sendBuffer)
-            g_winsock.setsockopt(socket->GetHandle(), SOL_SOCKET, SO_SNDBUF,
-                                 reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer);
+            g_winsock.setsockopt(socket->GetHandle(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+                                 sizeof sendBuffer);
         ASSERT_EQ(socket->Connect(g_winsock.inet_addr("127.0.0.1"), listener.Port()), 1);
         peer = listener.Accept();
         ASSERT_NE(peer.Handle(), INVALID_SOCKET);

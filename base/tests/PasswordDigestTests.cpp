@@ -58,8 +58,9 @@ TEST(PasswordDigest, KeyDerivationMatchesPublishedVectors)
     for (const Vector& v : vectors) {
         unsigned char out[64];
         size_t length = strlen(v.expected) / 2;
-        ASSERT_EQ(DerivePbkdf2Sha256(v.password.data(), v.password.size(), v.salt.data(),
-                                     v.salt.size(), v.iterations, out, length), 1);
+        ASSERT_EQ(DerivePbkdf2Sha256(v.password.data(), v.password.size(), v.salt.data(), v.salt.size(), v.iterations,
+                                     out, length),
+                  1);
         EXPECT_EQ(ToHex(out, length), v.expected) << v.password << " / " << v.iterations;
     }
 }
@@ -75,8 +76,9 @@ TEST(PasswordDigest, StoredTextIsThePublishedFormOfTheDerivation)
 
     std::string salt = FromHex(m[2]);
     unsigned char digest[32];
-    ASSERT_EQ(DerivePbkdf2Sha256("s3cret", 6, salt.data(), salt.size(), PASSWORD_DIGEST_ITERATIONS,
-                                 digest, sizeof digest), 1);
+    ASSERT_EQ(
+        DerivePbkdf2Sha256("s3cret", 6, salt.data(), salt.size(), PASSWORD_DIGEST_ITERATIONS, digest, sizeof digest),
+        1);
     EXPECT_EQ(ToHex(digest, sizeof digest), m[3].str());
 
     // A fresh salt every time: the same password never gives the same text.
@@ -103,8 +105,8 @@ TEST(PasswordDigest, ReadsTheIterationCountFromTheText)
     const char salt[] = "0123456789abcdef";
     unsigned char digest[32];
     ASSERT_EQ(DerivePbkdf2Sha256("pw", 2, salt, 16, 150000, digest, sizeof digest), 1);
-    std::string stored = "pbkdf2-sha256$150000$" + ToHex(reinterpret_cast<const unsigned char*>(salt), 16) +
-                         "$" + ToHex(digest, sizeof digest);
+    std::string stored = "pbkdf2-sha256$150000$" + ToHex(reinterpret_cast<const unsigned char*>(salt), 16) + "$"
+                         + ToHex(digest, sizeof digest);
     EXPECT_EQ(IsPasswordDigest(stored.c_str()), 1);
     EXPECT_EQ(VerifyPasswordDigest("pw", stored.c_str()), 1);
     EXPECT_EQ(VerifyPasswordDigest("pW", stored.c_str()), 0);
@@ -121,19 +123,19 @@ TEST(PasswordDigest, RefusesMalformedStoredTexts)
 
     const std::string malformed[] = {
         "",
-        "pw",                                                     // a password kept in clear
-        "pbkdf2-sha1$100000$" + salt + "$" + hash,                // another digest
+        "pw",                                      // a password kept in clear
+        "pbkdf2-sha1$100000$" + salt + "$" + hash, // another digest
         "PBKDF2-SHA256$100000$" + salt + "$" + hash,
         "pbkdf2-sha256$$" + salt + "$" + hash,
         "pbkdf2-sha256$0$" + salt + "$" + hash,
-        "pbkdf2-sha256$99999$" + salt + "$" + hash,               // below the accepted range
-        "pbkdf2-sha256$10000001$" + salt + "$" + hash,            // above it: minutes of work
-        "pbkdf2-sha256$4294967396$" + salt + "$" + hash,          // overflows 32 bits
+        "pbkdf2-sha256$99999$" + salt + "$" + hash,      // below the accepted range
+        "pbkdf2-sha256$10000001$" + salt + "$" + hash,   // above it: minutes of work
+        "pbkdf2-sha256$4294967396$" + salt + "$" + hash, // overflows 32 bits
         "pbkdf2-sha256$0100000$" + salt + "$" + hash,
         "pbkdf2-sha256$+100000$" + salt + "$" + hash,
         "pbkdf2-sha256$100000" + salt + "$" + hash,
-        "pbkdf2-sha256$100000$" + salt.substr(2) + "$" + hash,    // short salt
-        "pbkdf2-sha256$100000$" + salt + "00$" + hash,            // long salt
+        "pbkdf2-sha256$100000$" + salt.substr(2) + "$" + hash, // short salt
+        "pbkdf2-sha256$100000$" + salt + "00$" + hash,         // long salt
         "pbkdf2-sha256$100000$" + salt + "$" + hash.substr(1),
         "pbkdf2-sha256$100000$" + salt + "$" + upper,
         "pbkdf2-sha256$100000$" + salt + "$" + hash + "0",

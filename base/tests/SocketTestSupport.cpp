@@ -179,5 +179,6 @@ std::string ReceiveWhile(RawSocket& socket, const std::function<void()>& step, s
 
 std::string ReceiveWhilePumping(RawSocket& socket, BCWorkerThread& thread, size_t want)
 {
-    return ReceiveWhile(socket, [&] { thread.RunOnce(20); }, want);
+    return ReceiveWhile(
+        socket, [&] { thread.RunOnce(20); }, want);
 }

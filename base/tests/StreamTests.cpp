@@ -39,7 +39,11 @@ TEST(MemoryStream, EachWidthRoundTripsLittleEndian)
     s.WriteFloat(1.5f);
     s.WriteBlock("xyz", 3);
     EXPECT_EQ(s.GetCapacity(), s.GetPosition()) << "appends leave no slack";
-    EXPECT_EQ(Bytes(s).substr(0, 8), std::string("\xAB" "z" "\xFE\xFF" "\x04\x03\x02\x01", 8));
+    EXPECT_EQ(Bytes(s).substr(0, 8), std::string("\xAB"
+                                                 "z"
+                                                 "\xFE\xFF"
+                                                 "\x04\x03\x02\x01",
+                                                 8));
 
     ASSERT_EQ(s.Seek(0), 1);
     EXPECT_EQ(s.ReadByte(), 0xAB);
@@ -59,7 +63,10 @@ TEST(MemoryStream, StringLengthCountsTheNulAndZeroMeansNoString)
     s.WriteString("");
     s.WriteString(nullptr);
     s.WriteString("hi");
-    EXPECT_EQ(Bytes(s), std::string("\x01\x00\x00" "\x00\x00" "\x03\x00hi\x00", 10));
+    EXPECT_EQ(Bytes(s), std::string("\x01\x00\x00"
+                                    "\x00\x00"
+                                    "\x03\x00hi\x00",
+                                    10));
 
     s.Seek(0);
     std::unique_ptr<char[]> empty(s.ReadNewString());
@@ -97,8 +104,16 @@ TEST(MemoryStream, OversizedStringsAreRefused)
         int bufferSize;
         bool pastTheEnd;
     } cases[] = {
-        {"length past the end", std::string("\x10\x00" "abc", 5), 64, true},
-        {"length larger than the buffer", std::string("\x06\x00" "abcde\x00", 8), 4, false},
+        {"length past the end",
+         std::string("\x10\x00"
+                     "abc",
+                     5),
+         64, true},
+        {"length larger than the buffer",
+         std::string("\x06\x00"
+                     "abcde\x00",
+                     8),
+         4, false},
         {"only half a length", std::string("\x05", 1), 64, true},
     };
     for (const auto& c : cases) {
@@ -119,7 +134,10 @@ TEST(MemoryStream, OversizedStringsAreRefused)
 TEST(MemoryStream, StoredStringWithoutNulIsTerminatedInsideItsLength)
 {
     ZCMemoryStream s;
-    s.WriteBlock("\x03\x00" "abc" "tail", 9);
+    s.WriteBlock("\x03\x00"
+                 "abc"
+                 "tail",
+                 9);
     s.Seek(0);
     std::unique_ptr<char[]> text(s.ReadNewString());
     EXPECT_STREQ(text.get(), "ab");
@@ -231,8 +249,8 @@ TEST(FileStream, MissingFilesFailToOpenByMode)
     struct Case {
         uint32_t mode;
         bool opens;
-    } cases[] = {{ZC_MODE_READ, false}, {ZC_MODE_UPDT, false}, {0x12345678, false},
-                 {ZC_MODE_APPN, true}, {ZC_MODE_WRIT, true}};
+    } cases[] = {
+        {ZC_MODE_READ, false}, {ZC_MODE_UPDT, false}, {0x12345678, false}, {ZC_MODE_APPN, true}, {ZC_MODE_WRIT, true}};
     for (const auto& c : cases) {
         DeleteFileA(file.Path());
         ZCFileStream s;
@@ -249,7 +267,9 @@ TEST(FileStream, MissingFilesFailToOpenByMode)
 TEST(FileStream, TruncatedFileThrowsOnStringAndBlock)
 {
     TempFile file("trunc");
-    file.Write(std::string("\x09\x00" "abc", 5));
+    file.Write(std::string("\x09\x00"
+                           "abc",
+                           5));
     ZCFileStream s;
     s.Open(file.Path(), ZC_MODE_READ);
     ExpectThrowsCode1([&] { delete[] s.ReadNewString(); });

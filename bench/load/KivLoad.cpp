@@ -124,8 +124,8 @@ struct Shared {
     sockaddr_in server = {};
     std::atomic<int> phase{SIGN_IN};
     std::atomic<int> signinSlots{0};
-    std::atomic<long> resolved{0};   // users accepted or refused
-    std::atomic<long> settled{0};    // users on line or refused
+    std::atomic<long> resolved{0}; // users accepted or refused
+    std::atomic<long> settled{0};  // users on line or refused
     std::atomic<long> onlineUsers{0};
     // The stage: its number, rate and start; threads restart their pacing
     // when the number changes.
@@ -229,15 +229,15 @@ private:
         Send(u, CMD_HELLO, u.helloSequence, 0, [&](BCServerPacket& p) {
             p.PutU32(port);
             p.PutString(password.c_str());
-            p.PutU16(122);                  // protocol version
-            p.PutU16(1);                    // platform
+            p.PutU16(122);                    // protocol version
+            p.PutU16(1);                      // platform
             p.PutU32(htonl(INADDR_LOOPBACK)); // internal address
-            p.PutU8(4);                     // connection type
-            p.PutU32(0);                    // status: on line
+            p.PutU8(4);                       // connection type
+            p.PutU32(0);                      // status: on line
             p.PutU16(2);
             p.PutU16(0);
-            p.PutU32(0);                    // published address
-            p.PutU32(122u << 16);           // client version
+            p.PutU32(0);          // published address
+            p.PutU32(122u << 16); // client version
         });
     }
 
@@ -373,8 +373,7 @@ private:
         for (int i = m_first; i < m_first + m_count; ++i) {
             LoadUser& u = At(i);
             if (u.state == ONLINE || u.state == ACCEPTED)
-                Send(u, CMD_LOGOFF, u.nextSequence++, 0,
-                     [](BCServerPacket& p) { p.PutString("B_USER_DISCONNECTED"); });
+                Send(u, CMD_LOGOFF, u.nextSequence++, 0, [](BCServerPacket& p) { p.PutString("B_USER_DISCONNECTED"); });
         }
     }
 
@@ -574,11 +573,10 @@ private:
 
 void Usage()
 {
-    fprintf(stderr,
-            "usage: KivLoad --password TEXT [--port 4000] [--users 100] [--first-uin 100000]\n"
-            "               [--contacts 10] [--rates R1,R2,... messages/s, one stage each] [--seconds 60]\n"
-            "               [--hold 0] [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n"
-            "               [--processes 1 --sync-dir FOLDER]\n");
+    fprintf(stderr, "usage: KivLoad --password TEXT [--port 4000] [--users 100] [--first-uin 100000]\n"
+                    "               [--contacts 10] [--rates R1,R2,... messages/s, one stage each] [--seconds 60]\n"
+                    "               [--hold 0] [--text-size 40] [--signin-window 64] [--signin-timeout 600]\n"
+                    "               [--processes 1 --sync-dir FOLDER]\n");
 }
 
 void PrintPhase(const std::string& name, int64_t from, int64_t to)
@@ -755,8 +753,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    printf("%d users from UIN %u on %zu threads, server 127.0.0.1:%u\n", s.users, s.firstUin, threads.size(),
-           s.port);
+    printf("%d users from UIN %u on %zu threads, server 127.0.0.1:%u\n", s.users, s.firstUin, threads.size(), s.port);
     fflush(stdout);
     std::vector<std::thread> running;
     for (auto& t : threads)
@@ -832,10 +829,10 @@ int main(int argc, char** argv)
         serverResends = shared.serverResends.load() - serverResends;
         long dropped = s.users - shared.onlineUsers.load() - droppedBefore;
         bool keptUp = double(f.sent) >= 0.98 * share * seconds;
-        bool sustained = keptUp && f.lost == 0 && f.duplicated == 0 && f.misrouted == 0 && unacked == 0
-                         && dropped == 0;
+        bool sustained = keptUp && f.lost == 0 && f.duplicated == 0 && f.misrouted == 0 && unacked == 0 && dropped == 0;
         allSustained = allSustained && sustained;
-        printf("stage %zu: offered %.0f messages/s (this process %.0f) for %.1f s: %ld sent (%.1f/s), %ld delivered (%.1f/s); "
+        printf("stage %zu: offered %.0f messages/s (this process %.0f) for %.1f s: %ld sent (%.1f/s), %ld delivered "
+               "(%.1f/s); "
                "resent by us %ld, never acknowledged %ld, server resends %ld; drained in %.1f s\n",
                stage + 1, rate, share, seconds, f.sent, double(f.sent) / seconds, f.delivered,
                double(f.delivered) / seconds, resends, unacked, serverResends, drain);
@@ -874,8 +871,8 @@ int main(int argc, char** argv)
     printf("keep-alives: %ld sent, %ld acknowledged, %ld resent, %ld unanswered; %ld forced off (40), "
            "%ld busy (30)\n",
            c.keepAlives, c.keepAliveAcks, c.keepAliveResends, c.keepAliveMissed, c.forcedOff, c.busy);
-    printf("still signed in at the end: %ld of %d (keep-alive answered 10), %ld not signed in (240)\n",
-           c.probeAlive, s.users, c.probeGone);
+    printf("still signed in at the end: %ld of %d (keep-alive answered 10), %ld not signed in (240)\n", c.probeAlive,
+           s.users, c.probeGone);
     printf("datagrams: %ld sent, %ld received, %ld unexpected\n", c.sent, c.received, c.other);
     bool ok = allOnline && allSustained && c.forcedOff == 0 && c.probeAlive == s.users;
     printf("RESULT end users=%d alive=%ld forced_off=%ld keepalives=%ld keepalive_acks=%ld presence=%ld ok=%d\n",

@@ -257,9 +257,8 @@ int Drive(const LoadOptions& options)
     printf("phase echo %lld %lld\n", static_cast<long long>(wallStart), static_cast<long long>(wallEnd));
     printf("echo: %d sockets, %s: %ld sent, %ld echoed in %.1f s: %.0f echoes/s; round trip p50 %.2f ms, "
            "p99 %.2f ms, max %.2f ms; lost %ld, duplicated %ld, unexpected %ld\n",
-           shared.sockets, shared.window > 0 ? "closed loop" : "paced", sent, echoed, elapsed,
-           double(echoed) / elapsed, latencies.Percentile(50), latencies.Percentile(99), latencies.Max(),
-           sent - echoed, duplicated, other);
+           shared.sockets, shared.window > 0 ? "closed loop" : "paced", sent, echoed, elapsed, double(echoed) / elapsed,
+           latencies.Percentile(50), latencies.Percentile(99), latencies.Max(), sent - echoed, duplicated, other);
     printf("RESULT echoes_per_s=%.0f sent=%ld echoed=%ld lost=%ld duplicated=%ld p50_ms=%.2f p99_ms=%.2f "
            "max_ms=%.2f\n",
            double(echoed) / elapsed, sent, echoed, sent - echoed, duplicated, latencies.Percentile(50),

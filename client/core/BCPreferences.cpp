@@ -69,15 +69,24 @@ const OwnerValue kOwnerValues[] = {
 const struct {
     const char* name;
     int index;
-} kColours[] = {{"Online Color", 0},  {"Unlisted Color", 1},   {"Offline Color", 2},      {"Authorize Color", 3},
-                {"Notify Color", 4},  {"Contact List Color", 7}, {"LastStatus Color", 8}};
+} kColours[] = {{"Online Color", 0}, {"Unlisted Color", 1},     {"Offline Color", 2},   {"Authorize Color", 3},
+                {"Notify Color", 4}, {"Contact List Color", 7}, {"LastStatus Color", 8}};
 const COLORREF kDefaultColours[9] = {0x00FF0000, 0x00800000, 0x000000FF, 0x00400080, 0x00800080, 0, 0, 0, 0x00008000};
 
-const char* const kWarningNames[WARNING_COUNT] = {
-    "Send Later Warning Off", "Send Later Warning On", "Send Multiple Warning", "LastStatus Warning",
-    "MoreEvents Warning",     "Sleep Warning",         "AutoSleep Warning",     "RunTwice Warning",
-    "LeftButton Warning",     "Quit Warning",          "Invisible Warning",     "Away Warning",
-    "DND Warning",            "FT Warning"};
+const char* const kWarningNames[WARNING_COUNT] = {"Send Later Warning Off",
+                                                  "Send Later Warning On",
+                                                  "Send Multiple Warning",
+                                                  "LastStatus Warning",
+                                                  "MoreEvents Warning",
+                                                  "Sleep Warning",
+                                                  "AutoSleep Warning",
+                                                  "RunTwice Warning",
+                                                  "LeftButton Warning",
+                                                  "Quit Warning",
+                                                  "Invisible Warning",
+                                                  "Away Warning",
+                                                  "DND Warning",
+                                                  "FT Warning"};
 
 // Connection values that an owner without its own takes from DefaultPrefs.
 struct ConnectionValue {
@@ -158,8 +167,8 @@ BCPreferences::BCPreferences()
 
 BCPreferences::~BCPreferences()
 {
-    for (char** text : {&m_defaultFileDir, &m_awayText, &m_savedAwayText, &m_busyText, &m_savedBusyText,
-                        &m_mailerPath, &m_mailerCommandLine, &m_popAccount, &m_popPassword, &m_popServer})
+    for (char** text : {&m_defaultFileDir, &m_awayText, &m_savedAwayText, &m_busyText, &m_savedBusyText, &m_mailerPath,
+                        &m_mailerCommandLine, &m_popAccount, &m_popPassword, &m_popServer})
         ReplaceString(text, nullptr);
     if (--g_instances > 0)
         return;
@@ -188,10 +197,10 @@ void BCPreferences::SetDefaults()
     SetBusyMessage(kBusyDefault);
     SetSavedBusyMessage(kBusyDefault);
     char folder[260];
-    SetDefaultFileDir(ReadRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Receive Path", folder,
-                                    sizeof folder)
-                          ? folder
-                          : "c:");
+    SetDefaultFileDir(
+        ReadRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Receive Path", folder, sizeof folder)
+            ? folder
+            : "c:");
     m_sortLists = m_autoAway = 1;
     m_blinkInTray = 0;
     m_searchWizard = m_tipStartup = 1;
@@ -276,10 +285,12 @@ void BCPreferences::ReadOwnerValues(const char* prefsKey)
     }
 
     char type[260];
-    if (ReadWithFallback(prefs, defaults, [&](BCRegKey& k) { return k.ReadString("Connection Type", type, sizeof type); }))
+    if (ReadWithFallback(prefs, defaults,
+                         [&](BCRegKey& k) { return k.ReadString("Connection Type", type, sizeof type); }))
         g_connection.connectionType = strcmp(type, "Dynamic") == 0 ? CONNECTION_DIALUP : CONNECTION_PERMANENT;
     for (const ConnectionValue& v : kSharedValues)
-        ReadWithFallback(prefs, defaults, [&](BCRegKey& k) { return ReadValue(k, v.name, v.type, g_connection.*v.field); });
+        ReadWithFallback(prefs, defaults,
+                         [&](BCRegKey& k) { return ReadValue(k, v.name, v.type, g_connection.*v.field); });
     for (auto [name, field] : {std::pair{"SocksVersion", &g_connection.socksVersion},
                                std::pair{"SocksAuthentication", &g_connection.socksAuthentication}})
         if (ReadWithFallback(prefs, defaults, [&](BCRegKey& k) { return k.ReadDword(name, &number); }))
@@ -287,10 +298,12 @@ void BCPreferences::ReadOwnerValues(const char* prefsKey)
     if (g_connection.firewallTimeout < 30)
         g_connection.firewallTimeout = 30;
     ReadWithFallback(prefs, defaults, [&](BCRegKey& k) { return ReadValue(k, "GiveStats", YES_NO, m_giveStats); });
-    if (!ReadWithFallback(prefs, defaults, [&](BCRegKey& k) { return ReadText(k, "SocksServer", 259, &g_connection.socksServer); }))
-        SetSocksServer(kSocksPlaceholder);
     if (!ReadWithFallback(prefs, defaults,
-                          [&](BCRegKey& k) { return ReadText(k, "ProxySocks4Host", 259, &g_connection.proxySocks4Host); }))
+                          [&](BCRegKey& k) { return ReadText(k, "SocksServer", 259, &g_connection.socksServer); }))
+        SetSocksServer(kSocksPlaceholder);
+    if (!ReadWithFallback(prefs, defaults, [&](BCRegKey& k) {
+            return ReadText(k, "ProxySocks4Host", 259, &g_connection.proxySocks4Host);
+        }))
         SetProxySocks4Host(kProxyPlaceholder);
     for (const ConnectionValue& v : kOwnerConnectionValues)
         ReadValue(prefs, v.name, v.type, g_connection.*v.field);

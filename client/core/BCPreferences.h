@@ -13,8 +13,8 @@
 
 class ZCMemoryStream;
 
-constexpr int CONNECTION_DIALUP = 10;    // "Dynamic"
-constexpr int CONNECTION_PERMANENT = 9;  // "Permanent"
+constexpr int CONNECTION_DIALUP = 10;   // "Dynamic"
+constexpr int CONNECTION_PERMANENT = 9; // "Permanent"
 constexpr int STATS_KINDS = 21;
 constexpr int STATS_BLOCK_SIZE = 68;
 
@@ -72,10 +72,10 @@ struct BCTip {
 };
 
 // The tips store and the reconnect counters (shared by the process).
-extern int32_t g_tipVersion;      // highest tip saved; -1 until read
-extern BCPtrArray g_pendingTips;  // BCTip records not yet saved
+extern int32_t g_tipVersion;     // highest tip saved; -1 until read
+extern BCPtrArray g_pendingTips; // BCTip records not yet saved
 extern int32_t g_reconnectCounter;
-extern int32_t g_reconnectDelay;  // milliseconds; -1 none
+extern int32_t g_reconnectDelay; // milliseconds; -1 none
 
 class BCPreferences {
 public:

@@ -8,8 +8,8 @@ constexpr size_t BUSINESS_TEXTS = 9;
 
 std::array<char**, 12> BCUserDetails::Texts()
 {
-    return {&m_businessStreet, &m_businessCity,  &m_company,  &m_businessFax,     &m_pager,      &m_businessPhone,
-            &m_businessState,  &m_jobTitle,      &m_businessWebPage, &m_homeStreet, &m_cellular, &m_homeFax};
+    return {&m_businessStreet, &m_businessCity, &m_company,         &m_businessFax, &m_pager,    &m_businessPhone,
+            &m_businessState,  &m_jobTitle,     &m_businessWebPage, &m_homeStreet,  &m_cellular, &m_homeFax};
 }
 
 void BCUserDetails::CopyFrom(const BCUserDetails& other)

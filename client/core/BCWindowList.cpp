@@ -57,7 +57,10 @@ int BCWindowList::IndexOfKey(int32_t key) const { return Find(key, 0, true, fals
 
 bool BCWindowList::ContainsSubkey(int32_t subkey) const { return Find(0, subkey, false, true) >= 0; }
 
-bool BCWindowList::ContainsKeyAndSubkey(int32_t key, int32_t subkey) const { return Find(key, subkey, true, true) >= 0; }
+bool BCWindowList::ContainsKeyAndSubkey(int32_t key, int32_t subkey) const
+{
+    return Find(key, subkey, true, true) >= 0;
+}
 
 int BCWindowList::ActivateByKey(int32_t key) const
 {

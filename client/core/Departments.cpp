@@ -14,8 +14,8 @@ int BCDepartment::Load(const char* base, const char* sub, int n)
     BCRegKey key;
     char text[260];
     DWORD value;
-    if (!key.OpenKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Department", n).c_str()) ||
-        !key.ReadString("Department", text, sizeof text) || !key.ReadDword("Code", &value))
+    if (!key.OpenKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Department", n).c_str())
+        || !key.ReadString("Department", text, sizeof text) || !key.ReadDword("Code", &value))
         return 0;
     ReplaceString(&name, DupString(text));
     code = int32_t(value);
@@ -25,8 +25,8 @@ int BCDepartment::Load(const char* base, const char* sub, int n)
 int BCDepartment::Save(const char* base, const char* sub, int n) const
 {
     BCRegKey key;
-    return key.CreateKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Department", n).c_str()) &&
-           key.WriteString("Department", name) && key.WriteDword("Code", DWORD(code));
+    return key.CreateKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Department", n).c_str())
+           && key.WriteString("Department", name) && key.WriteDword("Code", DWORD(code));
 }
 
 void BCDepartment::Read(ZCStream& stream)
@@ -37,7 +37,10 @@ void BCDepartment::Read(ZCStream& stream)
 
 void BCDepartmentList::Load(const char* base, const char* sub) { LoadNumberedEntries<BCDepartment>(*this, base, sub); }
 
-void BCDepartmentList::Save(const char* base, const char* sub) const { SaveNumberedEntries<BCDepartment>(*this, base, sub); }
+void BCDepartmentList::Save(const char* base, const char* sub) const
+{
+    SaveNumberedEntries<BCDepartment>(*this, base, sub);
+}
 
 void BCDepartmentList::ReadFromPacket(ZCStream& stream)
 {

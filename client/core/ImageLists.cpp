@@ -30,8 +30,8 @@ HPALETTE CreateDibPalette(const BITMAPINFO* info)
     return CreatePalette(palette);
 }
 
-HPALETTE LoadBitmapImageList(HDC dc, HIMAGELIST* imageList, UINT bitmapId, int width, int initialCount,
-                             int growCount, COLORREF mask)
+HPALETTE LoadBitmapImageList(HDC dc, HIMAGELIST* imageList, UINT bitmapId, int width, int initialCount, int growCount,
+                             COLORREF mask)
 {
     *imageList = nullptr;
     HMODULE module = GetModuleHandleA(nullptr);
@@ -42,7 +42,8 @@ HPALETTE LoadBitmapImageList(HDC dc, HIMAGELIST* imageList, UINT bitmapId, int w
         return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     int masks = h.biCompression == BI_BITFIELDS ? 3 : 0;
-    const BYTE* bits = reinterpret_cast<const BYTE*>(info) + h.biSize + sizeof(RGBQUAD) * size_t(ColourCount(h) + masks);
+    const BYTE* bits =
+        reinterpret_cast<const BYTE*>(info) + h.biSize + sizeof(RGBQUAD) * size_t(ColourCount(h) + masks);
 
     HPALETTE palette = CreateDibPalette(info);
     HPALETTE old = nullptr;

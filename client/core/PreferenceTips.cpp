@@ -24,7 +24,7 @@ void BCPreferences::InitNetworkDefaults()
 char* BCPreferences::ReadDefaultTips(char* buffer, int size)
 {
     return ReadRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Hintcast", buffer, size) ? buffer
-                                                                                                         : nullptr;
+                                                                                                          : nullptr;
 }
 
 void BCPreferences::AddTip(int32_t number, const char* text)

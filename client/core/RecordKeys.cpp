@@ -96,8 +96,7 @@ int DeriveOwnerRecordKey(uint32_t number, uint8_t key[RECORD_KEY_SIZE])
         return 0;
     for (uint8_t round = 0; round < 16; ++round) {
         gcry_md_hd_t hmac = nullptr;
-        if (gcry_md_open(&hmac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) ||
-            gcry_md_setkey(hmac, secret.bytes, SECRET_SIZE)) {
+        if (gcry_md_open(&hmac, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) || gcry_md_setkey(hmac, secret.bytes, SECRET_SIZE)) {
             gcry_md_close(hmac);
             return 0;
         }

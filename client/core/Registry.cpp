@@ -18,8 +18,8 @@ std::string Join(const char* base, const char* sub) { return std::string(base ? 
 bool QueryText(HKEY key, const char* name, DWORD limit, std::string& text)
 {
     DWORD type = 0, size = 0;
-    if (!key || RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
+    if (!key || RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS
+        || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     std::vector<char> data(size_t(size) + 1, '\0');
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
@@ -35,8 +35,8 @@ bool QueryText(HKEY key, const char* name, DWORD limit, std::string& text)
 bool QueryDword(HKEY key, const char* name, DWORD* out)
 {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (!key || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
+    if (!key || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS
+        || type != REG_DWORD || size != sizeof value)
         return false;
     *out = value;
     return true;
@@ -85,7 +85,8 @@ int BCRegKey::CreateKey(HKEY root, const char* path)
 {
     Close();
     HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LONG result =
+        RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
     return Attach(result, key);
 }
 
@@ -97,20 +98,26 @@ void BCRegKey::Close()
     }
 }
 
-int BCRegKey::WriteYesNo(const char* name, int flag) { return m_key && SetText(m_key, name, flag ? "Yes" : "No") == ERROR_SUCCESS; }
+int BCRegKey::WriteYesNo(const char* name, int flag)
+{
+    return m_key && SetText(m_key, name, flag ? "Yes" : "No") == ERROR_SUCCESS;
+}
 
 int BCRegKey::WriteDword(const char* name, DWORD value)
 {
-    return m_key && RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-                        ERROR_SUCCESS;
+    return m_key
+           && RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value)
+                  == ERROR_SUCCESS;
 }
 
-int BCRegKey::WriteString(const char* name, const char* text) { return m_key && SetText(m_key, name, text) == ERROR_SUCCESS; }
+int BCRegKey::WriteString(const char* name, const char* text)
+{
+    return m_key && SetText(m_key, name, text) == ERROR_SUCCESS;
+}
 
 int BCRegKey::WriteBinary(const char* name, const void* data, DWORD length)
 {
-    return m_key &&
-           RegSetValueExA(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), length) == ERROR_SUCCESS;
+    return m_key && RegSetValueExA(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), length) == ERROR_SUCCESS;
 }
 
 int BCRegKey::WriteRect(const char* name, const RECT& rect)
@@ -133,13 +140,16 @@ int BCRegKey::ReadYesNo(const char* name, int* out)
 
 int BCRegKey::ReadDword(const char* name, DWORD* out) { return ReadRegDwordValue(m_key, name, out); }
 
-int BCRegKey::ReadString(const char* name, char* buffer, int size) { return ReadRegStringValue(m_key, name, buffer, size); }
+int BCRegKey::ReadString(const char* name, char* buffer, int size)
+{
+    return ReadRegStringValue(m_key, name, buffer, size);
+}
 
 int BCRegKey::ReadBinary(const char* name, void* buffer, DWORD* length)
 {
     DWORD type = 0, size = *length;
-    if (!m_key || RegQueryValueExA(m_key, name, nullptr, &type, static_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        type != REG_BINARY)
+    if (!m_key || RegQueryValueExA(m_key, name, nullptr, &type, static_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS
+        || type != REG_BINARY)
         return 0;
     *length = size;
     return 1;

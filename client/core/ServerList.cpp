@@ -29,8 +29,8 @@ int BCServerEntry::Load(const char* base, const char* sub, int n)
     BCRegKey key;
     char host[260];
     DWORD port, version;
-    if (!key.OpenKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Server", n).c_str()) || !key.ReadString("Host", host, sizeof host) ||
-        !key.ReadDword("Port", &port))
+    if (!key.OpenKey(HKEY_CURRENT_USER, NumberedKey(base, sub, "Server", n).c_str())
+        || !key.ReadString("Host", host, sizeof host) || !key.ReadDword("Port", &port))
         return 0;
     SetHost(host);
     m_port = int32_t(port);
@@ -57,7 +57,10 @@ void BCServerList::Load(const char* base, const char* sub)
                               -1));
 }
 
-void BCServerList::Save(const char* base, const char* sub) const { SaveNumberedEntries<BCServerEntry>(*this, base, sub); }
+void BCServerList::Save(const char* base, const char* sub) const
+{
+    SaveNumberedEntries<BCServerEntry>(*this, base, sub);
+}
 
 template <class Test>
 BCServerEntry* BCServerList::FindFirst(Test test, int* index) const

@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const kBuiltInFormats[] = {"TEXT", "BITMAP", "METAFILEPICT", "SYLK", "DIF", "TIFF",
-                                       "OEMTEXT", "DIB", "PALETTE", "PENDATA", "RIFF", "WAVE"};
+const char* const kBuiltInFormats[] = {"TEXT",    "BITMAP", "METAFILEPICT", "SYLK",    "DIF",  "TIFF",
+                                       "OEMTEXT", "DIB",    "PALETTE",      "PENDATA", "RIFF", "WAVE"};
 
 bool IsFileNameBreaker(char c) { return c && strchr("\n\r\t\\/:*?\"<>|", c); }
 
@@ -109,7 +109,7 @@ void StripInvalidFileChars(const char* source, char* out)
 void ReplaceString(char** field, char* text)
 {
     if (*field != text)
-        delete[] *field;
+        delete[] * field;
     *field = text;
 }
 

@@ -41,8 +41,7 @@ int ValidateTextField(const char* text, UINT fieldNameId, int length, int refuse
     return ValidateTextBuffer(text, name.c_str(), length, refuseQuote, window);
 }
 
-int ValidateIntegerField(const char* text, const char* fieldName, long long minimum, long long maximum,
-                         CWnd* window)
+int ValidateIntegerField(const char* text, const char* fieldName, long long minimum, long long maximum, CWnd* window)
 {
     if (!text || !*text || strspn(text, "0123456789") != strlen(text))
         return Refuse(window, Format("The field %s is not a valid integer number", fieldName));

@@ -11,7 +11,6 @@ int ValidateTextBuffer(const char* text, const char* fieldName, int length, int 
 // The same with the field's name from the string table (id 0: no name).
 int ValidateTextField(const char* text, UINT fieldNameId, int length, int refuseQuote, CWnd* window);
 // Digits only (no sign, no blanks), inside minimum..maximum.
-int ValidateIntegerField(const char* text, const char* fieldName, long long minimum, long long maximum,
-                         CWnd* window);
+int ValidateIntegerField(const char* text, const char* fieldName, long long minimum, long long maximum, CWnd* window);
 int ValidateFileName(const char* name, CWnd* window);
 int IsValidEmail(const char* text);

@@ -1,4 +1,4 @@
 // Resource ids of the client's shared art.
 #pragma once
-#define IDB_SHARED_IMAGES 159  // the 16-pixel strip of the shared image list
-#define IDR_AVI_WAITING 105    // played while a dialog waits for the network
+#define IDB_SHARED_IMAGES 159 // the 16-pixel strip of the shared image list
+#define IDR_AVI_WAITING 105   // played while a dialog waits for the network

@@ -23,8 +23,8 @@ int GetReadEventIconIndex(int eventKind);
 
 CImageList* GetSharedImageList();
 CBrush* GetBackgroundBrush();
-CFont* GetBigFont();     // "Arial", 13 pixels: headings, button rows, menu titles
-CFont* GetNormalFont();  // "MS Sans Serif", 8 points: the list rows
-CFont* GetItalicFont();  // the same, italic
-int GetSharedRowHeight();   // contact rows; floating windows are 2 taller
-int GetSeparatorHeight();   // separator headings
+CFont* GetBigFont();      // "Arial", 13 pixels: headings, button rows, menu titles
+CFont* GetNormalFont();   // "MS Sans Serif", 8 points: the list rows
+CFont* GetItalicFont();   // the same, italic
+int GetSharedRowHeight(); // contact rows; floating windows are 2 taller
+int GetSeparatorHeight(); // separator headings

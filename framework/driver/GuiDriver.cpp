@@ -12,226 +12,258 @@ namespace guidriver {
 namespace {
 
 struct FindTop {
-  LPCSTR cls;
-  LPCSTR title;
-  HWND found;
+    LPCSTR cls;
+    LPCSTR title;
+    HWND found;
 };
 
-bool Matches(HWND h, LPCSTR cls, LPCSTR title) {
-  char buf[256];
-  if (cls && (!::GetClassNameA(h, buf, sizeof buf) || lstrcmpiA(buf, cls) != 0)) return false;
-  if (title && (::GetWindowTextA(h, buf, sizeof buf), lstrcmpA(buf, title) != 0)) return false;
-  return true;
+bool Matches(HWND h, LPCSTR cls, LPCSTR title)
+{
+    char buf[256];
+    if (cls && (!::GetClassNameA(h, buf, sizeof buf) || lstrcmpiA(buf, cls) != 0))
+        return false;
+    if (title && (::GetWindowTextA(h, buf, sizeof buf), lstrcmpA(buf, title) != 0))
+        return false;
+    return true;
 }
 
-BOOL CALLBACK FindTopProc(HWND h, LPARAM lp) {
-  auto* f = reinterpret_cast<FindTop*>(lp);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(h, &pid);
-  if (pid != ::GetCurrentProcessId() || !Matches(h, f->cls, f->title)) return TRUE;
-  f->found = h;
-  return FALSE;
+BOOL CALLBACK FindTopProc(HWND h, LPARAM lp)
+{
+    auto* f = reinterpret_cast<FindTop*>(lp);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    if (pid != ::GetCurrentProcessId() || !Matches(h, f->cls, f->title))
+        return TRUE;
+    f->found = h;
+    return FALSE;
 }
 
 struct FindChild {
-  LPCSTR cls;
-  int index;
-  HWND found;
+    LPCSTR cls;
+    int index;
+    HWND found;
 };
 
-BOOL CALLBACK FindChildProc(HWND h, LPARAM lp) {
-  auto* f = reinterpret_cast<FindChild*>(lp);
-  if (!Matches(h, f->cls, nullptr) || f->index-- > 0) return TRUE;
-  f->found = h;
-  return FALSE;
+BOOL CALLBACK FindChildProc(HWND h, LPARAM lp)
+{
+    auto* f = reinterpret_cast<FindChild*>(lp);
+    if (!Matches(h, f->cls, nullptr) || f->index-- > 0)
+        return TRUE;
+    f->found = h;
+    return FALSE;
 }
 
 // A hidden message-only window per thread that runs posted steps.
 constexpr UINT kRunStep = WM_APP + 0x3A1;
 
-LRESULT CALLBACK StepWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == kRunStep) {
-    auto* step = reinterpret_cast<std::function<void()>*>(l);
-    (*step)();
-    delete step;
-    return 0;
-  }
-  return ::DefWindowProcA(h, msg, w, l);
-}
-
-HWND StepWindow() {
-  thread_local HWND hWnd = nullptr;
-  if (hWnd && ::IsWindow(hWnd)) return hWnd;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = StepWndProc;
-  wc.hInstance = ::GetModuleHandleA(nullptr);
-  wc.lpszClassName = "KivGuiDriverSteps";
-  ::RegisterClassA(&wc);
-  hWnd = ::CreateWindowExA(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-  return hWnd;
-}
-
-bool ReadBmp(const std::string& path, Screenshot& shot) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  bool ok = std::fread(&fh, sizeof fh, 1, f) == 1 && fh.bfType == 0x4D42 && std::fread(&ih, sizeof ih, 1, f) == 1 &&
-            (ih.biBitCount == 24 || ih.biBitCount == 32) && ih.biCompression == BI_RGB && ih.biWidth > 0;
-  if (ok) {
-    const int w = ih.biWidth, h = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
-    const int bpp = ih.biBitCount / 8, stride = (w * bpp + 3) & ~3;
-    std::vector<unsigned char> row((size_t)stride);
-    shot.width = w;
-    shot.height = h;
-    shot.pixels.assign((size_t)w * h, 0);
-    std::fseek(f, (long)fh.bfOffBits, SEEK_SET);
-    for (int y = 0; ok && y < h; ++y) {
-      ok = std::fread(row.data(), 1, row.size(), f) == row.size();
-      const int dy = ih.biHeight < 0 ? y : h - 1 - y;
-      for (int x = 0; ok && x < w; ++x) {
-        const unsigned char* p = &row[(size_t)x * bpp];
-        shot.pixels[(size_t)dy * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-      }
+LRESULT CALLBACK StepWndProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == kRunStep) {
+        auto* step = reinterpret_cast<std::function<void()>*>(l);
+        (*step)();
+        delete step;
+        return 0;
     }
-  }
-  std::fclose(f);
-  return ok;
+    return ::DefWindowProcA(h, msg, w, l);
 }
 
-bool FileExists(const std::string& windowsPath) {
-  return ::GetFileAttributesA(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+HWND StepWindow()
+{
+    thread_local HWND hWnd = nullptr;
+    if (hWnd && ::IsWindow(hWnd))
+        return hWnd;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StepWndProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KivGuiDriverSteps";
+    ::RegisterClassA(&wc);
+    hWnd = ::CreateWindowExA(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    return hWnd;
 }
-}  // namespace
 
-HWND FindTopWindow(LPCSTR lpszClass, LPCSTR lpszTitle) {
-  FindTop f{lpszClass, lpszTitle, nullptr};
-  ::EnumWindows(FindTopProc, (LPARAM)&f);
-  return f.found;
+bool ReadBmp(const std::string& path, Screenshot& shot)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    bool ok = std::fread(&fh, sizeof fh, 1, f) == 1 && fh.bfType == 0x4D42 && std::fread(&ih, sizeof ih, 1, f) == 1
+              && (ih.biBitCount == 24 || ih.biBitCount == 32) && ih.biCompression == BI_RGB && ih.biWidth > 0;
+    if (ok) {
+        const int w = ih.biWidth, h = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
+        const int bpp = ih.biBitCount / 8, stride = (w * bpp + 3) & ~3;
+        std::vector<unsigned char> row((size_t)stride);
+        shot.width = w;
+        shot.height = h;
+        shot.pixels.assign((size_t)w * h, 0);
+        std::fseek(f, (long)fh.bfOffBits, SEEK_SET);
+        for (int y = 0; ok && y < h; ++y) {
+            ok = std::fread(row.data(), 1, row.size(), f) == row.size();
+            const int dy = ih.biHeight < 0 ? y : h - 1 - y;
+            for (int x = 0; ok && x < w; ++x) {
+                const unsigned char* p = &row[(size_t)x * bpp];
+                shot.pixels[(size_t)dy * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+            }
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+bool FileExists(const std::string& windowsPath)
+{
+    return ::GetFileAttributesA(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+} // namespace
+
+HWND FindTopWindow(LPCSTR lpszClass, LPCSTR lpszTitle)
+{
+    FindTop f{lpszClass, lpszTitle, nullptr};
+    ::EnumWindows(FindTopProc, (LPARAM)&f);
+    return f.found;
 }
 
 HWND FindControl(HWND hWndParent, int nID) { return ::GetDlgItem(hWndParent, nID); }
 
-HWND FindChildByClass(HWND hWndParent, LPCSTR lpszClass, int nIndex) {
-  FindChild f{lpszClass, nIndex, nullptr};
-  ::EnumChildWindows(hWndParent, FindChildProc, (LPARAM)&f);
-  return f.found;
+HWND FindChildByClass(HWND hWndParent, LPCSTR lpszClass, int nIndex)
+{
+    FindChild f{lpszClass, nIndex, nullptr};
+    ::EnumChildWindows(hWndParent, FindChildProc, (LPARAM)&f);
+    return f.found;
 }
 
-std::string GetText(HWND hWnd) {
-  int n = ::GetWindowTextLengthA(hWnd);
-  std::string s((size_t)n + 1, '\0');
-  n = ::GetWindowTextA(hWnd, &s[0], n + 1);
-  s.resize((size_t)n);
-  return s;
+std::string GetText(HWND hWnd)
+{
+    int n = ::GetWindowTextLengthA(hWnd);
+    std::string s((size_t)n + 1, '\0');
+    n = ::GetWindowTextA(hWnd, &s[0], n + 1);
+    s.resize((size_t)n);
+    return s;
 }
 
 int GetCheck(HWND hButton) { return (int)::SendMessageA(hButton, BM_GETCHECK, 0, 0); }
 bool IsEnabled(HWND hWnd) { return ::IsWindowEnabled(hWnd) != FALSE; }
 bool IsVisible(HWND hWnd) { return ::IsWindowVisible(hWnd) != FALSE; }
 
-bool Click(HWND hButton) {
-  if (!hButton || !::IsWindowVisible(hButton) || !::IsWindowEnabled(hButton)) return false;
-  // A disabled dialog (or page) takes no clicks; its owner does not matter.
-  for (HWND p = hButton; ::GetWindowLongPtrA(p, GWL_STYLE) & WS_CHILD;) {
-    p = ::GetParent(p);
-    if (!p || !::IsWindowEnabled(p)) return false;
-  }
-  ::SendMessageA(hButton, BM_CLICK, 0, 0);
-  return true;
+bool Click(HWND hButton)
+{
+    if (!hButton || !::IsWindowVisible(hButton) || !::IsWindowEnabled(hButton))
+        return false;
+    // A disabled dialog (or page) takes no clicks; its owner does not matter.
+    for (HWND p = hButton; ::GetWindowLongPtrA(p, GWL_STYLE) & WS_CHILD;) {
+        p = ::GetParent(p);
+        if (!p || !::IsWindowEnabled(p))
+            return false;
+    }
+    ::SendMessageA(hButton, BM_CLICK, 0, 0);
+    return true;
 }
 
-void PressKey(HWND hTarget, UINT nVirtKey) {
-  const UINT scan = ::MapVirtualKeyA(nVirtKey, MAPVK_VK_TO_VSC);
-  ::PostMessageA(hTarget, WM_KEYDOWN, nVirtKey, 1 | (LPARAM)scan << 16);
-  ::PostMessageA(hTarget, WM_KEYUP, nVirtKey, 1 | (LPARAM)scan << 16 | 0xC0000000);
+void PressKey(HWND hTarget, UINT nVirtKey)
+{
+    const UINT scan = ::MapVirtualKeyA(nVirtKey, MAPVK_VK_TO_VSC);
+    ::PostMessageA(hTarget, WM_KEYDOWN, nVirtKey, 1 | (LPARAM)scan << 16);
+    ::PostMessageA(hTarget, WM_KEYUP, nVirtKey, 1 | (LPARAM)scan << 16 | 0xC0000000);
 }
 
-void TypeText(HWND hTarget, LPCSTR lpszText) {
-  for (; *lpszText; ++lpszText) ::PostMessageA(hTarget, WM_CHAR, (WPARAM)(unsigned char)*lpszText, 1);
+void TypeText(HWND hTarget, LPCSTR lpszText)
+{
+    for (; *lpszText; ++lpszText)
+        ::PostMessageA(hTarget, WM_CHAR, (WPARAM)(unsigned char)*lpszText, 1);
 }
 
 void MenuCommand(HWND hWnd, UINT nID) { ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(nID, 0), 0); }
 
-void RunLater(std::function<void()> step) {
-  ::PostMessageA(StepWindow(), kRunStep, 0, (LPARAM) new std::function<void()>(std::move(step)));
+void RunLater(std::function<void()> step)
+{
+    ::PostMessageA(StepWindow(), kRunStep, 0, (LPARAM) new std::function<void()>(std::move(step)));
 }
 
-int PumpPending(int nMaxMessages) {
-  int n = 0;
-  MSG msg;
-  while (n < nMaxMessages && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      ::PostQuitMessage((int)msg.wParam);
-      break;
+int PumpPending(int nMaxMessages)
+{
+    int n = 0;
+    MSG msg;
+    while (n < nMaxMessages && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage((int)msg.wParam);
+            break;
+        }
+        ++n;
+        CWinThread* t = AfxGetThread();
+        if (t ? t->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(nullptr, &msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
     }
-    ++n;
-    CWinThread* t = AfxGetThread();
-    if (t ? t->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
-  }
-  return n;
+    return n;
 }
 
-std::string UnixToWindowsPath(const std::string& unixPath) {
-  std::string p = "Z:" + unixPath;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return p;
+std::string UnixToWindowsPath(const std::string& unixPath)
+{
+    std::string p = "Z:" + unixPath;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
 }
 
 size_t Screenshot::DistinctColours() const { return std::set<uint32_t>(pixels.begin(), pixels.end()).size(); }
 
-Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName) {
-  Screenshot shot;
-  const char* dirEnv = std::getenv("KIV_SCREENSHOT_DIR");
-  const std::string dir = dirEnv && *dirEnv ? dirEnv : "/tmp";
-  const std::string base = dir + "/" + lpszName;
-  shot.pngPath = base + ".png";
-  const std::string bmp = base + ".bmp", done = base + ".done";
-  ::DeleteFileA(UnixToWindowsPath(done).c_str());
+Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName)
+{
+    Screenshot shot;
+    const char* dirEnv = std::getenv("KIV_SCREENSHOT_DIR");
+    const std::string dir = dirEnv && *dirEnv ? dirEnv : "/tmp";
+    const std::string base = dir + "/" + lpszName;
+    shot.pngPath = base + ".png";
+    const std::string bmp = base + ".bmp", done = base + ".done";
+    ::DeleteFileA(UnixToWindowsPath(done).c_str());
 
-  // Everything painted and flushed to the display first.
-  ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  PumpPending();
-  ::GdiFlush();
-
-  RECT rc;
-  ::GetWindowRect(hWnd, &rc);
-  // The X window behind Wine's desktop; screen coordinates are relative to it.
-  const auto xid = (UINT_PTR)::GetPropA(::GetDesktopWindow(), "__wine_x11_whole_window");
-  char window[32];
-  if (xid) std::snprintf(window, sizeof window, "0x%llx", (unsigned long long)xid);
-  else std::snprintf(window, sizeof window, "root");
-  char cmd[2048];
-  std::snprintf(cmd, sizeof cmd,
-                "/bin/sh -c \"mkdir -p '%s' && /usr/bin/import -window %s -crop %ldx%ld+%ld+%ld +repage '%s' && "
-                "/usr/bin/convert '%s' -type TrueColor bmp3:'%s'; echo $? > '%s.part' && mv '%s.part' '%s'\"",
-                dir.c_str(), window, rc.right - rc.left, rc.bottom - rc.top, rc.left, rc.top, shot.pngPath.c_str(),
-                shot.pngPath.c_str(), bmp.c_str(), done.c_str(), done.c_str(), done.c_str());
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!::CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return shot;
-  // A Unix process gives Wine no handle to wait on: watch for its marker
-  // while the window keeps answering its messages (at most about 30 s).
-  const std::string doneWin = UnixToWindowsPath(done);
-  for (int i = 0; i < 600 && !FileExists(doneWin); ++i) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    // Everything painted and flushed to the display first.
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpPending();
-  }
-  FILE* f = std::fopen(doneWin.c_str(), "r");
-  int status = -1;
-  if (f) {
-    if (std::fscanf(f, "%d", &status) != 1) status = -1;
-    std::fclose(f);
-  }
-  shot.ok = status == 0 && ReadBmp(UnixToWindowsPath(bmp), shot);
-  // Only the PNG stays as the run's artifact.
-  ::DeleteFileA(UnixToWindowsPath(bmp).c_str());
-  ::DeleteFileA(doneWin.c_str());
-  return shot;
+    ::GdiFlush();
+
+    RECT rc;
+    ::GetWindowRect(hWnd, &rc);
+    // The X window behind Wine's desktop; screen coordinates are relative to it.
+    const auto xid = (UINT_PTR)::GetPropA(::GetDesktopWindow(), "__wine_x11_whole_window");
+    char window[32];
+    if (xid)
+        std::snprintf(window, sizeof window, "0x%llx", (unsigned long long)xid);
+    else
+        std::snprintf(window, sizeof window, "root");
+    char cmd[2048];
+    std::snprintf(cmd, sizeof cmd,
+                  "/bin/sh -c \"mkdir -p '%s' && /usr/bin/import -window %s -crop %ldx%ld+%ld+%ld +repage '%s' && "
+                  "/usr/bin/convert '%s' -type TrueColor bmp3:'%s'; echo $? > '%s.part' && mv '%s.part' '%s'\"",
+                  dir.c_str(), window, rc.right - rc.left, rc.bottom - rc.top, rc.left, rc.top, shot.pngPath.c_str(),
+                  shot.pngPath.c_str(), bmp.c_str(), done.c_str(), done.c_str(), done.c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return shot;
+    // A Unix process gives Wine no handle to wait on: watch for its marker
+    // while the window keeps answering its messages (at most about 30 s).
+    const std::string doneWin = UnixToWindowsPath(done);
+    for (int i = 0; i < 600 && !FileExists(doneWin); ++i) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        PumpPending();
+    }
+    FILE* f = std::fopen(doneWin.c_str(), "r");
+    int status = -1;
+    if (f) {
+        if (std::fscanf(f, "%d", &status) != 1)
+            status = -1;
+        std::fclose(f);
+    }
+    shot.ok = status == 0 && ReadBmp(UnixToWindowsPath(bmp), shot);
+    // Only the PNG stays as the run's artifact.
+    ::DeleteFileA(UnixToWindowsPath(bmp).c_str());
+    ::DeleteFileA(doneWin.c_str());
+    return shot;
 }
 
-}  // namespace guidriver
+} // namespace guidriver

@@ -42,16 +42,16 @@ int PumpPending(int nMaxMessages = 10000);
 // ImageMagick's import and kept as <dir>/<name>.png (the directory from
 // KIV_SCREENSHOT_DIR, a Unix path). The pixels come back from a BMP copy.
 struct Screenshot {
-  bool ok = false;
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-  std::string pngPath;           // Unix path
-  size_t DistinctColours() const;
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+    std::string pngPath;          // Unix path
+    size_t DistinctColours() const;
 };
 Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName);
 
 // "Z:" and the path with back slashes: how Wine programs name Unix files.
 std::string UnixToWindowsPath(const std::string& unixPath);
 
-}  // namespace guidriver
+} // namespace guidriver

@@ -2,8 +2,8 @@
 #include "TestApp.h"
 
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
-  ON_COMMAND(32870, OnTestCommand)
-  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(32870, OnTestCommand)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
 END_MESSAGE_MAP()
 
 namespace {

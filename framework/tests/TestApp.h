@@ -8,35 +8,37 @@
 
 class CTestApp : public CWinApp {
 public:
-  CTestApp() : CWinApp("Framework Tests") {}
+    CTestApp() : CWinApp("Framework Tests") {}
 
-  struct Box {
-    std::string text;
-    std::string caption;
-    UINT type;
-  };
-  std::vector<Box> boxes;
-  int boxAnswer = IDOK;
-  std::vector<std::pair<DWORD_PTR, UINT>> helpCalls;
-  std::vector<UINT> appCommands;
-  void Reset() {
-    boxes.clear();
-    helpCalls.clear();
-    appCommands.clear();
-    boxAnswer = IDOK;
-    m_pMainWnd = nullptr;
-  }
+    struct Box {
+        std::string text;
+        std::string caption;
+        UINT type;
+    };
+    std::vector<Box> boxes;
+    int boxAnswer = IDOK;
+    std::vector<std::pair<DWORD_PTR, UINT>> helpCalls;
+    std::vector<UINT> appCommands;
+    void Reset()
+    {
+        boxes.clear();
+        helpCalls.clear();
+        appCommands.clear();
+        boxAnswer = IDOK;
+        m_pMainWnd = nullptr;
+    }
 
-  int ShowMessageBox(HWND, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override {
-    boxes.push_back({lpszText ? lpszText : "", lpszCaption ? lpszCaption : "", nType});
-    return boxAnswer;
-  }
-  void WinHelp(DWORD_PTR dwData, UINT nCmd) override { helpCalls.emplace_back(dwData, nCmd); }
+    int ShowMessageBox(HWND, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override
+    {
+        boxes.push_back({lpszText ? lpszText : "", lpszCaption ? lpszCaption : "", nType});
+        return boxAnswer;
+    }
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { helpCalls.emplace_back(dwData, nCmd); }
 
 protected:
-  DECLARE_MESSAGE_MAP()
-  void OnTestCommand() { appCommands.push_back(ID_TEST_COMMAND_ID); }
-  static constexpr UINT ID_TEST_COMMAND_ID = 32870;
+    DECLARE_MESSAGE_MAP()
+    void OnTestCommand() { appCommands.push_back(ID_TEST_COMMAND_ID); }
+    static constexpr UINT ID_TEST_COMMAND_ID = 32870;
 };
 
 CTestApp& TestApp();

@@ -62,8 +62,8 @@ int cryptCreateContext(CRYPT_CONTEXT* context, CRYPT_ALGO algorithm, CRYPT_MODE 
     if (!context)
         return CRYPT_BADPARM;
     *context = nullptr;
-    if (!(algorithm == CRYPT_ALGO_DES && mode == CRYPTMODE_OFB) &&
-        !(algorithm == CRYPT_ALGO_MD5 && mode == CRYPTMODE_NONE))
+    if (!(algorithm == CRYPT_ALGO_DES && mode == CRYPTMODE_OFB)
+        && !(algorithm == CRYPT_ALGO_MD5 && mode == CRYPTMODE_NONE))
         return CRYPT_BADPARM;
     if (!InitCryptoLibrary())
         return CRYPT_ERROR;

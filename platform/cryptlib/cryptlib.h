@@ -18,12 +18,12 @@ enum CRYPT_MODE {
 
 enum {
     CRYPT_OK = 0,
-    CRYPT_ERROR = -1,       // the library failed
-    CRYPT_BADPARM = -2,     // a null context, buffer or a wrong length
-    CRYPT_NOTINITED = -3,   // no key or no initial value loaded yet
-    CRYPT_WEAKKEY = -4,     // a weak or semi-weak DES key
-    CRYPT_COMPLETE = -5,    // the hash is already ended
-    CRYPT_INCOMPLETE = -6,  // the hash is not ended yet
+    CRYPT_ERROR = -1,      // the library failed
+    CRYPT_BADPARM = -2,    // a null context, buffer or a wrong length
+    CRYPT_NOTINITED = -3,  // no key or no initial value loaded yet
+    CRYPT_WEAKKEY = -4,    // a weak or semi-weak DES key
+    CRYPT_COMPLETE = -5,   // the hash is already ended
+    CRYPT_INCOMPLETE = -6, // the hash is not ended yet
 };
 
 constexpr int CRYPT_DES_KEYSIZE = 8;

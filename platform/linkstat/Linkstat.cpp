@@ -23,7 +23,8 @@ void CopyText(char (&to)[N], const char (&from)[M])
 
 extern "C" DWORD WINAPI BRasEnumConnections(BRasConnection* buffer, DWORD* byteCount, DWORD* count)
 {
-    if (!buffer || !byteCount || !count || *byteCount < sizeof(BRasConnection) || buffer->size != sizeof(BRasConnection))
+    if (!buffer || !byteCount || !count || *byteCount < sizeof(BRasConnection)
+        || buffer->size != sizeof(BRasConnection))
         return ERROR_INVALID_PARAMETER;
     DWORD offered = *byteCount / sizeof(BRasConnection);
     std::vector<RASCONNA> native(offered);
@@ -50,8 +51,7 @@ extern "C" DWORD WINAPI BRasEnumConnections(BRasConnection* buffer, DWORD* byteC
 
 extern "C" DWORD WINAPI BRasGetConnectStatus(DWORD connection, BRasConnectionStatus* status)
 {
-    if (!status || status->size != sizeof(BRasConnectionStatus) || connection == 0 ||
-        connection > g_connections.size())
+    if (!status || status->size != sizeof(BRasConnectionStatus) || connection == 0 || connection > g_connections.size())
         return ERROR_INVALID_HANDLE;
     RASCONNSTATUSA native = {};
     native.dwSize = sizeof native;

@@ -8,7 +8,7 @@
 
 #pragma pack(push, 4)
 struct BRasConnection {
-    uint32_t size; // 412
+    uint32_t size;       // 412
     uint32_t connection; // a number the library hands out for the status call
     char entryName[257];
     char deviceType[17];

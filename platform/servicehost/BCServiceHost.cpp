@@ -51,8 +51,7 @@ bool BCServiceHost::Launch(DWORD pendingState, Exit* exit)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(m_settings.program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        m_settings.directory.empty() ? nullptr : m_settings.directory.c_str(), &startup,
-                        &process)) {
+                        m_settings.directory.empty() ? nullptr : m_settings.directory.c_str(), &startup, &process)) {
         exit->win32 = GetLastError();
         return false;
     }
@@ -187,9 +186,8 @@ std::vector<DWORD> BCServiceHost::TakeControls()
 
 bool BCServiceHost::HasStop(const std::vector<DWORD>& controls)
 {
-    return std::any_of(controls.begin(), controls.end(), [](DWORD c) {
-        return c == SERVICE_CONTROL_STOP || c == SERVICE_CONTROL_SHUTDOWN;
-    });
+    return std::any_of(controls.begin(), controls.end(),
+                       [](DWORD c) { return c == SERVICE_CONTROL_STOP || c == SERVICE_CONTROL_SHUTDOWN; });
 }
 
 DWORD BCServiceHost::Control(DWORD control)
@@ -246,7 +244,7 @@ void BCServiceHost::SetState(DWORD state, const Exit* exit)
 {
     EnterCriticalSection(&m_lock);
     const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING
-        || state == SERVICE_PAUSE_PENDING || state == SERVICE_CONTINUE_PENDING;
+                         || state == SERVICE_PAUSE_PENDING || state == SERVICE_CONTINUE_PENDING;
     m_status.dwCurrentState = state;
     m_status.dwCheckPoint = pending ? 1 : 0;
     m_status.dwWin32ExitCode = exit ? exit->win32 : NO_ERROR;

@@ -166,8 +166,8 @@ bool WaitWhilePending(SC_HANDLE service, DWORD pending, DWORD limitMs, SERVICE_S
             return false;
         // A control is answered before the host shows its pending state.
         bool waiting = status->dwCurrentState == pending
-            || (pending == SERVICE_STOP_PENDING && status->dwCurrentState != SERVICE_STOPPED)
-            || (pending == SERVICE_CONTINUE_PENDING && status->dwCurrentState == SERVICE_PAUSED);
+                       || (pending == SERVICE_STOP_PENDING && status->dwCurrentState != SERVICE_STOPPED)
+                       || (pending == SERVICE_CONTINUE_PENDING && status->dwCurrentState == SERVICE_PAUSED);
         if (!waiting)
             return true;
         if (GetTickCount64() - begun >= limitMs)

@@ -101,7 +101,4 @@ int BCAddressRules::Matches(uint32_t address) const
     return 0;
 }
 
-int BCAddressRules::IsAddressAdmitted(uint32_t address) const
-{
-    return m_grant ? !Matches(address) : Matches(address);
-}
+int BCAddressRules::IsAddressAdmitted(uint32_t address) const { return m_grant ? !Matches(address) : Matches(address); }

@@ -98,7 +98,8 @@ int BCServerPacketBuffer::GetString(char* buffer, int size)
     const uint8_t* text = m_body + m_position + sizeof raw;
     int ownNul = n > 0 && n <= m_length - m_position - sizeof raw && text[n - 1] == 0;
     uint32_t needed = ownNul ? n : n + 1;
-    if (int16_t(raw) < 0 || n > m_length - m_position - sizeof raw || (buffer && (size < 1 || needed > uint32_t(size)))) {
+    if (int16_t(raw) < 0 || n > m_length - m_position - sizeof raw
+        || (buffer && (size < 1 || needed > uint32_t(size)))) {
         m_bad = 1;
         return 0;
     }
@@ -251,8 +252,8 @@ void BCServerPacket::SetupContainer(uint16_t innerCommand, uint8_t partCount)
     PutU32(0);
 }
 
-void BCServerPacket::SetupContainerReply(BCOnlineUser* to, uint16_t innerCommand, uint16_t sequence,
-                                         uint16_t second, uint8_t partCount)
+void BCServerPacket::SetupContainerReply(BCOnlineUser* to, uint16_t innerCommand, uint16_t sequence, uint16_t second,
+                                         uint8_t partCount)
 {
     SetupReplyWithPart(to, BC_CMD_MULTIPART, sequence, second);
     PutU8(0);

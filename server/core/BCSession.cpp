@@ -12,10 +12,7 @@ int PartKeyLess(int16_t numberA, uint8_t indexA, int16_t numberB, uint8_t indexB
 
 } // namespace
 
-BCSession::BCSession()
-{
-    Init();
-}
+BCSession::BCSession() { Init(); }
 
 BCSession::~BCSession()
 {
@@ -273,4 +270,3 @@ void BCSessionList::MoveToTail(BCSession* s)
     Unlink(s);
     Append(s);
 }
-

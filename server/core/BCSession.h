@@ -64,7 +64,8 @@ public:
     BCPartResult InsertPart(BCServerPacket* part, BCServerPacket** complete);
     // Window entries in window order, then parked ones; the action may
     // take the entry it is given out of its queue.
-    template <typename Action> void ForEachQueuedPacket(Action action);
+    template <typename Action>
+    void ForEachQueuedPacket(Action action);
 
     int GetWindowPackets() const { return windowPackets; }
     int GetOverflowCount() const { return overflowCount; }
@@ -124,7 +125,8 @@ private:
     void ExpireParts(uint32_t now);
 };
 
-template <typename Action> void BCSession::ForEachQueuedPacket(Action action)
+template <typename Action>
+void BCSession::ForEachQueuedPacket(Action action)
 {
     for (BCServerPacket* e = windowHead; e;) {
         BCServerPacket* next = e->windowNext;

@@ -55,8 +55,8 @@ BCSettings::BCSettings() { InitializeCriticalSection(&m_lock); }
 
 BCSettings::~BCSettings()
 {
-    for (char** s : {&address, &city, &state, &company, &web, &password, &connectString, &textSeparator,
-                     &redirectHost, &logFileName, &logDirectoryName, &registerNotice, &proxyRemoteHost})
+    for (char** s : {&address, &city, &state, &company, &web, &password, &connectString, &textSeparator, &redirectHost,
+                     &logFileName, &logDirectoryName, &registerNotice, &proxyRemoteHost})
         ReplaceString(s, nullptr);
     DeleteCriticalSection(&m_lock);
 }

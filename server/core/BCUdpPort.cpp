@@ -110,8 +110,8 @@ BCReceiveResult BCUdpPort::ReadDatagram(BCServerPacket* packet)
     return BC_RECEIVE_OK;
 }
 
-int BCUdpPort::SendScratch(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin,
-                           uint16_t second, const BCServerPacket* body)
+int BCUdpPort::SendScratch(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin, uint16_t second,
+                           const BCServerPacket* body)
 {
     if (m_socket == INVALID_SOCKET)
         return 0;
@@ -140,8 +140,8 @@ int BCUdpPort::SendHeaderPacket(const sockaddr_in& to, uint16_t command, uint16_
     return SendScratch(to, command, sequence, uin, second, nullptr);
 }
 
-int BCUdpPort::SendHeaderPacketWithBody(const sockaddr_in& to, uint16_t command, uint16_t sequence,
-                                        uint32_t uin, uint16_t second, const BCServerPacket& source)
+int BCUdpPort::SendHeaderPacketWithBody(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin,
+                                        uint16_t second, const BCServerPacket& source)
 {
     return SendScratch(to, command, sequence, uin, second, &source);
 }

@@ -10,11 +10,11 @@ class BCWorkerThread;
 class BCSession;
 
 enum BCReceiveResult {
-    BC_RECEIVE_NONE,      // nothing to read, or a receive error
+    BC_RECEIVE_NONE, // nothing to read, or a receive error
     BC_RECEIVE_OK,
-    BC_RECEIVE_SHORT,     // less than a header
-    BC_RECEIVE_TOO_LONG,  // over 512 bytes (the system discards it)
-    BC_RECEIVE_CHECK,     // check code wrong
+    BC_RECEIVE_SHORT,    // less than a header
+    BC_RECEIVE_TOO_LONG, // over 512 bytes (the system discards it)
+    BC_RECEIVE_CHECK,    // check code wrong
 };
 
 class BCUdpPort {
@@ -31,8 +31,7 @@ public:
     BCServerPacket* ReceivePacket(BCReceiveResult* result);
     BCReceiveResult ReadDatagram(BCServerPacket* packet);
 
-    int SendHeaderPacket(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin,
-                         uint16_t second);
+    int SendHeaderPacket(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin, uint16_t second);
     int SendHeaderPacketWithBody(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin,
                                  uint16_t second, const BCServerPacket& source);
     int SendPacket(const sockaddr_in& to, const BCServerPacket& packet);

@@ -13,10 +13,10 @@ public:
 };
 
 enum BCUserState : uint32_t {
-    BC_USER_IDLE = 0,      // no sign-in in progress
-    BC_USER_ONLINE = 1,    // contact list received
-    BC_USER_ACCEPTED = 2,  // login reply sent
-    BC_USER_CHECKING = 3,  // password check posted
+    BC_USER_IDLE = 0,     // no sign-in in progress
+    BC_USER_ONLINE = 1,   // contact list received
+    BC_USER_ACCEPTED = 2, // login reply sent
+    BC_USER_CHECKING = 3, // password check posted
 };
 
 class BCOnlineUser {
@@ -30,7 +30,7 @@ public:
 
     BCOnlineUser* bucketNext = nullptr;
     BCOnlineUser* bucketPrev = nullptr;
-    uint32_t uin;             // 0 for an address-table entry
+    uint32_t uin; // 0 for an address-table entry
     BCSession* session = nullptr;
     BCUserListBase* watchers = nullptr;
     uint32_t state = BC_USER_IDLE;

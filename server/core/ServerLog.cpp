@@ -147,8 +147,8 @@ void FormatLogTime(unsigned seconds, char (&out)[32])
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     struct tm t;
     ServerLocalTime(seconds, &t);
-    snprintf(out, sizeof out, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[t.tm_wday % 7], months[t.tm_mon % 12],
-             t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+    snprintf(out, sizeof out, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[t.tm_wday % 7], months[t.tm_mon % 12], t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
 }
 
 void OpenLog()

@@ -100,10 +100,7 @@ void BCDatabasePool::Stop()
 
 void BCDatabasePool::Destroy() { Stop(); }
 
-int BCDatabasePool::PostRequest(BCServerPacket* request)
-{
-    return m_members[0] ? m_members[0]->Post(request) : 0;
-}
+int BCDatabasePool::PostRequest(BCServerPacket* request) { return m_members[0] ? m_members[0]->Post(request) : 0; }
 
 void BCDatabasePool::HandleReply(UINT message, WPARAM wParam, LPARAM lParam)
 {

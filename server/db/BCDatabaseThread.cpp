@@ -34,9 +34,7 @@ const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
     {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, true},
 };
 
-BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread)
-{
-}
+BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread) {}
 
 BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
 
@@ -95,8 +93,8 @@ int BCDatabaseThread::Connect()
     GetServerSettings().CopyString(&BCSettings::connectString, connect, sizeof connect);
     SQLCHAR out[512];
     SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, OdbcText(connect), SQL_NTS, out, sizeof out, &outLength,
-                                    SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc =
+        SQLDriverConnect(m_dbc, nullptr, OdbcText(connect), SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
         m_dbc = SQL_NULL_HDBC;
@@ -177,9 +175,9 @@ int BCDatabaseThread::BindStatement(int id)
     }
     for (int i = 0; i < def.columnCount; ++i) {
         const BCDbField& f = def.columns[i];
-        SQLRETURN rc = SQLBindCol(statement, SQLUSMALLINT(i + 1), f.kind == BC_FIELD_INT ? SQL_C_SLONG : SQL_C_CHAR,
-                                  base + f.offset, f.kind == BC_FIELD_INT ? 0 : SQLLEN(f.size),
-                                  &m_columnLengths[id][i]);
+        SQLRETURN rc =
+            SQLBindCol(statement, SQLUSMALLINT(i + 1), f.kind == BC_FIELD_INT ? SQL_C_SLONG : SQL_C_CHAR,
+                       base + f.offset, f.kind == BC_FIELD_INT ? 0 : SQLLEN(f.size), &m_columnLengths[id][i]);
         if (!SQL_SUCCEEDED(rc))
             return 0;
     }
@@ -277,8 +275,7 @@ void BCDatabaseThread::PostRelease(BCServerPacket* first)
         FreePacketChain(first);
 }
 
-int BCDatabaseThread::ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table,
-                               const char* column)
+int BCDatabaseThread::ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column)
 {
     if (!packet->GetString(buffer, int(size)))
         return 0;

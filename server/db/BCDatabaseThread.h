@@ -105,8 +105,8 @@ private:
     // Executes a change, commits it and answers success or failure.
     void ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure);
     // An update of one text column of one's own row.
-    void UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id,
-                       uint16_t success, uint16_t failure);
+    void UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id, uint16_t success,
+                       uint16_t failure);
     // Reads a text field of the body into a buffer, cut to its column.
     int ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column);
     // Whether password matches the check-hello or check-password row.
@@ -117,8 +117,8 @@ private:
     void DropRequest(BCServerPacket* packet);
     // Appends up to a batch of messages from the open query behind the
     // request; 1 when it stopped at the batch's limit or out of memory.
-    int AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand,
-                         uint32_t* counter, bool countParts, int* linked);
+    int AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand, uint32_t* counter,
+                         bool countParts, int* linked);
     void WriteUserInfo(BCServerPacket* packet);
     // Runs a built search, linking a 140 behind the request for each row;
     // the end byte: 0 when every row was sent.

@@ -5,9 +5,12 @@
 
 namespace {
 
-#define INT_FIELD(m) BCDbField{BC_FIELD_INT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m)}
-#define TEXT_FIELD(m) BCDbField{BC_FIELD_TEXT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m)}
-#define LONG_FIELD(m) BCDbField{BC_FIELD_LONG_TEXT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m)}
+#define INT_FIELD(m)                                                                                                   \
+    BCDbField { BC_FIELD_INT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m) }
+#define TEXT_FIELD(m)                                                                                                  \
+    BCDbField { BC_FIELD_TEXT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m) }
+#define LONG_FIELD(m)                                                                                                  \
+    BCDbField { BC_FIELD_LONG_TEXT, offsetof(BCDbBuffers, m), sizeof(BCDbBuffers::m) }
 
 BCStatementDef Define(const char* initName, const char* execName, const char* text,
                       std::initializer_list<BCDbField> params, std::initializer_list<BCDbField> columns)
@@ -40,8 +43,7 @@ const BCStatementDef kStatements[BC_STMT_PREPARED_COUNT] = {
            {TEXT_FIELD(password), INT_FIELD(uin)}, {}),
     Define("Init Update User Info", "Update User Info",
            "update kivusers_tb set nickname = ?, firstname = ?, lastname = ?, email = ? where uin = ?",
-           {TEXT_FIELD(nickname), TEXT_FIELD(firstname), TEXT_FIELD(lastname), TEXT_FIELD(email), INT_FIELD(uin)},
-           {}),
+           {TEXT_FIELD(nickname), TEXT_FIELD(firstname), TEXT_FIELD(lastname), TEXT_FIELD(email), INT_FIELD(uin)}, {}),
     Define("Init Update User Business", "Update User Business",
            "update kivusers_tb set business_address = ?, business_city = ?, business_state = ?, "
            "business_country = ?, business_company = ?, business_title = ?, business_department = ?, "
@@ -61,9 +63,8 @@ const BCStatementDef kStatements[BC_STMT_PREPARED_COUNT] = {
            "home_phone = ?, home_fax = ?, home_cell = ?, home_zip = ?, gender = ?, age = ?, birth_day = ?, "
            "birth_month = ?, birth_year = ? where uin = ?",
            {TEXT_FIELD(home_address), TEXT_FIELD(home_city), TEXT_FIELD(home_state), INT_FIELD(home_country),
-            TEXT_FIELD(home_phone), TEXT_FIELD(home_fax), TEXT_FIELD(home_cell), INT_FIELD(home_zip),
-            INT_FIELD(gender), INT_FIELD(age), INT_FIELD(birth_day), INT_FIELD(birth_month), INT_FIELD(birth_year),
-            INT_FIELD(uin)},
+            TEXT_FIELD(home_phone), TEXT_FIELD(home_fax), TEXT_FIELD(home_cell), INT_FIELD(home_zip), INT_FIELD(gender),
+            INT_FIELD(age), INT_FIELD(birth_day), INT_FIELD(birth_month), INT_FIELD(birth_year), INT_FIELD(uin)},
            {}),
     Define("Init Update Home Web", "Update Home Web", "update kivusers_tb set home_web = ? where uin = ?",
            {TEXT_FIELD(home_web), INT_FIELD(uin)}, {}),
@@ -98,29 +99,34 @@ const BCStatementDef kStatements[BC_STMT_PREPARED_COUNT] = {
             INT_FIELD(message_size), INT_FIELD(message_part), LONG_FIELD(message_body)}),
     Define("Init Del Server Msg", nullptr, "delete from kivservermsg_tb where fromuin = ?", {INT_FIELD(uin)}, {}),
     Define("Init Delete Msg", nullptr, "delete from kivmsgs_tb where touin = ?", {INT_FIELD(uin)}, {}),
-    Define("Init Delete Some Msg", "Delete Some Msg",
-           "delete from kivmsgs_tb where touin = ? and message_date <= ?", {INT_FIELD(uin), INT_FIELD(query_date)},
-           {}),
+    Define("Init Delete Some Msg", "Delete Some Msg", "delete from kivmsgs_tb where touin = ? and message_date <= ?",
+           {INT_FIELD(uin), INT_FIELD(query_date)}, {}),
     Define("Init Get Full Info", "Get Full Info",
            "select nickname, firstname, lastname, email, authorize, gender, business_address, business_city, "
            "business_state, business_country, business_company, business_title, business_department, "
            "business_phone, business_fax, business_pager, business_zip, business_web, home_address, home_city, "
            "home_state, home_country, home_phone, home_fax, home_cell, home_zip, home_web, age, birth_day, "
            "birth_month, birth_year from kivusers_tb where uin = ?",
-           {INT_FIELD(uin)},
-           {TEXT_FIELD(nickname), TEXT_FIELD(firstname), TEXT_FIELD(lastname), TEXT_FIELD(email),
-            INT_FIELD(authorize), INT_FIELD(gender), TEXT_FIELD(business_address), TEXT_FIELD(business_city),
-            TEXT_FIELD(business_state), INT_FIELD(business_country), TEXT_FIELD(business_company),
-            TEXT_FIELD(business_title), INT_FIELD(business_department), TEXT_FIELD(business_phone),
-            TEXT_FIELD(business_fax), TEXT_FIELD(business_pager), INT_FIELD(business_zip), TEXT_FIELD(business_web),
-            TEXT_FIELD(home_address), TEXT_FIELD(home_city), TEXT_FIELD(home_state), INT_FIELD(home_country),
-            TEXT_FIELD(home_phone), TEXT_FIELD(home_fax), TEXT_FIELD(home_cell), INT_FIELD(home_zip),
-            TEXT_FIELD(home_web), INT_FIELD(age), INT_FIELD(birth_day), INT_FIELD(birth_month),
-            INT_FIELD(birth_year)}),
-    Define("Init Get Info", "Get Info",
-           "select nickname, firstname, lastname, email, authorize from kivusers_tb where uin = ?", {INT_FIELD(uin)},
-           {TEXT_FIELD(nickname), TEXT_FIELD(firstname), TEXT_FIELD(lastname), TEXT_FIELD(email),
-            INT_FIELD(authorize)}),
+           {INT_FIELD(uin)}, {TEXT_FIELD(nickname),           TEXT_FIELD(firstname),
+                              TEXT_FIELD(lastname),           TEXT_FIELD(email),
+                              INT_FIELD(authorize),           INT_FIELD(gender),
+                              TEXT_FIELD(business_address),   TEXT_FIELD(business_city),
+                              TEXT_FIELD(business_state),     INT_FIELD(business_country),
+                              TEXT_FIELD(business_company),   TEXT_FIELD(business_title),
+                              INT_FIELD(business_department), TEXT_FIELD(business_phone),
+                              TEXT_FIELD(business_fax),       TEXT_FIELD(business_pager),
+                              INT_FIELD(business_zip),        TEXT_FIELD(business_web),
+                              TEXT_FIELD(home_address),       TEXT_FIELD(home_city),
+                              TEXT_FIELD(home_state),         INT_FIELD(home_country),
+                              TEXT_FIELD(home_phone),         TEXT_FIELD(home_fax),
+                              TEXT_FIELD(home_cell),          INT_FIELD(home_zip),
+                              TEXT_FIELD(home_web),           INT_FIELD(age),
+                              INT_FIELD(birth_day),           INT_FIELD(birth_month),
+                              INT_FIELD(birth_year)}),
+    Define(
+        "Init Get Info", "Get Info",
+        "select nickname, firstname, lastname, email, authorize from kivusers_tb where uin = ?", {INT_FIELD(uin)},
+        {TEXT_FIELD(nickname), TEXT_FIELD(firstname), TEXT_FIELD(lastname), TEXT_FIELD(email), INT_FIELD(authorize)}),
     Define("Init Get Notes", "Get Notes", "select notes, notes_update, lastlogin, ip from kivusers_tb where uin = ?",
            {INT_FIELD(uin)}, {LONG_FIELD(notes), INT_FIELD(notes_update), INT_FIELD(lastlogin), INT_FIELD(ip)}),
     Define("Init Check Pass", nullptr, "select password from kivusers_tb where uin = ?", {INT_FIELD(uin)},

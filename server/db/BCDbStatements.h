@@ -112,8 +112,8 @@ constexpr int BC_MAX_PARAMS = 16;
 constexpr int BC_MAX_COLUMNS = 32;
 
 struct BCStatementDef {
-    const char* initName;  // logged when preparing fails
-    const char* execName;  // logged when executing fails; null: not logged
+    const char* initName; // logged when preparing fails
+    const char* execName; // logged when executing fails; null: not logged
     const char* text;
     BCDbField params[BC_MAX_PARAMS];
     int paramCount;

@@ -86,8 +86,8 @@ void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
     ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, 640, 650);
 }
 
-void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column,
-                                     int id, uint16_t success, uint16_t failure)
+void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id,
+                                     uint16_t success, uint16_t failure)
 {
     m_buffers.uin = int32_t(packet->GetUin());
     packet->Rewind();
@@ -102,8 +102,7 @@ void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_
 
 void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
 {
-    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB, 660,
-                  670);
+    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB, 660, 670);
 }
 
 void BCDatabaseThread::UpdateUserNotes(BCServerPacket* packet)

@@ -153,8 +153,9 @@ int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, u
         // one date: a confirmation by date must not reach an unsent one.
         if (full && !m.active && b.message_date != lastDate)
             break;
-        if (m.active && (b.message_date != m.date || b.fromuin != m.from || b.message_part != m.expected ||
-                         b.message_size != m.parts)) {
+        if (m.active
+            && (b.message_date != m.date || b.fromuin != m.from || b.message_part != m.expected
+                || b.message_size != m.parts)) {
             // A broken message: its packets go and the row is looked at afresh.
             DropFrom(m.before);
             tail = m.before;

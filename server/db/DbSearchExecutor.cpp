@@ -59,12 +59,12 @@ uint8_t BCDatabaseThread::RunSearch(BCServerPacket* request, const BCSearchQuery
         const SQLUSMALLINT number = SQLUSMALLINT(i + 1);
         if (p.isText) {
             rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                  p.text.empty() ? 1 : p.text.size(), 0,
-                                  const_cast<char*>(p.text.c_str()), SQLLEN(p.text.size() + 1), &lengths[i]);
+                                  p.text.empty() ? 1 : p.text.size(), 0, const_cast<char*>(p.text.c_str()),
+                                  SQLLEN(p.text.size() + 1), &lengths[i]);
         } else {
             numbers[i] = p.number;
-            rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &numbers[i],
-                                  0, nullptr);
+            rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &numbers[i], 0,
+                                  nullptr);
         }
     }
     const struct {

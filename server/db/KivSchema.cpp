@@ -4,8 +4,7 @@
 #include "PasswordDigest.h"
 #include <cstring>
 
-static_assert(PASSWORD_DIGEST_SIZE == KIV_PASSWORD_WIDTH + 1,
-              "the password column holds a whole digest text");
+static_assert(PASSWORD_DIGEST_SIZE == KIV_PASSWORD_WIDTH + 1, "the password column holds a whole digest text");
 
 namespace {
 

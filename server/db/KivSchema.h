@@ -16,8 +16,8 @@ constexpr int KIV_LONG_TEXT_WIDTH = 470;
 
 struct KivColumn {
     const char* name;
-    SQLSMALLINT type;  // SQL_INTEGER, SQL_VARCHAR or SQL_LONGVARCHAR
-    int width;         // the length of a text column; integers carry none
+    SQLSMALLINT type; // SQL_INTEGER, SQL_VARCHAR or SQL_LONGVARCHAR
+    int width;        // the length of a text column; integers carry none
 };
 
 struct KivTable {

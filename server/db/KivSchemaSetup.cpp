@@ -7,18 +7,16 @@
 
 namespace {
 
-int GetTypeName(const OdbcConnection& connection, SQLSMALLINT type, KivTypeName& out,
-                std::string* error)
+int GetTypeName(const OdbcConnection& connection, SQLSMALLINT type, KivTypeName& out, std::string* error)
 {
     OdbcStatement stmt(connection);
     char name[129] = "";
     char params[129] = "";
     SQLLEN nameLength = 0, paramsLength = 0;
     // Columns 1 and 6 of the type information: TYPE_NAME, CREATE_PARAMS.
-    if (!stmt.IsValid() || !SQL_SUCCEEDED(SQLGetTypeInfo(stmt, type)) ||
-        !SQL_SUCCEEDED(SQLFetch(stmt)) ||
-        !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameLength)) ||
-        !SQL_SUCCEEDED(SQLGetData(stmt, 6, SQL_C_CHAR, params, sizeof params, &paramsLength))) {
+    if (!stmt.IsValid() || !SQL_SUCCEEDED(SQLGetTypeInfo(stmt, type)) || !SQL_SUCCEEDED(SQLFetch(stmt))
+        || !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameLength))
+        || !SQL_SUCCEEDED(SQLGetData(stmt, 6, SQL_C_CHAR, params, sizeof params, &paramsLength))) {
         if (error)
             *error = stmt.LastError();
         return 0;
@@ -33,10 +31,7 @@ int GetTypeName(const OdbcConnection& connection, SQLSMALLINT type, KivTypeName&
     return 1;
 }
 
-std::string Describe(const KivTypeName& type)
-{
-    return type.takesLength ? type.name + "(n)" : type.name;
-}
+std::string Describe(const KivTypeName& type) { return type.takesLength ? type.name + "(n)" : type.name; }
 
 int Commit(const OdbcConnection& connection, std::string* error)
 {
@@ -50,9 +45,9 @@ int Commit(const OdbcConnection& connection, std::string* error)
 
 int GetKivTypeNames(const OdbcConnection& connection, KivTypeNames& names, std::string* error)
 {
-    return GetTypeName(connection, SQL_INTEGER, names.integer, error) &&
-           GetTypeName(connection, SQL_VARCHAR, names.varchar, error) &&
-           GetTypeName(connection, SQL_LONGVARCHAR, names.longVarchar, error);
+    return GetTypeName(connection, SQL_INTEGER, names.integer, error)
+           && GetTypeName(connection, SQL_VARCHAR, names.varchar, error)
+           && GetTypeName(connection, SQL_LONGVARCHAR, names.longVarchar, error);
 }
 
 int KivTableExists(const OdbcConnection& connection, const char* table)
@@ -65,16 +60,16 @@ int KivTableExists(const OdbcConnection& connection, const char* table)
 int KivIndexExists(const OdbcConnection& connection, const char* table, const char* index)
 {
     OdbcStatement stmt(connection);
-    if (!stmt.IsValid() ||
-        !SQL_SUCCEEDED(SQLStatistics(stmt, nullptr, 0, nullptr, 0, OdbcText(table), SQL_NTS,
-                                     SQL_INDEX_ALL, SQL_QUICK)))
+    if (!stmt.IsValid()
+        || !SQL_SUCCEEDED(
+            SQLStatistics(stmt, nullptr, 0, nullptr, 0, OdbcText(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK)))
         return 0;
     char name[129];
     SQLLEN length = 0;
     // Column 6: INDEX_NAME (null on the table's statistics row).
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-        if (SQL_SUCCEEDED(SQLGetData(stmt, 6, SQL_C_CHAR, name, sizeof name, &length)) &&
-            length != SQL_NULL_DATA && _stricmp(name, index) == 0)
+        if (SQL_SUCCEEDED(SQLGetData(stmt, 6, SQL_C_CHAR, name, sizeof name, &length)) && length != SQL_NULL_DATA
+            && _stricmp(name, index) == 0)
             return 1;
     }
     return 0;
@@ -88,16 +83,15 @@ int CreateKivSchema(const OdbcConnection& connection, const KivSetupLog& log)
         log("Can't get the driver's type information: " + error);
         return 0;
     }
-    log("Column types: " + Describe(types.integer) + ", " + Describe(types.varchar) + ", " +
-        Describe(types.longVarchar));
+    log("Column types: " + Describe(types.integer) + ", " + Describe(types.varchar) + ", "
+        + Describe(types.longVarchar));
 
     for (const KivTable& table : g_kivTables) {
         if (KivTableExists(connection, table.name)) {
             log(std::string("Table ") + table.name + " already exists, left as it is");
             continue;
         }
-        if (!ExecuteDirect(connection, BuildCreateTable(table, types), &error) ||
-            !Commit(connection, &error)) {
+        if (!ExecuteDirect(connection, BuildCreateTable(table, types), &error) || !Commit(connection, &error)) {
             log(std::string("Can't create table ") + table.name + ": " + error);
             return 0;
         }
@@ -108,19 +102,16 @@ int CreateKivSchema(const OdbcConnection& connection, const KivSetupLog& log)
             log(std::string("Index ") + index.name + " already exists");
             continue;
         }
-        if (!ExecuteDirect(connection, BuildCreateIndex(index), &error) ||
-            !Commit(connection, &error)) {
+        if (!ExecuteDirect(connection, BuildCreateIndex(index), &error) || !Commit(connection, &error)) {
             log(std::string("Can't create index ") + index.name + ": " + error);
             return 0;
         }
-        log(std::string("Created index ") + index.name + " on " + index.table + "(" +
-            index.column + ")");
+        log(std::string("Created index ") + index.name + " on " + index.table + "(" + index.column + ")");
     }
     return 1;
 }
 
-KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const char* password,
-                            std::string* error)
+KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const char* password, std::string* error)
 {
     auto fail = [&](const std::string& why) {
         if (error)
@@ -128,19 +119,18 @@ KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const ch
         return KIV_USER_FAILED;
     };
     if (uin < KIV_MIN_UIN || uin > KIV_MAX_UIN)
-        return fail("a UIN is a number from " + std::to_string(KIV_MIN_UIN) + " to " +
-                    std::to_string(KIV_MAX_UIN));
+        return fail("a UIN is a number from " + std::to_string(KIV_MIN_UIN) + " to " + std::to_string(KIV_MAX_UIN));
     if (!password)
         return fail("no password");
 
     SQLINTEGER uinValue = SQLINTEGER(uin);
     {
         OdbcStatement find(connection);
-        if (!find.IsValid() ||
-            !SQL_SUCCEEDED(SQLPrepare(find, OdbcText("select uin from kivusers_tb where uin = ?"), SQL_NTS)) ||
-            !SQL_SUCCEEDED(SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                            &uinValue, 0, nullptr)) ||
-            !SQL_SUCCEEDED(SQLExecute(find)))
+        if (!find.IsValid()
+            || !SQL_SUCCEEDED(SQLPrepare(find, OdbcText("select uin from kivusers_tb where uin = ?"), SQL_NTS))
+            || !SQL_SUCCEEDED(
+                SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &uinValue, 0, nullptr))
+            || !SQL_SUCCEEDED(SQLExecute(find)))
             return fail("can't look the UIN up: " + find.LastError());
         SQLRETURN rc = SQLFetch(find);
         if (SQL_SUCCEEDED(rc))
@@ -157,20 +147,20 @@ KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const ch
     SQLLEN digestLength = SQL_NTS;
     OdbcStatement insert(connection);
     auto bindInteger = [&](SQLUSMALLINT number, SQLINTEGER* value) {
-        return SQL_SUCCEEDED(SQLBindParameter(insert, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
-                                              0, value, 0, nullptr));
+        return SQL_SUCCEEDED(
+            SQLBindParameter(insert, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, value, 0, nullptr));
     };
     bool bound =
-        insert.IsValid() &&
-        SQL_SUCCEEDED(SQLPrepare(insert,
-                                 OdbcText("insert into kivusers_tb (uin,password,canbroadcast,mustchangepass,"
-                                          "disabled,authorize,createdate) values (?,?,?,?,?,?,?)"),
-                                 SQL_NTS)) &&
-        bindInteger(1, &uinValue) &&
-        SQL_SUCCEEDED(SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, KIV_PASSWORD_WIDTH, 0,
-                                       digest, sizeof digest, &digestLength)) &&
-        bindInteger(3, &no) && bindInteger(4, &no) && bindInteger(5, &no) && bindInteger(6, &yes) &&
-        bindInteger(7, &created);
+        insert.IsValid()
+        && SQL_SUCCEEDED(SQLPrepare(insert,
+                                    OdbcText("insert into kivusers_tb (uin,password,canbroadcast,mustchangepass,"
+                                             "disabled,authorize,createdate) values (?,?,?,?,?,?,?)"),
+                                    SQL_NTS))
+        && bindInteger(1, &uinValue)
+        && SQL_SUCCEEDED(SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, KIV_PASSWORD_WIDTH, 0,
+                                          digest, sizeof digest, &digestLength))
+        && bindInteger(3, &no) && bindInteger(4, &no) && bindInteger(5, &no) && bindInteger(6, &yes)
+        && bindInteger(7, &created);
     if (!bound || !SQL_SUCCEEDED(SQLExecute(insert))) {
         std::string why = insert.LastError();
         SQLEndTran(SQL_HANDLE_DBC, connection.Dbc(), SQL_ROLLBACK);

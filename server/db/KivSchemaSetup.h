@@ -29,5 +29,4 @@ constexpr long KIV_MAX_UIN = 2147483646;
 // Adds an enabled user who may be added by anyone, with the digest of
 // password and the current time as creation date; an existing UIN is left
 // unchanged. error gets the reason of a failure.
-KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const char* password,
-                            std::string* error);
+KivAddUserResult AddKivUser(const OdbcConnection& connection, long uin, const char* password, std::string* error);

@@ -15,8 +15,8 @@ int GetOdbcError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, char* state, char* tex
         SQLSMALLINT length = 0;
         SQLCHAR sqlState[6] = "";
         SQLCHAR message[1000] = "";
-        SQLRETURN rc = SQLGetDiagRec(h.type, h.handle, 1, sqlState, &native, message,
-                                     SQLSMALLINT(sizeof message), &length);
+        SQLRETURN rc =
+            SQLGetDiagRec(h.type, h.handle, 1, sqlState, &native, message, SQLSMALLINT(sizeof message), &length);
         if (!SQL_SUCCEEDED(rc))
             continue;
         memcpy(state, sqlState, 6);
@@ -59,8 +59,7 @@ int OdbcConnection::Connect(const char* connectString, std::string* error)
         m_env = SQL_NULL_HENV;
         return fail("cannot allocate an ODBC environment");
     }
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
-                                     reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         return fail("cannot select ODBC 3");
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
         m_dbc = SQL_NULL_HDBC;
@@ -69,10 +68,9 @@ int OdbcConnection::Connect(const char* connectString, std::string* error)
     // The driver's completed string is not kept: it repeats the password.
     SQLCHAR completed[512];
     SQLSMALLINT completedLength = 0;
-    SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr,
-                                    reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectString)),
-                                    SQL_NTS, completed, SQLSMALLINT(sizeof completed),
-                                    &completedLength, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc =
+        SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectString)), SQL_NTS,
+                         completed, SQLSMALLINT(sizeof completed), &completedLength, SQL_DRIVER_NOPROMPT);
     SecureZeroMemory(completed, sizeof completed);
     if (!SQL_SUCCEEDED(rc))
         return fail("cannot connect");

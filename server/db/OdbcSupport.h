@@ -9,10 +9,7 @@
 #include <string>
 
 // A statement text as the ODBC calls take it (they do not change it).
-inline SQLCHAR* OdbcText(const char* text)
-{
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
+inline SQLCHAR* OdbcText(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
 // The first diagnostic of the statement, else of the connection, else of the
 // environment (null handles are passed over): the 5-character SQLSTATE into
@@ -36,10 +33,7 @@ public:
     void Disconnect();
     SQLHENV Env() const { return m_env; }
     SQLHDBC Dbc() const { return m_dbc; }
-    std::string LastError(SQLHSTMT stmt = SQL_NULL_HSTMT) const
-    {
-        return DescribeOdbcError(m_env, m_dbc, stmt);
-    }
+    std::string LastError(SQLHSTMT stmt = SQL_NULL_HSTMT) const { return DescribeOdbcError(m_env, m_dbc, stmt); }
 
 private:
     SQLHENV m_env = SQL_NULL_HENV;

@@ -18,21 +18,11 @@ struct BCSearchColumn {
 
 // By the index that travels in the request.
 const BCSearchColumn kColumns[] = {
-    {"uin", BC_SEARCH_NUMBER_TEXT},
-    {"nickname", BC_SEARCH_TEXT},
-    {"firstname", BC_SEARCH_TEXT},
-    {"lastname", BC_SEARCH_TEXT},
-    {"email", BC_SEARCH_TEXT},
-    {"age", BC_SEARCH_NUMBER_TEXT},
-    {"business_city", BC_SEARCH_TEXT},
-    {"business_state", BC_SEARCH_TEXT},
-    {"business_country", BC_SEARCH_CODE},
-    {"business_company", BC_SEARCH_TEXT},
-    {"business_title", BC_SEARCH_TEXT},
-    {"business_department", BC_SEARCH_CODE},
-    {"home_city", BC_SEARCH_TEXT},
-    {"home_state", BC_SEARCH_TEXT},
-    {"home_country", BC_SEARCH_CODE},
+    {"uin", BC_SEARCH_NUMBER_TEXT},       {"nickname", BC_SEARCH_TEXT},       {"firstname", BC_SEARCH_TEXT},
+    {"lastname", BC_SEARCH_TEXT},         {"email", BC_SEARCH_TEXT},          {"age", BC_SEARCH_NUMBER_TEXT},
+    {"business_city", BC_SEARCH_TEXT},    {"business_state", BC_SEARCH_TEXT}, {"business_country", BC_SEARCH_CODE},
+    {"business_company", BC_SEARCH_TEXT}, {"business_title", BC_SEARCH_TEXT}, {"business_department", BC_SEARCH_CODE},
+    {"home_city", BC_SEARCH_TEXT},        {"home_state", BC_SEARCH_TEXT},     {"home_country", BC_SEARCH_CODE},
 };
 
 // Per operator: the comparison of the lower-cased column, whether rows
@@ -45,12 +35,12 @@ struct BCSearchOperator {
 };
 
 const BCSearchOperator kOperators[] = {
-    {" like ?", false, "%", "%"}, // contains
+    {" like ?", false, "%", "%"},    // contains
     {" not like ?", true, "%", "%"}, // does not contain
-    {" = ?", false, "", ""},     // is
-    {" <> ?", true, "", ""},     // is not
-    {" like ?", false, "", "%"}, // begins with
-    {" like ?", false, "%", ""}, // ends with
+    {" = ?", false, "", ""},         // is
+    {" <> ?", true, "", ""},         // is not
+    {" like ?", false, "", "%"},     // begins with
+    {" like ?", false, "%", ""},     // ends with
 };
 
 // The null alternative stays inside the term's own parentheses, so the

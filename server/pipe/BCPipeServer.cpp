@@ -168,8 +168,8 @@ void BCPipeServer::AwaitClientClose()
     m_state = BC_PIPE_CLOSING;
     // A second message or the end of the client's handle completes this
     // read; either ends the connection.
-    if (!ReadFile(m_pipe, m_buffer.GetData(), BC_PIPE_BUFFER_SIZE, nullptr, &m_overlapped) &&
-        GetLastError() == ERROR_IO_PENDING) {
+    if (!ReadFile(m_pipe, m_buffer.GetData(), BC_PIPE_BUFFER_SIZE, nullptr, &m_overlapped)
+        && GetLastError() == ERROR_IO_PENDING) {
         m_pending = 1;
         return;
     }

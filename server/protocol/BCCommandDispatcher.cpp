@@ -49,10 +49,7 @@ void BCCommandDispatcher::HandleRequest(BCServerCore& core, BCOnlineUser* user, 
     (this->*handler)(user, packet);
 }
 
-int BCCommandDispatcher::PostRequest(BCServerPacket* packet)
-{
-    return m_pool ? m_pool->PostRequest(packet) : 0;
-}
+int BCCommandDispatcher::PostRequest(BCServerPacket* packet) { return m_pool ? m_pool->PostRequest(packet) : 0; }
 
 void BCCommandDispatcher::ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet)
 {

@@ -36,8 +36,8 @@ public:
     struct Command {
         uint16_t code;
         uint32_t intake;
-        Handler handler;      // null: acknowledged (as the intake says) and freed
-        uint32_t intakeUin0;  // from a client that gives UIN 0, when it differs
+        Handler handler;     // null: acknowledged (as the intake says) and freed
+        uint32_t intakeUin0; // from a client that gives UIN 0, when it differs
         Handler handlerUin0;
     };
 

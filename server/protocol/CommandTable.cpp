@@ -32,16 +32,16 @@ const D::Command kCommands[] = {
     {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
     {1220, PROLOGUE, &D::HandleExternalsRequest, 0, nullptr},
-    {1230, ACK, nullptr, 0, nullptr},      // tip
+    {1230, ACK, nullptr, 0, nullptr}, // tip
     {1240, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
-    {1260, ACK, nullptr, 0, nullptr},      // connection test
-    {1270, ACK, nullptr, 0, nullptr},      // system messages
+    {1260, ACK, nullptr, 0, nullptr}, // connection test
+    {1270, ACK, nullptr, 0, nullptr}, // system messages
     {1280, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1290, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1300, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1310, ACK, nullptr, 0, nullptr},      // ping
-    {1320, ACK, nullptr, 0, nullptr},      // visibility byte
-    {1330, ACK, nullptr, 0, nullptr},      // owner options
+    {1310, ACK, nullptr, 0, nullptr}, // ping
+    {1320, ACK, nullptr, 0, nullptr}, // visibility byte
+    {1330, ACK, nullptr, 0, nullptr}, // owner options
     {1340, PROLOGUE, &D::HandleAddContact, 0, nullptr},
     {1400, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1410, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},

@@ -220,9 +220,9 @@ void BCCommandDispatcher::StoreUndeliveredMessage(BCServerCore& core, BCOnlineUs
     if (!user || !user->session || !entry)
         return;
     const bool single = entry->GetCommand() == BC_CMD_MESSAGE && !entry->chain;
-    const bool parts = entry->GetCommand() == BC_CMD_MULTIPART && entry->GetPartIndex() == 0 &&
-                       entry->GetInnerCommand() == BC_CMD_MESSAGE && CanStrip(entry) &&
-                       entry->GetLength() >= uint32_t(BC_INNER_BODY) + 4;
+    const bool parts = entry->GetCommand() == BC_CMD_MULTIPART && entry->GetPartIndex() == 0
+                       && entry->GetInnerCommand() == BC_CMD_MESSAGE && CanStrip(entry)
+                       && entry->GetLength() >= uint32_t(BC_INNER_BODY) + 4;
     if (!single && !parts)
         return; // goes with the session
     if (single && entry->GetLength() < 4)

@@ -16,23 +16,23 @@ enum Field : uint8_t { U8 = 1, U16 = 2, U32 = 4, TEXT = 0 };
 
 // The request in order: version, nickname ... reason.
 constexpr Field kFields[BC_REGISTRATION_FIELDS] = {
-    U16,                    // format version
-    TEXT, TEXT, TEXT, TEXT, // nickname, firstname, lastname, email
-    U8,                     // authorize
-    TEXT, TEXT, TEXT,       // home address, city, state
-    U16,                    // home country
-    TEXT, TEXT, TEXT,       // home phone, fax, cell
-    U32,                    // home zip
-    U8, U16, U8, U8, U16,   // gender, age, birth day, month, year
-    TEXT,                   // home web
-    TEXT, TEXT, TEXT,       // business address, city, state
-    U16,                    // business country
-    TEXT, TEXT,             // company, title
-    U32,                    // department
-    TEXT, TEXT, TEXT,       // business phone, fax, pager
-    U32,                    // business zip
-    TEXT,                   // business web
-    TEXT,                   // the applicant's reason
+    U16,                         // format version
+    TEXT, TEXT, TEXT, TEXT,      // nickname, firstname, lastname, email
+    U8,                          // authorize
+    TEXT, TEXT, TEXT,            // home address, city, state
+    U16,                         // home country
+    TEXT, TEXT, TEXT,            // home phone, fax, cell
+    U32,                         // home zip
+    U8,   U16,  U8,   U8,   U16, // gender, age, birth day, month, year
+    TEXT,                        // home web
+    TEXT, TEXT, TEXT,            // business address, city, state
+    U16,                         // business country
+    TEXT, TEXT,                  // company, title
+    U32,                         // department
+    TEXT, TEXT, TEXT,            // business phone, fax, pager
+    U32,                         // business zip
+    TEXT,                        // business web
+    TEXT,                        // the applicant's reason
 };
 
 long FileSize(const char* path)

@@ -64,8 +64,7 @@ void ApplyLogin(BCSession* s, const BCLogin& login, const BCServerPacket& packet
 void LogAddress(uint32_t uin, const sockaddr_in& from)
 {
     const uint8_t* ip = reinterpret_cast<const uint8_t*>(&from.sin_addr.s_addr);
-    WriteServerLog(BC_LOG_DEBUG, "User %d IP %d.%d.%d.%d:%d", int(uin), ip[0], ip[1], ip[2], ip[3],
-                   int(from.sin_port));
+    WriteServerLog(BC_LOG_DEBUG, "User %d IP %d.%d.%d.%d:%d", int(uin), ip[0], ip[1], ip[2], ip[3], int(from.sin_port));
 }
 
 } // namespace
@@ -196,8 +195,8 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
         LogAddress(uin, pending->clientAddress);
         user->state = BC_USER_CHECKING;
         MoveToKeepAliveTail(user, BC_KEEPALIVE_INTERVAL + BC_SIGN_IN_GRACE);
-    } else if (user->state != BC_USER_CHECKING || !user->session ||
-               user->session->clientAddress.sin_addr.s_addr != reply->GetAddressIp()) {
+    } else if (user->state != BC_USER_CHECKING || !user->session
+               || user->session->clientAddress.sin_addr.s_addr != reply->GetAddressIp()) {
         // Only the sign-in that asked, still waiting, from that address.
         return nullptr;
     }

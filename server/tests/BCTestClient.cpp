@@ -204,8 +204,8 @@ bool JoinMultipart(const std::vector<BCTestDatagram>& parts, BCTestDatagram* joi
         return false;
     std::vector<const BCTestDatagram*> ordered(parts.size(), nullptr);
     for (const BCTestDatagram& p : parts) {
-        if (p.command != BC_CMD_MULTIPART || p.body.size() < 2 || p.body[1] != parts.size()
-            || p.body[0] >= parts.size() || ordered[p.body[0]])
+        if (p.command != BC_CMD_MULTIPART || p.body.size() < 2 || p.body[1] != parts.size() || p.body[0] >= parts.size()
+            || ordered[p.body[0]])
             return false;
         ordered[p.body[0]] = &p;
     }

@@ -36,8 +36,8 @@ std::vector<uint8_t> CallPipe(uint16_t command)
     uint8_t request[4] = {1, 0, uint8_t(command), uint8_t(command >> 8)};
     uint8_t reply[64];
     DWORD read = 0;
-    if (!CallNamedPipeA("\\\\.\\pipe\\HubrinPipe", request, sizeof request, reply, sizeof reply, &read, 20000) ||
-        read < 4)
+    if (!CallNamedPipeA("\\\\.\\pipe\\HubrinPipe", request, sizeof request, reply, sizeof reply, &read, 20000)
+        || read < 4)
         return {};
     return std::vector<uint8_t>(reply + 4, reply + read);
 }
@@ -71,8 +71,8 @@ TEST(HubrinProgram, EndsWithoutItsSettingsAndWritesNoLog)
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_TRUE(logs.Files().empty());
     char published[260];
-    EXPECT_EQ(GetRegistryString(HKEY_LOCAL_MACHINE, BuildServiceKeyPath(), "Parameters", "Last Login File",
-                                published, sizeof published),
+    EXPECT_EQ(GetRegistryString(HKEY_LOCAL_MACHINE, BuildServiceKeyPath(), "Parameters", "Last Login File", published,
+                                sizeof published),
               0);
 }
 
@@ -169,5 +169,5 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
     EXPECT_TRUE(has("User Offline 2001"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, HubrinOnDatabase,
-                         testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL), TestDbParamName);
+INSTANTIATE_TEST_SUITE_P(Databases, HubrinOnDatabase, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbParamName);

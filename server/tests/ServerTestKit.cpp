@@ -60,7 +60,6 @@ std::vector<std::string> ReadLines(const std::string& file)
 
 void ReloadGlobalSettings() { GetServerSettings().ReadSettings(BuildServiceKeyPath()); }
 
-
 std::vector<std::string> LogTexts(const TempFolder& folder)
 {
     std::vector<std::string> texts;

@@ -78,4 +78,3 @@ std::string ReadWhole(const std::string& file);
 
 // The global settings read again from the service key.
 void ReloadGlobalSettings();
-

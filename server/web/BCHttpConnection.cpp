@@ -147,8 +147,8 @@ void BCHttpConnection::OnRequest(int status)
 int BCHttpConnection::RequestPage()
 {
     m_pageOut = 1;
-    if (!m_thread->GetMainThread() || !SendThreadMessage(m_thread, BC_MSG_WEB_REQUEST, BC_WEB_WRITE_PAGE,
-                                                         reinterpret_cast<LPARAM>(this))) {
+    if (!m_thread->GetMainThread()
+        || !SendThreadMessage(m_thread, BC_MSG_WEB_REQUEST, BC_WEB_WRITE_PAGE, reinterpret_cast<LPARAM>(this))) {
         m_pageOut = 0;
         Refuse(503);
         return 0;
@@ -191,15 +191,15 @@ void BCHttpConnection::ServeFile()
     else
         status = MapUrlToPath(m_thread->GetConfig().webRoot.c_str(), m_request->url.c_str(), path, sizeof path);
 
-    if (status == BC_PATH_OK && m_needsAuthorization &&
-        !(m_request->scheme && m_request->credentials && CheckAuthorization(m_userName, m_passwordDigest)))
+    if (status == BC_PATH_OK && m_needsAuthorization
+        && !(m_request->scheme && m_request->credentials && CheckAuthorization(m_userName, m_passwordDigest)))
         status = 401;
     const size_t pathLength = strlen(path);
     if (status == BC_PATH_OK && pathLength && path[pathLength - 1] == '/')
         status = 403;
     if (status == BC_PATH_OK) {
-        m_file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        m_file =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         LARGE_INTEGER size;
         if (m_file == INVALID_HANDLE_VALUE || GetFileType(m_file) != FILE_TYPE_DISK || !GetFileSizeEx(m_file, &size)) {
             status = 404;
@@ -250,8 +250,8 @@ void BCHttpConnection::SendFileChunk()
     const int at = m_send.GetPosition();
     m_send.Reserve(at + want + 1);
     DWORD got = 0;
-    if (m_file == INVALID_HANDLE_VALUE || !ReadFile(m_file, m_send.GetBuffer() + at, DWORD(want), &got, nullptr) ||
-        int(got) < want) {
+    if (m_file == INVALID_HANDLE_VALUE || !ReadFile(m_file, m_send.GetBuffer() + at, DWORD(want), &got, nullptr)
+        || int(got) < want) {
         // The file cannot be read to its end: what was sent stays sent.
         LetGoOfRequest();
         m_remaining = 0;
@@ -309,10 +309,7 @@ void BCHttpConnection::OnSent(uintptr_t, int error)
     }
 }
 
-int BCHttpConnection::HasResponsePending() const
-{
-    return m_pageOut || GetQueuedCount() > 0 || m_remaining > 0;
-}
+int BCHttpConnection::HasResponsePending() const { return m_pageOut || GetQueuedCount() > 0 || m_remaining > 0; }
 
 void BCHttpConnection::OnClose(int error)
 {
@@ -365,8 +362,8 @@ void BCHttpConnection::LetGoOfRequest()
 
 int BCHttpConnection::CheckAuthorization(const char* userName, const char* passwordDigest)
 {
-    if (!m_request || !m_request->scheme || !m_request->credentials ||
-        strcasecmp(m_request->scheme->c_str(), "Basic") != 0)
+    if (!m_request || !m_request->scheme || !m_request->credentials
+        || strcasecmp(m_request->scheme->c_str(), "Basic") != 0)
         return 0;
     unsigned char decoded[257];
     size_t n = DecodeBase64(m_request->credentials->c_str(), decoded, 256);

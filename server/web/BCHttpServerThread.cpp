@@ -5,7 +5,8 @@
 #include "ServerClock.h"
 #include "WebMessages.h"
 
-BCHttpListener::BCHttpListener(UINT notice, BCHttpServerThread* thread) : BCEventListenSocket(notice, thread), m_thread(thread)
+BCHttpListener::BCHttpListener(UINT notice, BCHttpServerThread* thread)
+    : BCEventListenSocket(notice, thread), m_thread(thread)
 {
 }
 

@@ -54,9 +54,9 @@ void BCPagePacket::Write(const char* format, ...)
 bool BCPagePacket::Flush()
 {
     DWORD written = 0;
-    bool ok = file.handle != INVALID_HANDLE_VALUE &&
-              WriteFile(file.handle, m_text.data(), DWORD(m_text.size()), &written, nullptr) &&
-              written == m_text.size();
+    bool ok = file.handle != INVALID_HANDLE_VALUE
+              && WriteFile(file.handle, m_text.data(), DWORD(m_text.size()), &written, nullptr)
+              && written == m_text.size();
     m_text.clear();
     return ok;
 }

@@ -75,5 +75,6 @@ void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)
 int BCWebGateway::ReturnPage(BCHttpConnection* connection, int written)
 {
     return PostThreadMessageTo(connection->GetThread(), BC_MSG_WEB_PAGE_DONE,
-                               written ? BC_WEB_PAGE_WRITTEN : BC_WEB_PAGE_FAILED, reinterpret_cast<LPARAM>(connection));
+                               written ? BC_WEB_PAGE_WRITTEN : BC_WEB_PAGE_FAILED,
+                               reinterpret_cast<LPARAM>(connection));
 }

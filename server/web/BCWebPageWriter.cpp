@@ -7,8 +7,7 @@
 #include <new>
 #include <strings.h>
 
-BCWebPageWriter::BCWebPageWriter(BCWebGateway& gateway, BCServerThread& server)
-    : m_gateway(gateway), m_server(server)
+BCWebPageWriter::BCWebPageWriter(BCWebGateway& gateway, BCServerThread& server) : m_gateway(gateway), m_server(server)
 {
 }
 

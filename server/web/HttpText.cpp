@@ -100,8 +100,8 @@ bool IsDeviceName(const char* component, size_t length)
     for (const char* name : kNames)
         if (stem == strlen(name) && strncasecmp(component, name, stem) == 0)
             return true;
-    return stem == 4 && (strncasecmp(component, "com", 3) == 0 || strncasecmp(component, "lpt", 3) == 0) &&
-           component[3] >= '1' && component[3] <= '9';
+    return stem == 4 && (strncasecmp(component, "com", 3) == 0 || strncasecmp(component, "lpt", 3) == 0)
+           && component[3] >= '1' && component[3] <= '9';
 }
 
 // Every component of the decoded path; a page file is refused under any

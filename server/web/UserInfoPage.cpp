@@ -151,8 +151,9 @@ void BCWebPageWriter::WriteInfoPanels(BCPagePacket* page, uint32_t uin)
     const int8_t day = int8_t(home->GetU8());
     const int8_t month = int8_t(home->GetU8());
     const int16_t year = int16_t(home->GetU16());
-    page->Write("<TR><TH ALIGN=LEFT>Gender</TH><TD>%s</TD></TR>\n",
-                gender == 1 ? "Female" : gender != 0 ? "Male" : BC_HTML_NOT_AVAILABLE);
+    page->Write("<TR><TH ALIGN=LEFT>Gender</TH><TD>%s</TD></TR>\n", gender == 1   ? "Female"
+                                                                    : gender != 0 ? "Male"
+                                                                                  : BC_HTML_NOT_AVAILABLE);
     const bool birthday = day > 0 && month > 0;
     if (birthday) {
         page->Write("<TR><TH ALIGN=LEFT>Birthday</TH><TD>%d/%d", month, day);

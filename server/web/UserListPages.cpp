@@ -79,6 +79,6 @@ void BCWebPageWriter::WriteUserRow(BCPagePacket* page, uint32_t uin)
     } else {
         page->Write("<TD>%s</TD>\n", BC_HTML_NOT_AVAILABLE);
     }
-    page->Write("<TD>%s</TD><TD><A HREF=\"get_info?kiv=%u\">Go!</A></TD></TR>\n",
-                GetUserStatusText(GetUserStatus(uin)), uin);
+    page->Write("<TD>%s</TD><TD><A HREF=\"get_info?kiv=%u\">Go!</A></TD></TR>\n", GetUserStatusText(GetUserStatus(uin)),
+                uin);
 }

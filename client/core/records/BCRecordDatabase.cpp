@@ -281,8 +281,8 @@ int BCRecordDatabase::Compact()
     std::vector<uint8_t> data;
     std::vector<uint32_t> offsets;
     std::vector<uint8_t> image;
-    bool built = marker->offset == 0 ||
-                 (ReadRecordFile(m_dataName, old) && uint32_t(old.GetCapacity()) >= marker->offset);
+    bool built =
+        marker->offset == 0 || (ReadRecordFile(m_dataName, old) && uint32_t(old.GetCapacity()) >= marker->offset);
     for (BCIndexEntry* e = m_index.GetFirst(); built && e; e = e->next) {
         offsets.push_back(uint32_t(data.size()));
         if (e->key != RECORD_KEY_FREE && e != marker) {
@@ -297,9 +297,9 @@ int BCRecordDatabase::Compact()
     std::string dataTemp = m_dataName + TEMP;
     std::string indexTemp = m_indexName + TEMP;
     std::string compacted = m_indexName + COMPACTED;
-    if (!built || !WriteNewRecordFile(dataTemp, data.data(), int(data.size())) ||
-        !WriteNewRecordFile(indexTemp, image.data(), int(image.size())) || !MoveRecordFileOver(indexTemp, compacted) ||
-        !MoveRecordFileOver(dataTemp, m_dataName)) {
+    if (!built || !WriteNewRecordFile(dataTemp, data.data(), int(data.size()))
+        || !WriteNewRecordFile(indexTemp, image.data(), int(image.size())) || !MoveRecordFileOver(indexTemp, compacted)
+        || !MoveRecordFileOver(dataTemp, m_dataName)) {
         for (const std::string& name : {dataTemp, indexTemp, compacted})
             RemoveRecordFile(name);
         m_index.Save(m_indexName, m_key); // keep the frees at least

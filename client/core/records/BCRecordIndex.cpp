@@ -60,8 +60,8 @@ bool BCRecordIndex::BuildImage(std::vector<uint8_t>& image, const BCRecordKey& k
     image.push_back(uint8_t(RECORD_FILE_VERSION));
     image.push_back(uint8_t(RECORD_FILE_VERSION >> 8));
     bool empty = dropFree && std::none_of(m_chains.begin(), m_chains.end(), [](const BCIndexEntry* head) {
-        return head->key != RECORD_KEY_FREE && head->key != RECORD_KEY_END;
-    });
+                     return head->key != RECORD_KEY_FREE && head->key != RECORD_KEY_END;
+                 });
     // Compaction that leaves nothing starts over with a cleared index.
     uint32_t initialValue = empty ? 0 : m_initialValue;
     PutInt(image, initialValue);

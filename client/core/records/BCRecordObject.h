@@ -10,7 +10,9 @@
 class BCRecordObject {
 public:
     template <class T>
-    BCRecordObject(T* object) : m_object(Identity(object)), m_target(object), m_serialize(&Call<T>) {}
+    BCRecordObject(T* object) : m_object(Identity(object)), m_target(object), m_serialize(&Call<T>)
+    {
+    }
 
     void Serialize(ZCStream& stream, uint32_t mode) const { m_serialize(m_target, stream, mode); }
     // The object's own address, the same through any of its bases.

@@ -47,9 +47,9 @@ bool ComputeRecordCheck(const void* bytes, int length, uint8_t check[RECORD_CHEC
         return false;
     uint8_t digest[CRYPT_MD5_HASHSIZE];
     // cryptlib hashes through its encipher call; a zero length ends the hash.
-    if ((length && cryptEncrypt(c.md5, const_cast<void*>(bytes), length) != CRYPT_OK) ||
-        cryptEncrypt(c.md5, nullptr, 0) != CRYPT_OK ||
-        cryptGetHashValue(c.md5, digest, sizeof digest) != CRYPT_MD5_HASHSIZE)
+    if ((length && cryptEncrypt(c.md5, const_cast<void*>(bytes), length) != CRYPT_OK)
+        || cryptEncrypt(c.md5, nullptr, 0) != CRYPT_OK
+        || cryptGetHashValue(c.md5, digest, sizeof digest) != CRYPT_MD5_HASHSIZE)
         return false;
     memcpy(check, digest, RECORD_CHECK_SIZE);
     return true;
@@ -58,8 +58,8 @@ bool ComputeRecordCheck(const void* bytes, int length, uint8_t check[RECORD_CHEC
 bool HasValidCheck(const uint8_t* bytes, int length)
 {
     uint8_t check[RECORD_CHECK_SIZE];
-    return length >= RECORD_CHECK_SIZE && ComputeRecordCheck(bytes, length - RECORD_CHECK_SIZE, check) &&
-           memcmp(check, bytes + length - RECORD_CHECK_SIZE, RECORD_CHECK_SIZE) == 0;
+    return length >= RECORD_CHECK_SIZE && ComputeRecordCheck(bytes, length - RECORD_CHECK_SIZE, check)
+           && memcmp(check, bytes + length - RECORD_CHECK_SIZE, RECORD_CHECK_SIZE) == 0;
 }
 
 bool ApplyRecordCipher(const BCRecordKey& key, uint32_t initialValue, uint8_t* bytes, int length)

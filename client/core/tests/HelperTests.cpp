@@ -81,7 +81,7 @@ TEST_F(DateTimeTest, FormatsInTheZoneItIsAskedFor)
     } cases[] = {
         {0, Date(2021, 3, 4), Time(0, 40)},
         {LOCAL_TIME_ZONE, Date(2021, 3, 4), Time(0, 40)},
-        {2, Date(2021, 3, 3), Time(23, 40)},  // an hour west
+        {2, Date(2021, 3, 3), Time(23, 40)}, // an hour west
         {-7, Date(2021, 3, 4), Time(4, 10)}, // three and a half hours east
     };
     for (const auto& c : cases) {
@@ -137,7 +137,7 @@ TEST(TextHelpers, FormatSizesAndAddresses)
     struct Case {
         uint32_t bytes;
         const char* text;
-    } sizes[] = {{0, "0 Bytes"},      {1023, "1023 Bytes"}, {1024, "1 Kb"},
+    } sizes[] = {{0, "0 Bytes"},       {1023, "1023 Bytes"}, {1024, "1 Kb"},
                  {1048575, "1023 Kb"}, {1048576, "1.00 Mb"}, {3670016, "3.50 Mb"}};
     char text[64];
     for (const auto& c : sizes)
@@ -156,9 +156,17 @@ TEST(TextHelpers, CopiesFieldsWithoutReadingPastTheText)
 {
     char buffer[20];
     std::string field(30, 'n');
-    EXPECT_EQ(CopyField((field + "\xFE" "rest").c_str(), buffer, USER_FIELD_SEPARATOR, sizeof buffer), 30);
+    EXPECT_EQ(CopyField((field
+                         + "\xFE"
+                           "rest")
+                            .c_str(),
+                        buffer, USER_FIELD_SEPARATOR, sizeof buffer),
+              30);
     EXPECT_EQ(std::string(buffer), std::string(19, 'n'));
-    EXPECT_EQ(CopyField("nick\xFE" "first\xFE", buffer, USER_FIELD_SEPARATOR, sizeof buffer), 4);
+    EXPECT_EQ(CopyField("nick\xFE"
+                        "first\xFE",
+                        buffer, USER_FIELD_SEPARATOR, sizeof buffer),
+              4);
     EXPECT_STREQ(buffer, "nick");
     EXPECT_EQ(CopyField("no separator", buffer, USER_FIELD_SEPARATOR, sizeof buffer), 12);
     EXPECT_STREQ(buffer, "no separator");
@@ -221,12 +229,17 @@ TEST(Validation, RefusesWithTheClientsTexts)
     } cases[] = {
         {"uin 0", [](CWnd* w) { return ValidateIntegerField("0", "UIN", 1001, 2147483646, w); }, 0,
          "The field UIN is out of range (1001-2147483646)", "Error"},
-        {"uin too long to fit", [](CWnd* w) { return ValidateIntegerField("99999999999999999999999", "UIN", 1001, 2147483646, w); },
-         0, "The field UIN is out of range (1001-2147483646)", "Error"},
-        {"uin just past the top", [](CWnd* w) { return ValidateIntegerField("2147483647", "UIN", 1001, 2147483646, w); }, 0,
+        {"uin too long to fit",
+         [](CWnd* w) { return ValidateIntegerField("99999999999999999999999", "UIN", 1001, 2147483646, w); }, 0,
          "The field UIN is out of range (1001-2147483646)", "Error"},
-        {"uin at the bounds", [](CWnd* w) { return ValidateIntegerField("1001", "UIN", 1001, 2147483646, w) &
-                                                    ValidateIntegerField("2147483646", "UIN", 1001, 2147483646, w); },
+        {"uin just past the top",
+         [](CWnd* w) { return ValidateIntegerField("2147483647", "UIN", 1001, 2147483646, w); }, 0,
+         "The field UIN is out of range (1001-2147483646)", "Error"},
+        {"uin at the bounds",
+         [](CWnd* w) {
+             return ValidateIntegerField("1001", "UIN", 1001, 2147483646, w)
+                    & ValidateIntegerField("2147483646", "UIN", 1001, 2147483646, w);
+         },
          1, nullptr, nullptr},
         {"sign", [](CWnd* w) { return ValidateIntegerField("-5", "Port", 0, 32767, w); }, 0,
          "The field Port is not a valid integer number", "Error"},
@@ -238,8 +251,13 @@ TEST(Validation, RefusesWithTheClientsTexts)
          "The field Socks Port is out of range (0-32767)", "Error"},
         {"time out", [](CWnd* w) { return ValidateIntegerField("29", "Time Out", 30, 9999, w); }, 0,
          "The field Time Out is out of range (30-9999)", "Error"},
-        {"escape", [](CWnd* w) { return ValidateTextBuffer("a\xFE" "b", "Message", 10, 0, w); }, 0,
-         "The field 'Message' can't contain escape chars", "Error"},
+        {"escape",
+         [](CWnd* w) {
+             return ValidateTextBuffer("a\xFE"
+                                       "b",
+                                       "Message", 10, 0, w);
+         },
+         0, "The field 'Message' can't contain escape chars", "Error"},
         {"quote refused", [](CWnd* w) { return ValidateTextBuffer("it's", "URL", 10, 1, w); }, 0,
          "The field 'URL' can't contain the char \"'\" ", "Error"},
         {"quote accepted", [](CWnd* w) { return ValidateTextBuffer("it's", "About", 1, 0, w); }, 1, nullptr, nullptr},

@@ -156,10 +156,8 @@ TEST_F(Preferences, ConnectionTypeIsDynamicOnlyByItsExactName)
         int start, loaded;
         const char* saved;
     } cases[] = {
-        {"Dynamic", nullptr, 9, 10, "Dynamic"},
-        {"dynamic", nullptr, 10, 9, "Permanent"},
-        {"Permanent", "Dynamic", 10, 9, "Permanent"},
-        {nullptr, "Dynamic", 9, 10, "Dynamic"},
+        {"Dynamic", nullptr, 9, 10, "Dynamic"},       {"dynamic", nullptr, 10, 9, "Permanent"},
+        {"Permanent", "Dynamic", 10, 9, "Permanent"}, {nullptr, "Dynamic", 9, 10, "Dynamic"},
         {nullptr, nullptr, 9, 9, "Permanent"},
     };
     for (const auto& c : cases) {
@@ -185,8 +183,8 @@ TEST_F(Preferences, OwnerValuesWinOverDefaultPrefsAndTimeOutHasAFloor)
         const char* name;
         DWORD owner, defaults; // 0: not stored
         int loaded;
-    } timeouts[] = {{"too low", 10, 0, 30}, {"from defaults", 0, 200, 200}, {"neither", 0, 0, 120},
-                    {"owner wins", 90, 200, 90}};
+    } timeouts[] = {
+        {"too low", 10, 0, 30}, {"from defaults", 0, 200, 200}, {"neither", 0, 0, 120}, {"owner wins", 90, 200, 90}};
     for (const auto& c : timeouts) {
         DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
         DeleteRegTree(HKEY_CURRENT_USER, Defaults().c_str());
@@ -240,14 +238,33 @@ TEST_F(Preferences, StatisticsBlockIs68BytesAndCountersAreCut)
     }
     std::string stats = Raw(Prefs(), "Stats");
     ASSERT_EQ(stats.size(), 68u);
-    EXPECT_EQ(Hex(stats), "7a00" "602c4060"
-                          "0200" "0100" "0000" "00000000"   // kind 1
-                          "0000" "0000" "0000" "00000000"   // kind 2
-                          "409c" "0000" "0000" "00000000"   // kind 3
-                          "0000" "0000" "0000" "32000000"   // kind 4
-                          "0000" "0000" "7011" "00000000"   // kind 10
-                          "0100" "0000" "0000"              // received 13, 14, 15
-                          "0100" "46000000");               // chat
+    EXPECT_EQ(Hex(stats), "7a00"
+                          "602c4060"
+                          "0200"
+                          "0100"
+                          "0000"
+                          "00000000" // kind 1
+                          "0000"
+                          "0000"
+                          "0000"
+                          "00000000" // kind 2
+                          "409c"
+                          "0000"
+                          "0000"
+                          "00000000" // kind 3
+                          "0000"
+                          "0000"
+                          "0000"
+                          "32000000" // kind 4
+                          "0000"
+                          "0000"
+                          "7011"
+                          "00000000" // kind 10
+                          "0100"
+                          "0000"
+                          "0000" // received 13, 14, 15
+                          "0100"
+                          "46000000"); // chat
 
     BCPreferences loaded;
     loaded.Load();
@@ -279,8 +296,9 @@ TEST_F(Preferences, WithoutGiveStatsNothingCountsAndTheBlockIsEmpty)
     ZCMemoryStream block;
     prefs.FormatStatistics(block);
     ASSERT_EQ(block.GetPosition(), 68);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(block.GetBuffer()), 68)),
-              "86ff" "602c4060" + std::string(124, '0'));
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(block.GetBuffer()), 68)), "86ff"
+                                                                                "602c4060"
+                                                                                    + std::string(124, '0'));
     EXPECT_EQ(prefs.UpdateActivityFlag(1, 0), 0) << "the byte stays 0";
 }
 
@@ -313,9 +331,18 @@ TEST_F(Preferences, OwnerRecordPartFollowsTheStoredVersion)
     prefs.m_acceptOnlyFromList = 1;
     ZCMemoryStream s;
     prefs.Serialize(s, ZC_MODE_WRIT, 122);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(s.GetBuffer()), size_t(s.GetPosition()))),
-              "0400" "73616d00" "0300" "707700" "0500" "6163637400" "0000" "0400" "706f7000" "1e" "01000000"
-              "00000000");
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(s.GetBuffer()), size_t(s.GetPosition()))), "0400"
+                                                                                                 "73616d00"
+                                                                                                 "0300"
+                                                                                                 "707700"
+                                                                                                 "0500"
+                                                                                                 "6163637400"
+                                                                                                 "0000"
+                                                                                                 "0400"
+                                                                                                 "706f7000"
+                                                                                                 "1e"
+                                                                                                 "01000000"
+                                                                                                 "00000000");
 
     struct Case {
         uint16_t version;
@@ -495,8 +522,10 @@ TEST_F(Preferences, ClientInfoWordCarriesSystemConnectionAndUserType)
         int osKind, connection, giveStats;
         uint16_t word;
     } cases[] = {
-        {95, CONNECTION_PERMANENT, 0, 0x0000}, {31, CONNECTION_PERMANENT, 0, 0x0001},
-        {35, CONNECTION_DIALUP, 0, 0x000A},    {4, CONNECTION_DIALUP, 1, 0x0003 | 0x8 | 0x10 | 0x15 << 5},
+        {95, CONNECTION_PERMANENT, 0, 0x0000},
+        {31, CONNECTION_PERMANENT, 0, 0x0001},
+        {35, CONNECTION_DIALUP, 0, 0x000A},
+        {4, CONNECTION_DIALUP, 1, 0x0003 | 0x8 | 0x10 | 0x15 << 5},
     };
     int savedKind = g_osKind;
     for (const auto& c : cases) {

@@ -49,9 +49,18 @@ TEST(ListItems, StoreTheKindTagAndAnOnlineStateAsOffline)
         int32_t state, readBack;
         const char* bytes;
     } cases[] = {
-        {LIST_KIND_USER, 0, 2, "7a00" "52455355" "02000000"},
-        {LIST_KIND_USER, 3, 3, "7a00" "52455355" "03000000"},
-        {LIST_KIND_SEPARATOR, 10, 10, "7a00" "52504553" "0a000000"},
+        {LIST_KIND_USER, 0, 2,
+         "7a00"
+         "52455355"
+         "02000000"},
+        {LIST_KIND_USER, 3, 3,
+         "7a00"
+         "52455355"
+         "03000000"},
+        {LIST_KIND_SEPARATOR, 10, 10,
+         "7a00"
+         "52504553"
+         "0a000000"},
     };
     for (const auto& c : cases) {
         TestItem item(c.kind, c.state);
@@ -71,7 +80,12 @@ TEST(ListItems, StoreTheKindTagAndAnOnlineStateAsOffline)
 TEST(ListItems, GroupKeepsItsIdNameAndState)
 {
     BCGroup group(17, "Friends");
-    EXPECT_EQ(Written(group), "7a00" "52475247" "09000000" "11000000" "0800" "467269656e647300");
+    EXPECT_EQ(Written(group), "7a00"
+                              "52475247"
+                              "09000000"
+                              "11000000"
+                              "0800"
+                              "467269656e647300");
     ZCMemoryStream s;
     group.Serialize(s, ZC_MODE_WRIT);
     s.Seek(0);
@@ -108,8 +122,10 @@ TEST(UserDetails, EmptyBlockHasTheExactLayoutAndReadsBackAsNull)
     EXPECT_EQ(empty.m_boardUpdated.GetTime(), 0);
     ZCMemoryStream s;
     empty.Serialize(s, ZC_MODE_WRIT, 122);
-    EXPECT_EQ(Hex(s), std::string(9 * 4, '0') + "00000000" + std::string(3 * 4, '0') + "00000000" + "0000" +
-                          "00000000" + "00" "00" + "0000" + "7a0000000000" + "7a0000000000");
+    EXPECT_EQ(Hex(s), std::string(9 * 4, '0') + "00000000" + std::string(3 * 4, '0') + "00000000" + "0000" + "00000000"
+                          + "00"
+                            "00"
+                          + "0000" + "7a0000000000" + "7a0000000000");
 
     BCUserDetails read;
     read.m_company = new char[4]{'o', 'l', 'd', 0};
@@ -137,9 +153,32 @@ TEST(UserDetails, FilledBlockRoundTripsAndCopiesDeeply)
     d.m_boardUpdated.SetTime(2000);
     ZCMemoryStream s;
     d.Serialize(s, ZC_MODE_WRIT, 122);
-    EXPECT_EQ(Hex(s), "0400" "31204100" "0000" "0000" "0000" "0000" "0000" "0000" "0400" "43544f00" "0000"
-                      "62600100" "0000" "0000" "0200" "3900" "39300000" "3100" "07000000" "1f" "0c" "6300"
-                      "7a00" "e8030000" "7a00" "d0070000");
+    EXPECT_EQ(Hex(s), "0400"
+                      "31204100"
+                      "0000"
+                      "0000"
+                      "0000"
+                      "0000"
+                      "0000"
+                      "0000"
+                      "0400"
+                      "43544f00"
+                      "0000"
+                      "62600100"
+                      "0000"
+                      "0000"
+                      "0200"
+                      "3900"
+                      "39300000"
+                      "3100"
+                      "07000000"
+                      "1f"
+                      "0c"
+                      "6300"
+                      "7a00"
+                      "e8030000"
+                      "7a00"
+                      "d0070000");
     s.Seek(0);
     BCUserDetails read;
     read.Serialize(s, ZC_MODE_READ, 108);
@@ -209,7 +248,15 @@ TEST(UserFields, TableAndSearchLines)
     ZCMemoryStream s;
     WriteSearchCriterion(age, s);
     WriteSearchCriterion(country, s);
-    EXPECT_EQ(Hex(s), "00" "0500" "02" "0300" "333000" "01" "0e00" "02" "3100");
+    EXPECT_EQ(Hex(s), "00"
+                      "0500"
+                      "02"
+                      "0300"
+                      "333000"
+                      "01"
+                      "0e00"
+                      "02"
+                      "3100");
 }
 
 TEST(UserDetails, ShortStreamThrowsOutOfSerialize)

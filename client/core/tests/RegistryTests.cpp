@@ -73,9 +73,9 @@ TEST_F(ClientRegistry, ReadsValuesOnlyInTheirOwnForm)
         const char* name;
         DWORD type;
         std::string data;
-        int yesNo;   // -1: refused
+        int yesNo;        // -1: refused
         const char* text; // null: refused
-        int number;  // -1: refused
+        int number;       // -1: refused
     } cases[] = {
         {"yes", REG_SZ, "Yes", 1, "Yes", -1},
         {"yesNul", REG_SZ, std::string("Yes", 4), 1, "Yes", -1},

@@ -5,7 +5,7 @@
 namespace {
 int g_connected = 0;
 int g_enumFails = 0;
-}
+} // namespace
 
 extern "C" void WINAPI SetScriptedConnection(int connected, int enumFails)
 {

@@ -28,8 +28,8 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
 {
     auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     char name[32];
-    if (code == HC_ACTION && g_watcher && call->message == WM_INITDIALOG &&
-        GetClassNameA(call->hwnd, name, sizeof name) && std::string(name) == "#32770") {
+    if (code == HC_ACTION && g_watcher && call->message == WM_INITDIALOG && GetClassNameA(call->hwnd, name, sizeof name)
+        && std::string(name) == "#32770") {
         ShownBox box;
         char text[1024];
         GetWindowTextA(call->hwnd, text, sizeof text);

@@ -165,13 +165,19 @@ TEST_F(WindowRegistry, RemovesGroupsOfEntries)
         Ints left;   // windows whose entries remain
         Ints closed; // windows told to close
     } cases[] = {
-        {"forget a request by key and subkey", [](BCWindowList& l, CWnd* const*) { l.ForgetByKeyAndSubkey(0, 7); },
-         {2, 2, 3}, {}},
-        {"close every entry of a subkey", [](BCWindowList& l, CWnd* const*) { l.CloseAllWithSubkey(7); }, {2, 2, 3},
+        {"forget a request by key and subkey",
+         [](BCWindowList& l, CWnd* const*) { l.ForgetByKeyAndSubkey(0, 7); },
+         {2, 2, 3},
+         {}},
+        {"close every entry of a subkey",
+         [](BCWindowList& l, CWnd* const*) { l.CloseAllWithSubkey(7); },
+         {2, 2, 3},
          {0, 1}},
         {"close all but one kind", [](BCWindowList& l, CWnd* const*) { l.CloseAllExceptKey(0); }, {0, 1, 2, 2}, {3}},
         {"forget a window everywhere", [](BCWindowList& l, CWnd* const* w) { l.ForgetWindow(w[2]); }, {0, 1, 3}, {}},
-        {"close a window's entry", [](BCWindowList& l, CWnd* const* w) { l.CloseWindowEntry(w[2]); }, {0, 1, 2, 3},
+        {"close a window's entry",
+         [](BCWindowList& l, CWnd* const* w) { l.CloseWindowEntry(w[2]); },
+         {0, 1, 2, 3},
          {2}},
         {"forget by subkey", [](BCWindowList& l, CWnd* const*) { l.ForgetBySubkey(7); }, {1, 2, 2, 3}, {}},
     };

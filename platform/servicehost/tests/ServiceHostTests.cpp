@@ -318,18 +318,18 @@ TEST_P(ServerFate, EndsTheServiceWithTheRightCode)
     EXPECT_FALSE(StandinAlive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fates, ServerFate,
-    testing::Values(
-        Fate{"EndsDuringStartUp", "exits", nullptr, Then::Nothing, false, ERROR_SERVICE_SPECIFIC_ERROR,
-             BC_HOST_ENDED_IN_START_UP},
-        Fate{"ProgramMissing", "runs", "C:\\windows\\Hubrin.exe", Then::Nothing, false, ERROR_FILE_NOT_FOUND, 0},
-        Fate{"FolderMissing", "runs", "Z:\\nowhere\\at\\all\\Hubrin.exe", Then::Nothing, false,
-             ERROR_DIRECTORY, 0},
-        Fate{"EndsByItselfWhileRunning", "quits", nullptr, Then::ServerQuits, true, ERROR_SERVICE_SPECIFIC_ERROR,
-             BC_HOST_ENDED_WHILE_RUNNING},
-        Fate{"StoppedThroughItsStopEventFromOutside", "runs", nullptr, Then::StopEventSet, true, NO_ERROR, 0}),
-    [](const testing::TestParamInfo<Fate>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fates, ServerFate,
+                         testing::Values(Fate{"EndsDuringStartUp", "exits", nullptr, Then::Nothing, false,
+                                              ERROR_SERVICE_SPECIFIC_ERROR, BC_HOST_ENDED_IN_START_UP},
+                                         Fate{"ProgramMissing", "runs", "C:\\windows\\Hubrin.exe", Then::Nothing, false,
+                                              ERROR_FILE_NOT_FOUND, 0},
+                                         Fate{"FolderMissing", "runs", "Z:\\nowhere\\at\\all\\Hubrin.exe",
+                                              Then::Nothing, false, ERROR_DIRECTORY, 0},
+                                         Fate{"EndsByItselfWhileRunning", "quits", nullptr, Then::ServerQuits, true,
+                                              ERROR_SERVICE_SPECIFIC_ERROR, BC_HOST_ENDED_WHILE_RUNNING},
+                                         Fate{"StoppedThroughItsStopEventFromOutside", "runs", nullptr,
+                                              Then::StopEventSet, true, NO_ERROR, 0}),
+                         [](const testing::TestParamInfo<Fate>& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceHost, StartThatNeverFinishesIsStoppedAtItsLimit)
 {

@@ -56,8 +56,7 @@ void RoundTrips(uint16_t port)
             ++got;
     }
     t = Seconds(start, Now());
-    printf("bursts of %d: %d of %d acknowledged, %.0f datagrams per second\n", burst, got, burst * bursts,
-           got / t);
+    printf("bursts of %d: %d of %d acknowledged, %.0f datagrams per second\n", burst, got, burst * bursts, got / t);
 }
 
 void ResendPass()

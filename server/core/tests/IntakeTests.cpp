@@ -154,8 +154,8 @@ TEST_F(Intake, MalformedDatagramsAreDroppedAndLogged)
         ASSERT_TRUE(Pump()) << c.what;
         std::vector<BCTestDatagram> got = Received(m_client);
         EXPECT_EQ(got.size(), c.acknowledged ? 1u : 0u) << c.what;
-        EXPECT_NE(Log().find(std::string("Malformed Packet 127.0.0.1:") + std::to_string(m_client.GetLocalPort())
-                             + " " + c.reason + " "),
+        EXPECT_NE(Log().find(std::string("Malformed Packet 127.0.0.1:") + std::to_string(m_client.GetLocalPort()) + " "
+                             + c.reason + " "),
                   std::string::npos)
             << c.what;
     }

@@ -156,8 +156,12 @@ TEST_F(Log, NewFilesBeginByPeriod)
         std::vector<Step> steps;
     } cases[] = {
         {0, {{1, 29, "Kiv000129.log"}, {1, 30, "Kiv000130.log"}, {1, 31, "Kiv000131.log"}}},
-        {1, {{1, 28, "Kiv000128.log"}, {1, 29, "Kiv000128.log"}, {1, 30, "Kiv000130.log"}, {1, 31, "Kiv000130.log"},
-             {2, 1, "Kiv000201.log"}}},
+        {1,
+         {{1, 28, "Kiv000128.log"},
+          {1, 29, "Kiv000128.log"},
+          {1, 30, "Kiv000130.log"},
+          {1, 31, "Kiv000130.log"},
+          {2, 1, "Kiv000201.log"}}},
         {2, {{1, 28, "Kiv000128.log"}, {1, 31, "Kiv000128.log"}, {2, 2, "Kiv000202.log"}}},
     };
     m_key.String("Auto Open Log", "Yes");

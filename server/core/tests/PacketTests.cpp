@@ -135,7 +135,8 @@ TEST(ServerPacket, ResetKeepsHeaderAddressAndBodyBytes)
 TEST(ServerPacket, StripPartHeaderTurnsPartsBackIntoTheRequest)
 {
     std::vector<uint8_t> inner = BCTestClient::BuildDatagram(1110, 40, 5555, 12, {});
-    auto part0 = Received(BCTestClient::BuildDatagram(1490, 40, 5555, 12, BCTestBody().U8(0).U8(2).Bytes(inner).U32(777).Get()));
+    auto part0 =
+        Received(BCTestClient::BuildDatagram(1490, 40, 5555, 12, BCTestBody().U8(0).U8(2).Bytes(inner).U32(777).Get()));
     ASSERT_EQ(part0->StripPartHeader(0), 1);
     EXPECT_EQ(part0->GetCommand(), 1110);
     EXPECT_EQ(part0->GetSequence(), 40);

@@ -99,8 +99,9 @@ protected:
     // Stores a message as the main thread posts one.
     void Store(uint32_t from, uint32_t to, const std::string& text, BCServerPacket* parts = nullptr)
     {
-        Reply r = Run(270, from, BCTestBody().U32(to).U16(1).U16(uint16_t(text.size() + 1)).Bytes({text.begin(), text.end()}),
-                      parts);
+        Reply r =
+            Run(270, from, BCTestBody().U32(to).U16(1).U16(uint16_t(text.size() + 1)).Bytes({text.begin(), text.end()}),
+                parts);
         ASSERT_EQ(r.packet->GetCommand(), 0);
     }
     uint32_t Now() const { return m_clock.clock.now; }
@@ -127,8 +128,12 @@ TEST_P(Executors, SignInCheckAnswersByPasswordAndAccount)
         uint16_t command;
         const char* text; // of 880
     } cases[] = {
-        {2001, "secret1", 90, nullptr},   {2001, "secret2", 100, nullptr}, {9999, "secret1", 100, nullptr},
-        {2001, "secret1x", 100, nullptr}, {2001, "", 100, nullptr},        {2002, "secret2", 880, "Ask the desk"},
+        {2001, "secret1", 90, nullptr},
+        {2001, "secret2", 100, nullptr},
+        {9999, "secret1", 100, nullptr},
+        {2001, "secret1x", 100, nullptr},
+        {2001, "", 100, nullptr},
+        {2002, "secret2", 880, "Ask the desk"},
         {2003, "secret3", 880, "Closed for all"},
     };
     for (const auto& c : cases) {
@@ -140,8 +145,8 @@ TEST_P(Executors, SignInCheckAnswersByPasswordAndAccount)
         BodyReader body(r.packet);
         if (c.command == 90) {
             EXPECT_EQ(r.packet->GetLength(), 6u);
-            EXPECT_EQ(body.U8(), 1);  // must change the password
-            EXPECT_EQ(body.U8(), 1);  // may broadcast
+            EXPECT_EQ(body.U8(), 1); // must change the password
+            EXPECT_EQ(body.U8(), 1); // may broadcast
             EXPECT_EQ(body.U32(), 7u);
         } else if (c.command == 880) {
             EXPECT_EQ(body.String(), c.text);
@@ -186,13 +191,35 @@ TEST_P(Executors, DetailsAreStoredAndReadBack)
               480);
     EXPECT_EQ(Run(1300, 2001, BCTestBody().U8(1)).packet->GetCommand(), 500);
     Reply business = Run(1400, 2001,
-                         BCTestBody().String("1 Main St").String("Springfield").String("IL").U16(1).String("Acme")
-                             .String("Engineer").U32(12).String("555-1").String("555-2").String("555-3").U32(62701));
+                         BCTestBody()
+                             .String("1 Main St")
+                             .String("Springfield")
+                             .String("IL")
+                             .U16(1)
+                             .String("Acme")
+                             .String("Engineer")
+                             .U32(12)
+                             .String("555-1")
+                             .String("555-2")
+                             .String("555-3")
+                             .U32(62701));
     EXPECT_EQ(business.packet->GetCommand(), 620);
     EXPECT_EQ(BodyReader(business.packet).U32(), 12u);
     EXPECT_EQ(Run(1410, 2001,
-                  BCTestBody().String("2 Elm St").String("Shelbyville").String("IN").U16(uint16_t(-1)).String("h1")
-                      .String("h2").String("h3").U32(46176).U8(1).U16(34).U8(5).U8(6).U16(1966))
+                  BCTestBody()
+                      .String("2 Elm St")
+                      .String("Shelbyville")
+                      .String("IN")
+                      .U16(uint16_t(-1))
+                      .String("h1")
+                      .String("h2")
+                      .String("h3")
+                      .U32(46176)
+                      .U8(1)
+                      .U16(34)
+                      .U8(5)
+                      .U8(6)
+                      .U16(1966))
                   .packet->GetCommand(),
               640);
     EXPECT_EQ(Run(1420, 2001, BCTestBody().String("http://home")).packet->GetCommand(), 660);
@@ -459,8 +486,7 @@ TEST_P(Executors, AFailingStatementIsLoggedAndAnsweredAsAFailure)
     AddUser(2001, "secret1");
     Sql("drop table kivusers_tb");
     EXPECT_EQ(Run(1120, 3000, BCTestBody().U32(2001)).packet->GetCommand(), 300);
-    EXPECT_EQ(Run(1290, 2001, BCTestBody().String("a").String("b").String("c").String("d")).packet->GetCommand(),
-              490);
+    EXPECT_EQ(Run(1290, 2001, BCTestBody().String("a").String("b").String("c").String("d")).packet->GetCommand(), 490);
     std::string log = Log();
     EXPECT_NE(log.find(" ODBC Get Info "), std::string::npos) << log;
     EXPECT_NE(log.find(" ODBC Update User Info "), std::string::npos) << log;
@@ -530,7 +556,8 @@ protected:
         };
         for (const char* row : rows)
             Sql(std::string("insert into kivusers_tb (uin, nickname, firstname, lastname, email, age, "
-                            "business_country, home_country, authorize) values (") + row + ")");
+                            "business_country, home_country, authorize) values (")
+                + row + ")");
     }
     struct Found {
         std::vector<uint32_t> uins; // sorted
@@ -678,4 +705,3 @@ TEST_P(Search, AFailingQueryIsLoggedAndAnsweredIncomplete)
 }
 
 KIV_DATABASE_SUITE(Search);
-

@@ -47,6 +47,6 @@ protected:
     OdbcConnection m_sql;
 };
 
-#define KIV_DATABASE_SUITE(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Databases, Suite, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL), \
+#define KIV_DATABASE_SUITE(Suite)                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Databases, Suite, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),            \
                              TestDbParamName)

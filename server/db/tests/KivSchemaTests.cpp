@@ -42,15 +42,14 @@ protected:
     std::vector<std::string> Create(int expected = 1)
     {
         std::vector<std::string> lines;
-        EXPECT_EQ(CreateKivSchema(m_connection, [&](const std::string& line) { lines.push_back(line); }),
-                  expected);
+        EXPECT_EQ(CreateKivSchema(m_connection, [&](const std::string& line) { lines.push_back(line); }), expected);
         return lines;
     }
 
     static size_t CountStarting(const std::vector<std::string>& lines, const std::string& start)
     {
-        return size_t(std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
+        return size_t(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
     }
 
     TestDatabase m_db{GetParam()};
@@ -124,9 +123,12 @@ TEST_P(KivSchemaOnDatabase, AddsAUserWithAPasswordDigest)
     char password[PASSWORD_DIGEST_SIZE] = "";
     SQLINTEGER flags[5] = {-1, -1, -1, -1, -1};
     SQLLEN lengths[6] = {};
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(
-        stmt, OdbcText("select password,canbroadcast,mustchangepass,disabled,authorize,createdate "
-                       "from kivusers_tb where uin = 1001"), SQL_NTS))) << stmt.LastError();
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLExecDirect(stmt,
+                      OdbcText("select password,canbroadcast,mustchangepass,disabled,authorize,createdate "
+                               "from kivusers_tb where uin = 1001"),
+                      SQL_NTS)))
+        << stmt.LastError();
     SQLBindCol(stmt, 1, SQL_C_CHAR, password, sizeof password, &lengths[0]);
     for (SQLUSMALLINT i = 0; i < 5; ++i)
         SQLBindCol(stmt, i + 2, SQL_C_SLONG, &flags[i], 0, &lengths[i + 1]);
@@ -135,10 +137,10 @@ TEST_P(KivSchemaOnDatabase, AddsAUserWithAPasswordDigest)
     EXPECT_EQ(VerifyPasswordDigest("secret", password), 1) << password;
     EXPECT_EQ(VerifyPasswordDigest("Secret", password), 0);
     EXPECT_EQ(lengths[0], SQLLEN(strlen(password)));
-    EXPECT_EQ(flags[0], 0);  // canbroadcast
-    EXPECT_EQ(flags[1], 0);  // mustchangepass
-    EXPECT_EQ(flags[2], 0);  // disabled
-    EXPECT_EQ(flags[3], 1);  // authorize
+    EXPECT_EQ(flags[0], 0); // canbroadcast
+    EXPECT_EQ(flags[1], 0); // mustchangepass
+    EXPECT_EQ(flags[2], 0); // disabled
+    EXPECT_EQ(flags[3], 1); // authorize
     EXPECT_GT(flags[4], 1600000000);
 
     // The existing user keeps his password; UINs outside the range are refused.

@@ -37,13 +37,14 @@ protected:
         OdbcStatement insert(m_connection);
         ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(
             insert, OdbcText("insert into kivusers_tb (uin,nickname,firstname,email,business_zip) values (?,?,?,?,?)"),
-            SQL_NTS))) << insert.LastError();
+            SQL_NTS)))
+            << insert.LastError();
         UserRow buffer;
         SQLLEN nts = SQL_NTS;
         // The nickname goes without a length indicator (a NUL-terminated
         // text), the others with SQL_NTS; the zip may be SQL NULL.
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                                   &buffer.uin, 0, nullptr)));
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &buffer.uin, 0, nullptr)));
         ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0,
                                                    buffer.nickname, sizeof buffer.nickname, nullptr)));
         ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(insert, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0,
@@ -73,11 +74,11 @@ protected:
         strcpy(parameter, value);
         SQLINTEGER uin = 0;
         SQLLEN uinLength = 0;
-        if (!SQL_SUCCEEDED(SQLPrepare(find, OdbcText(sql.c_str()), SQL_NTS)) ||
-            !SQL_SUCCEEDED(SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 60, 0, parameter,
-                                            sizeof parameter, nullptr)) ||
-            !SQL_SUCCEEDED(SQLBindCol(find, 1, SQL_C_SLONG, &uin, 0, &uinLength)) ||
-            !SQL_SUCCEEDED(SQLExecute(find)))
+        if (!SQL_SUCCEEDED(SQLPrepare(find, OdbcText(sql.c_str()), SQL_NTS))
+            || !SQL_SUCCEEDED(SQLBindParameter(find, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 60, 0, parameter,
+                                               sizeof parameter, nullptr))
+            || !SQL_SUCCEEDED(SQLBindCol(find, 1, SQL_C_SLONG, &uin, 0, &uinLength))
+            || !SQL_SUCCEEDED(SQLExecute(find)))
             return "error: " + find.LastError();
         std::string found;
         while (SQL_SUCCEEDED(SQLFetch(find)))
@@ -92,7 +93,10 @@ protected:
 const UserRow kUsers[] = {
     {1001, "O'Neil", "Sean", "sean@example.org", 12345, 0},
     {1002, "back\\slash", "\"Doc\"; drop", "x'); delete from kivusers_tb; --", 0, SQL_NULL_DATA},
-    {1003, "Ren\xe9" "e", "Ann", "ann@example.org", -1, 0},
+    {1003,
+     "Ren\xe9"
+     "e",
+     "Ann", "ann@example.org", -1, 0},
 };
 
 } // namespace
@@ -104,8 +108,8 @@ TEST_P(OdbcOnDatabase, BoundParametersAndColumnsRoundTrip)
     ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(
         select, OdbcText("select nickname,firstname,email,business_zip from kivusers_tb where uin = ?"), SQL_NTS)));
     UserRow row;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(select, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                               &row.uin, 0, nullptr)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLBindParameter(select, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &row.uin, 0, nullptr)));
     SQLBindCol(select, 1, SQL_C_CHAR, row.nickname, sizeof row.nickname, &row.nicknameLength);
     SQLBindCol(select, 2, SQL_C_CHAR, row.firstname, sizeof row.firstname, &row.firstnameLength);
     SQLBindCol(select, 3, SQL_C_CHAR, row.email, sizeof row.email, &row.emailLength);
@@ -159,7 +163,7 @@ TEST_P(OdbcOnDatabase, ALongTextPartRoundTrips)
     SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &part, 0, nullptr);
     SQLBindParameter(insert, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 470, 0, body, sizeof body, nullptr);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(insert))) << insert.LastError();
-    body[0] = '\0';  // an empty part is a text too
+    body[0] = '\0'; // an empty part is a text too
     part = 1;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(insert))) << insert.LastError();
 
@@ -193,12 +197,14 @@ TEST_P(OdbcOnDatabase, CommitAndRollbackDecideWhatOthersSee)
     ASSERT_TRUE(other.Connect(m_db.ConnectString().c_str(), &error)) << error;
     const char* count = "select count(*) from kivdisable_tb";
 
-    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (1,'one')", &error)) << error;
+    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (1,'one')", &error))
+        << error;
     EXPECT_EQ(QueryNumber(other, count), 0);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Dbc(), SQL_ROLLBACK)));
     EXPECT_EQ(QueryNumber(m_connection, count), 0);
 
-    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (2,'two')", &error)) << error;
+    ASSERT_TRUE(ExecuteDirect(m_connection, "insert into kivdisable_tb (uin,message) values (2,'two')", &error))
+        << error;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_connection.Dbc(), SQL_COMMIT)));
     EXPECT_EQ(QueryNumber(other, count), 1);
     EXPECT_EQ(QueryNumber(other, "select uin from kivdisable_tb"), 2);
@@ -208,9 +214,9 @@ TEST_P(OdbcOnDatabase, CommitAndRollbackDecideWhatOthersSee)
 TEST_P(OdbcOnDatabase, FailedConnectsSayWhyAndLeaveNoHandles)
 {
     std::string good = m_db.ConnectString();
-    std::string broken = GetParam() == TestDbKind::SQLite
-        ? "DRIVER=SQLite3;Database=/nonexistent/folder/kiv.db"
-        : good.substr(0, good.find(";Pwd=")) + ";Pwd=wrong" + good.substr(good.find(";ConnSettings"));
+    std::string broken = GetParam() == TestDbKind::SQLite ? "DRIVER=SQLite3;Database=/nonexistent/folder/kiv.db"
+                                                          : good.substr(0, good.find(";Pwd=")) + ";Pwd=wrong"
+                                                                + good.substr(good.find(";ConnSettings"));
     for (const std::string& connect : {broken, std::string("DRIVER={No Such Driver};Database=x")}) {
         OdbcConnection connection;
         std::string error;

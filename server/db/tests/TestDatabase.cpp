@@ -9,22 +9,13 @@ namespace {
 
 std::atomic<int> g_counter{0};
 
-std::string UniqueName()
-{
-    return "kt_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++g_counter);
-}
+std::string UniqueName() { return "kt_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++g_counter); }
 
 } // namespace
 
-const char* TestDbKindName(TestDbKind kind)
-{
-    return kind == TestDbKind::SQLite ? "SQLite" : "PostgreSQL";
-}
+const char* TestDbKindName(TestDbKind kind) { return kind == TestDbKind::SQLite ? "SQLite" : "PostgreSQL"; }
 
-std::string TestDbParamName(const testing::TestParamInfo<TestDbKind>& info)
-{
-    return TestDbKindName(info.param);
-}
+std::string TestDbParamName(const testing::TestParamInfo<TestDbKind>& info) { return TestDbKindName(info.param); }
 
 TestDatabase::TestDatabase(TestDbKind kind)
 {

@@ -34,9 +34,9 @@ std::string TestDbParamName(const testing::TestParamInfo<TestDbKind>& info);
 
 // Opens a test's database or stops the test: a skip when PostgreSQL is not
 // configured, otherwise a failure that says why it is missing.
-#define KIV_REQUIRE_DATABASE(db)                                   \
-    do {                                                           \
-        if ((db).NotConfigured())                                  \
-            GTEST_SKIP() << (db).Problem();                        \
-        ASSERT_TRUE((db).Ready()) << (db).Problem();               \
+#define KIV_REQUIRE_DATABASE(db)                                                                                       \
+    do {                                                                                                               \
+        if ((db).NotConfigured())                                                                                      \
+            GTEST_SKIP() << (db).Problem();                                                                            \
+        ASSERT_TRUE((db).Ready()) << (db).Problem();                                                                   \
     } while (0)

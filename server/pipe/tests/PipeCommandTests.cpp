@@ -20,12 +20,22 @@ const std::string kServerMessage = AdminText("Subject" + kSep + "Body" + kSep + 
 
 std::vector<uint8_t> MessageBody(uint32_t uin, const std::string& text, int length = -1)
 {
-    return BCTestBody().U32(uin).U16(9).U16(uint16_t(length < 0 ? text.size() : size_t(length))).Bytes(Bytes(text)).Get();
+    return BCTestBody()
+        .U32(uin)
+        .U16(9)
+        .U16(uint16_t(length < 0 ? text.size() : size_t(length)))
+        .Bytes(Bytes(text))
+        .Get();
 }
 
 std::vector<uint8_t> BroadcastBody(uint32_t category, const std::string& text, int length = -1)
 {
-    return BCTestBody().U16(20).U32(category).U16(uint16_t(length < 0 ? text.size() : size_t(length))).Bytes(Bytes(text)).Get();
+    return BCTestBody()
+        .U16(20)
+        .U32(category)
+        .U16(uint16_t(length < 0 ? text.size() : size_t(length)))
+        .Bytes(Bytes(text))
+        .Get();
 }
 
 std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
@@ -132,8 +142,7 @@ TEST_F(PipeRig, SendsAWellFormedMessageAsUinOne)
     EXPECT_EQ(c.text, Bytes(kMessage)) << "passed on byte for byte";
 
     m_messaging.deliverResult = 0; // delivery could do nothing with it
-    EXPECT_EQ(ReplyBody(Call(PipeRequest(BC_PIPE_SEND_MESSAGE, MessageBody(4100, kMessage)))),
-              std::vector<uint8_t>{0});
+    EXPECT_EQ(ReplyBody(Call(PipeRequest(BC_PIPE_SEND_MESSAGE, MessageBody(4100, kMessage)))), std::vector<uint8_t>{0});
 }
 
 TEST_F(PipeRig, BroadcastsAWellFormedServerMessage)

@@ -26,7 +26,6 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 uint64_t g_ticks = 0;
 uint64_t Ticks() { return g_ticks; }
 
-
 class PipeDelivery : public DbServerRig {
 protected:
     static BCDatabasePoolPart* MakePool(BCServerThread& thread)
@@ -69,7 +68,8 @@ protected:
         DbServerRig::TearDown();
     }
 
-    template <typename Condition> bool ServeUntil(Condition done)
+    template <typename Condition>
+    bool ServeUntil(Condition done)
     {
         for (int i = 0; i < 1000; ++i) {
             if (done())
@@ -152,7 +152,10 @@ protected:
     {
         return r.bytes.size() < 4 ? std::vector<uint8_t>{} : std::vector<uint8_t>(r.bytes.begin() + 4, r.bytes.end());
     }
-    long StoredRows(uint32_t to) { return Number("select count(*) from kivmsgs_tb where touin = " + std::to_string(to)); }
+    long StoredRows(uint32_t to)
+    {
+        return Number("select count(*) from kivmsgs_tb where touin = " + std::to_string(to));
+    }
 
     static PipeDelivery* s_rig;
     BCCommandDispatcher m_dispatcher;
@@ -206,8 +209,8 @@ TEST_P(PipeDelivery, ABroadcastReachesTheCategorysOnLineUsersOnThePeriodicPass)
     SignInOnline(2003, "pwc");
     SignInOnline(2004, "pwd");
     const std::string text = AdminText("Subject" + kSep + "Body" + kSep + "http://x" + kSep + "Go");
-    EXPECT_EQ(ReplyBody(Call(PipeRequest(BC_PIPE_BROADCAST, BCTestBody().U16(20).U32(3).U16(uint16_t(text.size()))
-                                                                  .Bytes(Bytes(text)).Get()))),
+    EXPECT_EQ(ReplyBody(Call(PipeRequest(
+                  BC_PIPE_BROADCAST, BCTestBody().U16(20).U32(3).U16(uint16_t(text.size())).Bytes(Bytes(text)).Get()))),
               std::vector<uint8_t>{1});
     EXPECT_TRUE(Later(2002).empty()) << "queued until the pass";
     m_clock.clock.Advance(10);
@@ -234,7 +237,8 @@ TEST_P(PipeDelivery, AStoredServerMessageIsFetchedByTheCategorysOnLineUsersAfter
     SignInOnline(2003, "pwc");
     const uint32_t now = ServerNow();
     Sql("insert into kivservermsg_tb (fromuin, message_date, message_cat, message_size, message_part, "
-        "message_type, message_body) values (1, " + std::to_string(now) + ", 3, 1, 0, 20, 'Subject')");
+        "message_type, message_body) values (1, "
+        + std::to_string(now) + ", 3, 1, 0, 20, 'Subject')");
     PipeCaller caller(BC_PIPE_NAME);
     caller.Start(PipeRequest(BC_PIPE_SERVER_MESSAGE_STORED, BCTestBody().U32(now).U16(20).U32(3).Get()));
     ASSERT_TRUE(ServeUntil([&] { return m_pipe.IsPaused() != 0; }));

@@ -16,8 +16,8 @@ bool Admits(HANDLE token, PSECURITY_DESCRIPTOR descriptor)
     PRIVILEGE_SET privileges;
     DWORD privilegesLength = sizeof privileges, granted = 0;
     BOOL status = FALSE;
-    return AccessCheck(descriptor, token, wanted, &mapping, &privileges, &privilegesLength, &granted, &status) &&
-           status;
+    return AccessCheck(descriptor, token, wanted, &mapping, &privileges, &privilegesLength, &granted, &status)
+           && status;
 }
 
 // This process's token as an impersonation token; with the Administrators

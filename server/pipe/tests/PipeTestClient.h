@@ -11,8 +11,8 @@
 std::vector<uint8_t> PipeRequest(uint16_t command, const std::vector<uint8_t>& body = {});
 
 struct PipeReply {
-    bool ok = false;     // the call succeeded
-    DWORD error = 0;     // its error when it did not
+    bool ok = false; // the call succeeded
+    DWORD error = 0; // its error when it did not
     std::vector<uint8_t> bytes;
 };
 

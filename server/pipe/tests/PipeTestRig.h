@@ -52,7 +52,8 @@ protected:
     // Serves the main thread's wait set until the caller is done.
     void Serve(PipeCaller& caller);
     // Serves until the condition holds; false when it never did.
-    template <typename Condition> bool ServeUntil(Condition condition)
+    template <typename Condition>
+    bool ServeUntil(Condition condition)
     {
         for (int i = 0; i < 2000; ++i) {
             if (condition())

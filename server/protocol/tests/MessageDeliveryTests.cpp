@@ -110,7 +110,10 @@ protected:
         }
     }
 
-    long StoredRows(uint32_t to) { return Number("select count(*) from kivmsgs_tb where touin = " + std::to_string(to)); }
+    long StoredRows(uint32_t to)
+    {
+        return Number("select count(*) from kivmsgs_tb where touin = " + std::to_string(to));
+    }
     // Serves the database threads' answers until the rows are there.
     bool ServeUntilStored(uint32_t to, long rows)
     {
@@ -182,7 +185,7 @@ TEST_P(MessageFlow, MessagesFromThePipeGoInOneDatagramUpTo470BytesAndInPartsBeyo
     SignInOnline(B, "pwb");
     const struct {
         size_t length;
-        size_t parts; // 0: one 260
+        size_t parts;     // 0: one 260
         size_t lastChunk; // the first part's text is 462 bytes behind the head
     } cases[] = {{1, 0, 0}, {470, 0, 0}, {471, 2, 9}, {932, 2, 470}, {933, 3, 1}};
     for (const auto& c : cases) {
@@ -431,11 +434,7 @@ TEST_P(MessageFlow, UserBroadcastsReachTheOnLineUsersOfTheirDepartmentButNeverTh
         uint32_t department;
         std::vector<uint32_t> reached;
     } cases[] = {
-        {A, 0, {B, C}},
-        {A, 3, {B}},
-        {A, 5, {C}},
-        {A, 9, {}},
-        {B, 0, {}}, // may not broadcast
+        {A, 0, {B, C}}, {A, 3, {B}}, {A, 5, {C}}, {A, 9, {}}, {B, 0, {}}, // may not broadcast
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.sender) + " to " + std::to_string(c.department));
@@ -524,7 +523,8 @@ TEST_P(MessageFlow, AnAnnouncedServerMessageIsFetchedByTheCategorysOnLineUsers)
     SignInOnline(C, "pwc");
     const uint32_t now = ServerNow();
     Sql("insert into kivservermsg_tb (fromuin, message_date, message_cat, message_size, message_part, "
-        "message_type, message_body) values (1, " + std::to_string(now) + ", 3, 1, 0, 20, 'news')");
+        "message_type, message_body) values (1, "
+        + std::to_string(now) + ", 3, 1, 0, 20, 'news')");
     m_dispatcher.AnnounceServerMessage(now, 20, 3);
     ServeReplies();
     std::vector<BCTestDatagram> got = Received(Client(B));

@@ -184,12 +184,9 @@ TEST_P(PresenceFlow, SignInAnnouncementsFollowThePrivacyLists)
         Uins listed;
         Heard toA, toC;
     } cases[] = {
-        {0, online, 1700, {A}, none, online},
-        {0, online, 1710, {A}, none, none},
-        {0x100, none, 1710, {A}, online, none},
-        {0x100, none, 1700, {A}, none, none},
-        {0x100000, none, 1700, {}, online, online},
-        {0x100000 | 0x100, none, 1710, {C}, none, online},
+        {0, online, 1700, {A}, none, online},       {0, online, 1710, {A}, none, none},
+        {0x100, none, 1710, {A}, online, none},     {0x100, none, 1700, {A}, none, none},
+        {0x100000, none, 1700, {}, online, online}, {0x100000 | 0x100, none, 1710, {C}, none, online},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("status " + std::to_string(c.status) + ", " + std::to_string(c.request));
@@ -224,11 +221,8 @@ TEST_P(PresenceFlow, AnAddedContactIsReportedAsItsChoicesAllow)
         uint16_t request; // B's list naming A, or 0
         Heard afterList, onAdd;
     } cases[] = {
-        {0, online, 0, none, online},
-        {0x100000, none, 0, none, online},
-        {0, online, 1700, none, none},
-        {0x100, none, 0, none, none},
-        {0x100, none, 1710, online, online},
+        {0, online, 0, none, online}, {0x100000, none, 0, none, online},   {0, online, 1700, none, none},
+        {0x100, none, 0, none, none}, {0x100, none, 1710, online, online},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("status " + std::to_string(c.status) + ", " + std::to_string(c.request));

@@ -33,8 +33,8 @@ BCTestBody RegistrationBody(const std::string& nickname, const std::string& reas
 std::vector<std::string> ReadRequestFile(const std::string& path)
 {
     enum { S, B, W, D };
-    static const int layout[] = {W, S, S, S, S, B, S, S, S, W, S, S, S, D, B, W, B, B, W, S,
-                                 S, S, S, W, S, S, D, S, S, S, D, S, S, W, D};
+    static const int layout[] = {W, S, S, S, S, B, S, S, S, W, S, S, S, D, B, W, B, B,
+                                 W, S, S, S, S, W, S, S, D, S, S, S, D, S, S, W, D};
     std::vector<std::string> entries;
     ZCFileStream file;
     try {
@@ -51,9 +51,9 @@ std::vector<std::string> ReadRequestFile(const std::string& path)
                     entry += text ? text : "(null)";
                     delete[] text;
                 } else {
-                    entry += std::to_string(kind == B ? file.ReadByte()
-                                          : kind == W ? uint32_t(uint16_t(file.ReadShort()))
-                                                      : uint32_t(file.ReadInt()));
+                    entry += std::to_string(kind == B   ? file.ReadByte()
+                                            : kind == W ? uint32_t(uint16_t(file.ReadShort()))
+                                                        : uint32_t(file.ReadInt()));
                 }
                 entry += "|";
             }
@@ -67,9 +67,10 @@ std::vector<std::string> ReadRequestFile(const std::string& path)
 
 std::string ExpectedEntry(const std::string& nickname, const std::string& reason, uint32_t time)
 {
-    return "122|" + nickname + "|Jo|Lee|jo@x.org|1|2 Elm St|Shelbyville|IN|49|555-1|555-2|555-3|46176|2|34|5|6|66|"
-           "http://home|1 Main St|Springfield|IL|1|Acme|Engineer|12|555-4|555-5|555-6|62701|http://work|" + reason +
-           "|1|" + std::to_string(time) + "|";
+    return "122|" + nickname
+           + "|Jo|Lee|jo@x.org|1|2 Elm St|Shelbyville|IN|49|555-1|555-2|555-3|46176|2|34|5|6|66|"
+             "http://home|1 Main St|Springfield|IL|1|Acme|Engineer|12|555-4|555-5|555-6|62701|http://work|"
+           + reason + "|1|" + std::to_string(time) + "|";
 }
 
 class Registration : public SignInRig {
@@ -163,9 +164,8 @@ TEST_P(Registration, AnAcceptedRequestIsAppendedAsTheAdministrationProgramReadsI
     // No duplicate check: the same request again is a second entry.
     m_clock.clock.Advance(60);
     EXPECT_EQ(Register(m_client, body), "Registration OK");
-    EXPECT_EQ(ReadRequestFile(m_file),
-              (std::vector<std::string>{ExpectedEntry("jolee", "Starting Monday", now),
-                                        ExpectedEntry("jolee", "Starting Monday", now + 60)}));
+    EXPECT_EQ(ReadRequestFile(m_file), (std::vector<std::string>{ExpectedEntry("jolee", "Starting Monday", now),
+                                                                 ExpectedEntry("jolee", "Starting Monday", now + 60)}));
     EXPECT_EQ(m_core.GetAddressTable().GetCount(), 1);
     EXPECT_EQ(m_core.GetUserTable().Find(0), nullptr);
 }
@@ -273,8 +273,8 @@ TEST_P(Registration, RequestsInPartsFromTwoAddressesAreAssembledApart)
     EXPECT_EQ(m_core.GetAddressTable().GetCount(), 2);
 
     const uint32_t now = m_clock.clock.now;
-    EXPECT_EQ(ReadRequestFile(m_file), (std::vector<std::string>{ExpectedEntry("first", reasonA, now),
-                                                                 ExpectedEntry("second", reasonB, now)}));
+    EXPECT_EQ(ReadRequestFile(m_file),
+              (std::vector<std::string>{ExpectedEntry("first", reasonA, now), ExpectedEntry("second", reasonB, now)}));
 
     // Refused in parts as in one datagram.
     m_key.String("Get Register Request", "No");
@@ -350,8 +350,8 @@ TEST_P(Registration, TheRegistrationInformationComesInParts)
             EXPECT_EQ(b.String(), "Department number " + std::to_string(i));
         }
         const std::vector<std::string> texts = c.copyDetails
-            ? std::vector<std::string>{"1 Main St", "Springfield", "IL", "Acme"}
-            : std::vector<std::string>{"", "", "", ""};
+                                                   ? std::vector<std::string>{"1 Main St", "Springfield", "IL", "Acme"}
+                                                   : std::vector<std::string>{"", "", "", ""};
         for (const std::string& t : texts)
             EXPECT_EQ(b.String(), t);
         EXPECT_EQ(b.U32(), c.copyDetails ? 62701u : 0u);

@@ -268,8 +268,18 @@ TEST_P(SignInFlow, DatabaseRepliesReachTheUserThatAsked)
     EXPECT_EQ(s->mustChangePassword, 0);
 
     Deliver(m_client, 1400, 21, 2001,
-            BCTestBody().String("a").String("b").String("c").U16(1).String("d").String("e").U32(42).String("f")
-                .String("g").String("h").U32(1));
+            BCTestBody()
+                .String("a")
+                .String("b")
+                .String("c")
+                .U16(1)
+                .String("d")
+                .String("e")
+                .U32(42)
+                .String("f")
+                .String("g")
+                .String("h")
+                .U32(1));
     ServeReplies();
     got = Received(m_client);
     ASSERT_EQ(Commands(got), (Codes{10, 620}));
@@ -335,7 +345,8 @@ protected:
             Sql("begin exclusive");
         else
             EXPECT_EQ(Number("select count(pg_terminate_backend(pid)) from pg_stat_activity where "
-                             "application_name = '" + m_application + "'"),
+                             "application_name = '"
+                             + m_application + "'"),
                       BC_DATABASE_THREADS);
     }
     std::string m_application;

@@ -11,7 +11,7 @@ namespace {
 
 struct ToolRun {
     DWORD exitCode = DWORD(-1);
-    std::string output;  // standard output and standard error, line ends as "\n"
+    std::string output; // standard output and standard error, line ends as "\n"
 };
 
 std::string ToolPath()
@@ -41,8 +41,8 @@ ToolRun RunTool(const std::string& arguments, const std::string& input)
     PROCESS_INFORMATION process = {};
     std::string path = ToolPath();
     std::string commandLine = "\"" + path + "\" " + arguments;
-    BOOL started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
+    BOOL started =
+        CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     if (started) {
@@ -66,10 +66,7 @@ ToolRun RunTool(const std::string& arguments, const std::string& input)
     return run;
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The stored digest of a user, or "" when he has no row.
 std::string StoredPassword(const std::string& connect, long uin)
@@ -81,8 +78,8 @@ std::string StoredPassword(const std::string& connect, long uin)
     std::string sql = "select password from kivusers_tb where uin = " + std::to_string(uin);
     char password[PASSWORD_DIGEST_SIZE] = "";
     SQLLEN length = 0;
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, OdbcText(sql.c_str()), SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(stmt)) ||
-        !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, password, sizeof password, &length)))
+    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, OdbcText(sql.c_str()), SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(stmt))
+        || !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, password, sizeof password, &length)))
         return "";
     return password;
 }

@@ -73,8 +73,7 @@ int main(int argc, char** argv)
     const double s1 = Seconds(t0, t1), s2 = Seconds(t1, t2);
     printf("small file: %d requests in %.2f s, %.0f requests/s, %.2f ms each (%zu bytes)\n", requests, s1,
            requests / s1, s1 * 1000.0 / requests, small);
-    printf("large file: %d MB in %.2f s, %.1f MB/s (%zu bytes)\n", megabytes, s2, double(big) / 1048576.0 / s2,
-           big);
+    printf("large file: %d MB in %.2f s, %.1f MB/s (%zu bytes)\n", megabytes, s2, double(big) / 1048576.0 / s2, big);
 
     GetServerSettings().enableHttpd = 0;
     gateway.ApplyHttpdSetting();

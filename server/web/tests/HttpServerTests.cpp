@@ -107,7 +107,7 @@ void SetSetting(char* BCSettings::*field, const char* value)
 {
     BCSettings& settings = GetServerSettings();
     settings.Lock();
-    delete[] (settings.*field);
+    delete[](settings.*field);
     settings.*field = DuplicateString(value);
     settings.Unlock();
 }
@@ -285,17 +285,10 @@ TEST_F(HttpServerTest, RefusesPathsOutsideTheRootFoldersMissingFilesAndPageFiles
         int status;
         const char* text;
     } cases[] = {
-        {"/a/../b", 403, "Forbidden"},
-        {"/sub/../a.txt", 403, "Forbidden"},
-        {"/..%5Ca.txt", 403, "Forbidden"},
-        {"/images/", 403, "Forbidden"},
-        {"/_tmp_50.html", 403, "Forbidden"},
-        {"/%5FTMP_50.HTML", 403, "Forbidden"},
-        {"/nul", 403, "Forbidden"},
-        {"/missing.txt", 404, "Not Found"},
-        {"/images", 404, "Not Found"},
-        {"/get_users", 404, "Not Found"},
-        {"/a%zz", 400, "Bad Request"},
+        {"/a/../b", 403, "Forbidden"},    {"/sub/../a.txt", 403, "Forbidden"}, {"/..%5Ca.txt", 403, "Forbidden"},
+        {"/images/", 403, "Forbidden"},   {"/_tmp_50.html", 403, "Forbidden"}, {"/%5FTMP_50.HTML", 403, "Forbidden"},
+        {"/nul", 403, "Forbidden"},       {"/missing.txt", 404, "Not Found"},  {"/images", 404, "Not Found"},
+        {"/get_users", 404, "Not Found"}, {"/a%zz", 400, "Bad Request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -313,8 +306,9 @@ TEST_F(HttpServerTest, LargeFileGoesOutInBlocksOf20480)
     HttpResponse r = Get("/big.bin");
     EXPECT_EQ(r.Header("Content-Length"), "50000");
     EXPECT_TRUE(r.body == Pattern(50000));
-    const int head = int(std::string("HTTP/1.0 200 OK\r\n").size() + sizeof kRealmLine - 1 + 2 +
-                         std::string("Content-type: application/octet-stream\r\nContent-Length: 50000\r\n\r\n").size());
+    const int head =
+        int(std::string("HTTP/1.0 200 OK\r\n").size() + sizeof kRealmLine - 1 + 2
+            + std::string("Content-type: application/octet-stream\r\nContent-Length: 50000\r\n\r\n").size());
     EXPECT_EQ(g_blocks, (std::vector<int>{head + 20480, 20480, 9040}));
 
     root.Write("huge.txt", Pattern(1 << 20));
@@ -340,12 +334,8 @@ TEST_F(HttpServerTest, GeneratedPageNeedsTheRightCompanyAndPassword)
         const char* credentials; // null: no Authorization header
         int status;
     } cases[] = {
-        {nullptr, 401},
-        {"Acme:wrong", 401},
-        {"acme:secret", 401},
-        {"Other:secret", 401},
-        {"Acme:", 401},
-        {"Acme:secret", 200},
+        {nullptr, 401},        {"Acme:wrong", 401}, {"acme:secret", 401},
+        {"Other:secret", 401}, {"Acme:", 401},      {"Acme:secret", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.credentials ? c.credentials : "(none)");

@@ -10,8 +10,8 @@ WebRoot::WebRoot()
     static int serial = 0;
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    std::string path = std::string(temp) + "kiv_web_" + std::to_string(GetCurrentProcessId()) + "_" +
-                       std::to_string(++serial);
+    std::string path =
+        std::string(temp) + "kiv_web_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
     CreateDirectoryA(path.c_str(), nullptr);
     for (char& c : path)
         if (c == '\\')
@@ -57,9 +57,9 @@ CurlResult RunCurl(const std::vector<std::string>& args, const std::function<voi
     // bash sends curl's output and exit code back over a socket. start.exe
     // makes the Linux process: a fork from this many-threaded process can
     // hang before the program runs.
-    std::string command = "start.exe /unix /bin/bash -c \"exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(back.Port()) +
-                          "; /usr/bin/curl -q -s -S --noproxy 127.0.0.1 \\\"$@\\\" >&3 2>&1;"
-                          " echo \\\"exit=$?\\\" >&3\" bash";
+    std::string command = "start.exe /unix /bin/bash -c \"exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(back.Port())
+                          + "; /usr/bin/curl -q -s -S --noproxy 127.0.0.1 \\\"$@\\\" >&3 2>&1;"
+                            " echo \\\"exit=$?\\\" >&3\" bash";
     for (const std::string& arg : args)
         command += " \"" + arg + "\"";
     STARTUPINFOA startup = {};
@@ -72,8 +72,8 @@ CurlResult RunCurl(const std::vector<std::string>& args, const std::function<voi
     bool started = false;
     DWORD error = 0;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &process) != FALSE;
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)
+                  != FALSE;
         if (!started)
             error = GetLastError();
     }

@@ -23,10 +23,17 @@ TEST(PageText, OnlyWebAndMailAddressesBecomeLinks)
         const char* address;
         bool link;
     } cases[] = {
-        {"http://example.org/", true}, {"HTTPS://example.org", true}, {"mailto:ann@example.org", true},
-        {"javascript:alert(1)", false}, {"JaVaScRiPt:x", false},     {"data:text/html,<b>", false},
-        {"www.example.org", false},     {"//example.org", false},    {"http://", false},
-        {"", false},                    {" http://example.org", false},
+        {"http://example.org/", true},
+        {"HTTPS://example.org", true},
+        {"mailto:ann@example.org", true},
+        {"javascript:alert(1)", false},
+        {"JaVaScRiPt:x", false},
+        {"data:text/html,<b>", false},
+        {"www.example.org", false},
+        {"//example.org", false},
+        {"http://", false},
+        {"", false},
+        {" http://example.org", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsLinkAddress(c.address), c.link) << c.address;
@@ -91,9 +98,15 @@ TEST(FormFields, ReadsUserNumbersUpToTheFirstNonDigit)
     struct Case {
         const char* text;
         uint32_t number;
-    } cases[] = {{"1234", 1234},      {"1234abc", 1234},    {"0", 0},           {"", 0},
-                 {"abc", 0},          {"-5", 0},            {"4294967295", 4294967295u},
-                 {"4294967296", 0},   {"99999999999999999999", 0}};
+    } cases[] = {{"1234", 1234},
+                 {"1234abc", 1234},
+                 {"0", 0},
+                 {"", 0},
+                 {"abc", 0},
+                 {"-5", 0},
+                 {"4294967295", 4294967295u},
+                 {"4294967296", 0},
+                 {"99999999999999999999", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ReadUserNumber(c.text), c.number) << c.text;
 }

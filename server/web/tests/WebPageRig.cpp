@@ -118,7 +118,8 @@ BCOnlineUser* WebPageRig::SignInOnline(uint32_t uin, const char* password, uint3
         while (client->Receive(&d, 0))
             accepted = accepted || d.command == 90;
         return accepted;
-    })) << "no sign-in reply for " << uin;
+    })) << "no sign-in reply for "
+        << uin;
     EXPECT_TRUE(client->Send(1030, ++m_sequence, uin, 0, BCTestBody().U8(0).Get()));
     bool listed = false;
     EXPECT_TRUE(ServeUntil([&] {
@@ -126,7 +127,8 @@ BCOnlineUser* WebPageRig::SignInOnline(uint32_t uin, const char* password, uint3
         while (client->Receive(&d, 0))
             listed = listed || d.command == 540;
         return listed;
-    })) << "no contact list answer for " << uin;
+    })) << "no contact list answer for "
+        << uin;
     BCOnlineUser* user = m_thread->GetCore().GetUserTable().Find(uin);
     EXPECT_TRUE(user && user->session && user->state == BC_USER_ONLINE);
     m_clients.push_back(std::move(client));

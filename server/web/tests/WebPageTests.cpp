@@ -21,8 +21,8 @@ const std::string kSep(3, char(0xFE));
 std::string Row(const std::string& uin, const std::string& nick, const std::string& first, const std::string& last,
                 const std::string& emailCell, const std::string& status)
 {
-    return "\n<TR><TD>" + uin + "</TD><TD>" + nick + "</TD><TD>" + first + "</TD><TD>" + last + "</TD>\n" +
-           emailCell + "<TD>" + status + "</TD><TD><A HREF=\"get_info?kiv=" + uin + "\">Go!</A></TD></TR>\n";
+    return "\n<TR><TD>" + uin + "</TD><TD>" + nick + "</TD><TD>" + first + "</TD><TD>" + last + "</TD>\n" + emailCell
+           + "<TD>" + status + "</TD><TD><A HREF=\"get_info?kiv=" + uin + "\">Go!</A></TD></TR>\n";
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -40,8 +40,7 @@ protected:
         WebPageRig::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        AddUser(1001, "pw1001",
-                "nickname = 'Ann <b>', firstname = 'Ann', lastname = 'Lee', email = 'ann@example.org'");
+        AddUser(1001, "pw1001", "nickname = 'Ann <b>', firstname = 'Ann', lastname = 'Lee', email = 'ann@example.org'");
         Sql("insert into kivusers_tb (uin) values (1002)"); // a row of nothing but its number
         AddUser(1003, "pw1003", "nickname = 'Bo'");
     }
@@ -63,11 +62,11 @@ TEST_P(WebPages, UsersPageListsEveryUserOfTheTableWithDetailsAndStatus)
     EXPECT_EQ(r.statusLine, "HTTP/1.0 200 OK");
     EXPECT_EQ(r.Header("Content-type"), "text/html");
     const std::string ann = "<TD><A HREF=\"mailto:ann@example.org\">ann@example.org</A></TD>\n";
-    EXPECT_EQ(r.body, kHead + "<H1>Users List: (3 entries)</H1>\n" + kTableHead +
-                          Row("1001", "Ann &lt;b&gt;", "Ann", "Lee", ann, "Offline") +
-                          Row("1002", kNA, kNA, kNA, "<TD>" + kNA + "</TD>\n", "Offline") +
-                          Row("1003", "Bo", kNA, kNA, "<TD>" + kNA + "</TD>\n", "<FONT COLOR=RED>DND</FONT>") +
-                          "\n</TABLE>\n</HTML>");
+    EXPECT_EQ(r.body, kHead + "<H1>Users List: (3 entries)</H1>\n" + kTableHead
+                          + Row("1001", "Ann &lt;b&gt;", "Ann", "Lee", ann, "Offline")
+                          + Row("1002", kNA, kNA, kNA, "<TD>" + kNA + "</TD>\n", "Offline")
+                          + Row("1003", "Bo", kNA, kNA, "<TD>" + kNA + "</TD>\n", "<FONT COLOR=RED>DND</FONT>")
+                          + "\n</TABLE>\n</HTML>");
 }
 
 TEST_P(WebPages, UsersPageListsALongRosterInOrder)
@@ -76,8 +75,8 @@ TEST_P(WebPages, UsersPageListsALongRosterInOrder)
     // More numbers than one database reply packet carries, inserted out of order.
     const int users = 300;
     for (int i = users - 1; i >= 0; --i)
-        Sql("insert into kivusers_tb (uin, nickname) values (" + std::to_string(5000 + i * 3) + ", 'u" +
-            std::to_string(i) + "')");
+        Sql("insert into kivusers_tb (uin, nickname) values (" + std::to_string(5000 + i * 3) + ", 'u"
+            + std::to_string(i) + "')");
     HttpResponse r = Page("/get_users?");
     EXPECT_NE(r.body.find("<H1>Users List: (300 entries)</H1>"), std::string::npos);
     EXPECT_EQ(Count(r.body, "\n<TR><TD>"), size_t(users));
@@ -120,10 +119,10 @@ TEST_P(WebPages, OnlinePageNeedsTheCompanyAndPasswordAndListsOnlyUsersOnLine)
             continue;
         }
         const std::string ann = "<TD><A HREF=\"mailto:ann@example.org\">ann@example.org</A></TD>\n";
-        EXPECT_EQ(r.body, kHead + "<H1>Online Users: (2 entries)</H1>\n" + kTableHead +
-                              Row("1001", "Ann &lt;b&gt;", "Ann", "Lee", ann, "<FONT COLOR=AQUA>Away<FONT>") +
-                              Row("1003", "Bo", kNA, kNA, "<TD>" + kNA + "</TD>\n", "Offline") +
-                              "\n</TABLE>\n</HTML>");
+        EXPECT_EQ(r.body, kHead + "<H1>Online Users: (2 entries)</H1>\n" + kTableHead
+                              + Row("1001", "Ann &lt;b&gt;", "Ann", "Lee", ann, "<FONT COLOR=AQUA>Away<FONT>")
+                              + Row("1003", "Bo", kNA, kNA, "<TD>" + kNA + "</TD>\n", "Offline")
+                              + "\n</TABLE>\n</HTML>");
     }
     // Nobody else may fetch a generated page by its name.
     EXPECT_EQ(Get("/_tmp_00.html").statusLine, "HTTP/1.0 403 Forbidden");
@@ -150,37 +149,40 @@ TEST_P(WebPages, InfoPageShowsEveryPanelAndTheSendForm)
         "where uin = 1001");
     HttpResponse r = Page("/get_info?kiv=1001");
     const std::string expected =
-        kHead + "<H1>Info on KIV #1001</H1>\n" + "<TABLE WIDTH=100%><TR><TD VALIGN=TOP>\n" +
-        "<H2>Personal Info</H2><TABLE BORDER=1>\n" + "<TR><TH ALIGN=LEFT>Nick-Name</TH><TD>Ann &lt;b&gt;</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>First-Name</TH><TD>Ann</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Last-Name</TH><TD>Lee</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>E-mail</TH><TD><A HREF=\"mailto:ann@example.org\">ann@example.org</A></TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Gender</TH><TD>Male</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Birthday</TH><TD>12/5</TD></TR>\n" +
-        "</TABLE>\n" + "</TD><TD VALIGN=TOP><H2>Comm-Panel</H2>\n" +
-        "<FORM ACTION=\"send_msg\" METHOD=POST><INPUT TYPE=HIDDEN NAME=\"kiv\" VALUE=\"1001\">\n" +
-        "<H3>Send message to user: (status Offline)</H3>\n" +
-        "<H4>Sender details:</H4>Name: <INPUT TYPE=TEXT NAME=\"name\" MAXLENGTH=32></TEXTAREA>\n" +
-        " E-mail: <INPUT TYPE=TEXT NAME=\"email\" MAXLENGTH=32></TEXTAREA><BR>\n" +
-        "<H4>Message text:</H4><TEXTAREA NAME=\"msg\" COLS=80 ROWS=10></TEXTAREA>\n" +
-        "<BR><INPUT TYPE=SUBMIT VALUE=\" Send! \"></FORM>\n" + "</TD></TR></TABLE>\n" +
-        "<BR><TABLE WIDTH=100%><TR><TD VALIGN=TOP>\n" + "<H2>Home Info</H2><TABLE BORDER=1>\n" +
-        "<TR><TH ALIGN=LEFT>Address</TH><TD>Main St 1</TD></TR>\n" + "<TR><TH ALIGN=LEFT>City</TH><TD>Haifa</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>State</TH><TD>HA</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Country</TH><TD>Israel</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Phone #</TH><TD>555-1</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Fax #</TH><TD>" + kNA +
-        "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Cellular #</TH><TD>" + kNA + "</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Zip-code</TH><TD>3100</TD></TR>\n" +
+        kHead + "<H1>Info on KIV #1001</H1>\n" + "<TABLE WIDTH=100%><TR><TD VALIGN=TOP>\n"
+        + "<H2>Personal Info</H2><TABLE BORDER=1>\n" + "<TR><TH ALIGN=LEFT>Nick-Name</TH><TD>Ann &lt;b&gt;</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>First-Name</TH><TD>Ann</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Last-Name</TH><TD>Lee</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>E-mail</TH><TD><A HREF=\"mailto:ann@example.org\">ann@example.org</A></TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Gender</TH><TD>Male</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Birthday</TH><TD>12/5</TD></TR>\n"
+        + "</TABLE>\n" + "</TD><TD VALIGN=TOP><H2>Comm-Panel</H2>\n"
+        + "<FORM ACTION=\"send_msg\" METHOD=POST><INPUT TYPE=HIDDEN NAME=\"kiv\" VALUE=\"1001\">\n"
+        + "<H3>Send message to user: (status Offline)</H3>\n"
+        + "<H4>Sender details:</H4>Name: <INPUT TYPE=TEXT NAME=\"name\" MAXLENGTH=32></TEXTAREA>\n"
+        + " E-mail: <INPUT TYPE=TEXT NAME=\"email\" MAXLENGTH=32></TEXTAREA><BR>\n"
+        + "<H4>Message text:</H4><TEXTAREA NAME=\"msg\" COLS=80 ROWS=10></TEXTAREA>\n"
+        + "<BR><INPUT TYPE=SUBMIT VALUE=\" Send! \"></FORM>\n" + "</TD></TR></TABLE>\n"
+        + "<BR><TABLE WIDTH=100%><TR><TD VALIGN=TOP>\n" + "<H2>Home Info</H2><TABLE BORDER=1>\n"
+        + "<TR><TH ALIGN=LEFT>Address</TH><TD>Main St 1</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>City</TH><TD>Haifa</TD></TR>\n" + "<TR><TH ALIGN=LEFT>State</TH><TD>HA</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Country</TH><TD>Israel</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Phone #</TH><TD>555-1</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Fax #</TH><TD>" + kNA
+        + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Cellular #</TH><TD>" + kNA + "</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Zip-code</TH><TD>3100</TD></TR>\n" +
         // Not a web address: shown, never linked.
-        "<TR><TH ALIGN=LEFT>Web-page</TH><TD>javascript:alert(1)</TD></TR>\n" + "</TABLE></TD><TD VALIGN=TOP>\n" +
-        "<H2>Business Info</H2><TABLE BORDER=1>\n" + "<TR><TH ALIGN=LEFT>Address</TH><TD>" + kNA + "</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>City</TH><TD>" + kNA + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>State</TH><TD>" + kNA +
-        "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Country</TH><TD>Unknown</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Company</TH><TD>Orvelline</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Title</TH><TD>Boss</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Department</TH><TD>Sales &amp; Support</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Phone #</TH><TD>" +
-        kNA + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Fax #</TH><TD>" + kNA + "</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Pager #</TH><TD>77</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Zip-code</TH><TD>" + kNA +
-        "</TD></TR>\n" +
-        "<TR><TH ALIGN=LEFT>Web-page</TH><TD><A HREF=\"http://example.org/?a=1&amp;b=&quot;2&quot;\">"
-        "http://example.org/?a=1&amp;b=&quot;2&quot;</A></TD></TR>\n" +
-        "</TABLE>\n</TD></TR></TABLE>\n" + "</HTML>";
+        "<TR><TH ALIGN=LEFT>Web-page</TH><TD>javascript:alert(1)</TD></TR>\n" + "</TABLE></TD><TD VALIGN=TOP>\n"
+        + "<H2>Business Info</H2><TABLE BORDER=1>\n" + "<TR><TH ALIGN=LEFT>Address</TH><TD>" + kNA + "</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>City</TH><TD>" + kNA + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>State</TH><TD>" + kNA
+        + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Country</TH><TD>Unknown</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Company</TH><TD>Orvelline</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Title</TH><TD>Boss</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Department</TH><TD>Sales &amp; Support</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Phone #</TH><TD>" + kNA + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Fax #</TH><TD>" + kNA
+        + "</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Pager #</TH><TD>77</TD></TR>\n" + "<TR><TH ALIGN=LEFT>Zip-code</TH><TD>"
+        + kNA + "</TD></TR>\n"
+        + "<TR><TH ALIGN=LEFT>Web-page</TH><TD><A HREF=\"http://example.org/?a=1&amp;b=&quot;2&quot;\">"
+          "http://example.org/?a=1&amp;b=&quot;2&quot;</A></TD></TR>\n"
+        + "</TABLE>\n</TD></TR></TABLE>\n" + "</HTML>";
     EXPECT_EQ(r.body, expected);
 }
 
@@ -195,10 +197,13 @@ TEST_P(WebPages, InfoPageGenderBirthdayAgeAndCountryRows)
         {"gender = 7", {"<TD>Male</TD>"}, {}},
         {"gender = 0", {"Gender</TH><TD>" + kNA}, {}},
         {"birth_day = 0, birth_month = 0, age = 0", {"Age</TH><TD>" + kNA}, {"Birthday"}},
-        {"birth_day = 3, birth_month = 4, birth_year = 1970, age = 30", {"<TD>4/3/1970</TD>", "Age</TH><TD>30</TD>"}, {}},
+        {"birth_day = 3, birth_month = 4, birth_year = 1970, age = 30",
+         {"<TD>4/3/1970</TD>", "Age</TH><TD>30</TD>"},
+         {}},
         {"birth_day = 3, birth_month = 0, age = 0", {"Age</TH><TD>" + kNA}, {"Birthday"}},
         {"home_country = 0, business_country = 44",
-         {"Country</TH><TD>" + kNA, "Country</TH><TD>United Kingdom</TD>"}, {}},
+         {"Country</TH><TD>" + kNA, "Country</TH><TD>United Kingdom</TD>"},
+         {}},
         {"business_department = 77", {"Department</TH><TD>" + kNA}, {}},
     };
     for (const Case& c : cases) {
@@ -231,7 +236,8 @@ TEST_P(WebPages, InfoPageRefusesBadArgumentsAndUnknownUsers)
     EXPECT_EQ(raw.body, kHead + "<H1>Bad argument: kiv=&lt;script&gt;x&lt;/script&gt;</H1>\n</HTML>");
     HttpResponse other = Exchange("GET /\"><b>?a=<i> HTTP/1.0\r\n\r\n");
     EXPECT_EQ(other.body, kHead + "<H1>Bad request:</H1><br><H2>&quot;&gt;&lt;b&gt; a=&lt;i&gt;</H2></HTML></HTML>");
-    EXPECT_EQ(Page("/1234").body, kHead + "<H1>Bad request:</H1><br><H2>scripts/search.dll qzv=1234</H2></HTML></HTML>");
+    EXPECT_EQ(Page("/1234").body,
+              kHead + "<H1>Bad request:</H1><br><H2>scripts/search.dll qzv=1234</H2></HTML></HTML>");
 }
 
 TEST_P(WebPages, SendPageDeliversTheFormAsAWebPagerMessageFromUinOne)
@@ -250,7 +256,8 @@ TEST_P(WebPages, SendPageDeliversTheFormAsAWebPagerMessageFromUinOne)
     HttpResponse r = Page("/send_msg?kiv=1001&name=" + longName + "&email=a%40b.org&msg=Hi");
     EXPECT_NE(r.body.find("Message sent!"), std::string::npos);
     ASSERT_EQ(m_delivery.messages.size(), 2u);
-    EXPECT_EQ(m_delivery.messages[1].text, std::string(31, 'n') + kSep + "a@b.org" + kSep + "Hi" + std::string(1, '\0'));
+    EXPECT_EQ(m_delivery.messages[1].text,
+              std::string(31, 'n') + kSep + "a@b.org" + kSep + "Hi" + std::string(1, '\0'));
     EXPECT_TRUE(ServeUntil([this] { return PageFiles().empty(); }));
 }
 
@@ -285,7 +292,8 @@ TEST_P(WebPages, AUsersPageWithoutItsRosterIsRefusedRatherThanShownEmpty)
     EXPECT_EQ(users.statusLine, "HTTP/1.0 503 Service Unavailable");
     EXPECT_EQ(users.body.find("Users List"), std::string::npos);
     EXPECT_NE(Log().find(" ODBC Get Roster "), std::string::npos) << Log();
-    EXPECT_EQ(Page("/get_info?kiv=1001").body, kHead + "<H1>Info on KIV #1001</H1>\nUser not found / Bad Info!\n</HTML>");
+    EXPECT_EQ(Page("/get_info?kiv=1001").body,
+              kHead + "<H1>Info on KIV #1001</H1>\nUser not found / Bad Info!\n</HTML>");
 }
 
 TEST_P(WebPages, StalePageFilesDoNotUseUpTheNames)

@@ -19,7 +19,15 @@ int TestKeys(uint32_t number, uint8_t key[RECORD_KEY_SIZE])
 // Records "ab" (key 7) and "kiv!" (key 9) with their checks, and the index.
 const char kRecordA[] = "7a000300616200a08e5260";
 const char kRecordB[] = "7a0005006b69762100e2a4e067";
-const char kIndexAB[] = "7a00" "00000000" "00000000" "07000000" "00000000" "09000000" "0b000000" "00000000" "18000000";
+const char kIndexAB[] = "7a00"
+                        "00000000"
+                        "00000000"
+                        "07000000"
+                        "00000000"
+                        "09000000"
+                        "0b000000"
+                        "00000000"
+                        "18000000";
 
 class RecordFiles : public ::testing::Test {
 protected:
@@ -250,9 +258,15 @@ TEST_F(RecordFiles, OldIndexIsAlwaysDeciphered)
 {
     // Version 103 enciphered its index even in plain pairs.
     uint32_t value = 0x11223344;
-    std::string tail = Unhex("44332211" "07000000" "00000000" "00000000" "0b000000");
+    std::string tail = Unhex("44332211"
+                             "07000000"
+                             "00000000"
+                             "00000000"
+                             "0b000000");
     ApplyRecordCipher(MakeRecordKey(10), value, reinterpret_cast<uint8_t*>(&tail[0]), int(tail.size()));
-    WriteBytes(m_base + ".idx", Unhex("6700" "44332211") + tail);
+    WriteBytes(m_base + ".idx", Unhex("6700"
+                                      "44332211")
+                                    + tail);
     WriteBytes(m_base + ".dat", Unhex(kRecordA));
     BCRecordDatabase db;
     Reopen(db, 0);
@@ -262,7 +276,9 @@ TEST_F(RecordFiles, OldIndexIsAlwaysDeciphered)
 
 TEST_F(RecordFiles, PlainIndexStopsAtItsEndMarker)
 {
-    WriteBytes(m_base + ".idx", Unhex(kIndexAB) + Unhex("0500000040000000" "0000000050000000"));
+    WriteBytes(m_base + ".idx", Unhex(kIndexAB)
+                                    + Unhex("0500000040000000"
+                                            "0000000050000000"));
     WriteBytes(m_base + ".dat", Unhex(kRecordA) + Unhex(kRecordB));
     BCRecordDatabase db;
     Reopen(db, 0);
@@ -415,8 +431,17 @@ TEST_F(RecordFiles, OpenFinishesOrUndoesAnInterruptedCompaction)
 {
     // Before: "ab" (7), a freed copy of it, "kiv!" (9). After: 7 and 9.
     std::string oldData = Unhex(kRecordA) + Unhex(kRecordA) + Unhex(kRecordB);
-    std::string oldIndex = Unhex("7a00" "00000000" "00000000" "07000000" "00000000" "ffffffff" "0b000000"
-                                 "09000000" "16000000" "00000000" "23000000");
+    std::string oldIndex = Unhex("7a00"
+                                 "00000000"
+                                 "00000000"
+                                 "07000000"
+                                 "00000000"
+                                 "ffffffff"
+                                 "0b000000"
+                                 "09000000"
+                                 "16000000"
+                                 "00000000"
+                                 "23000000");
     std::string newData = Unhex(kRecordA) + Unhex(kRecordB);
     std::string newIndex = Unhex(kIndexAB);
     struct Case {
@@ -505,7 +530,8 @@ TEST_F(RecordFiles, BaseLibraryObjectsAreStoredToo)
     Reopen(db, 0);
     BCDateTime when(123456789);
     ASSERT_NE(db.StoreObject(0, 10, &when), nullptr);
-    EXPECT_EQ(Data().substr(0, 6), Unhex("0100" "15cd5b07"));
+    EXPECT_EQ(Data().substr(0, 6), Unhex("0100"
+                                         "15cd5b07"));
 
     BCRecordDatabase again;
     Reopen(again, 0);
