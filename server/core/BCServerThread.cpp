@@ -116,12 +116,12 @@ int BCServerThread::Start()
 LRESULT BCServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case BC_MSG_DB_REPLY:
-    case BC_MSG_DB_PARTS_DONE:
+    case BC_MSG_REQUEST:
+    case BC_MSG_DB_RELEASE:
         if (m_pool)
             m_pool->HandleReply(message, wParam, lParam);
         break;
-    case BC_MSG_WEB_PAGE:
+    case BC_MSG_PAGE:
         if (m_parts.web)
             m_parts.web->WritePageFile(wParam, lParam);
         break;

@@ -29,17 +29,29 @@ enum : uint32_t {
     BC_INTAKE_PARTS = 0x10,
 };
 
+// A row of the protocol part's command table; the core only hands it on.
+struct BCCommandRow;
+
+// One datagram's command looked up once: the core applies the intake and
+// gives the row back with the request.
+struct BCCommandLookup {
+    uint32_t intake = BC_INTAKE_ACK;
+    const BCCommandRow* row = nullptr; // null: an unknown command
+};
+
 // The command dispatcher with sign-in, presence, message delivery and
 // broadcasts.
 class BCProtocolPart {
 public:
     virtual ~BCProtocolPart() = default;
-    // Intake flags for one command; acknowledgements (10) never come here.
-    virtual uint32_t GetIntake(uint16_t command, uint32_t uin) = 0;
-    // A request that passed its intake; user is the signed-in or
+    // The row and intake flags of one command from a client giving uin;
+    // acknowledgements (10) never come here.
+    virtual BCCommandLookup LookUpCommand(uint16_t command, uint32_t uin) = 0;
+    // A request that passed the intake of its row; user is the signed-in or
     // address-table entry (null when the intake names neither). Owns the
     // packet (or chain).
-    virtual void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) = 0;
+    virtual void HandleRequest(BCServerCore& core, const BCCommandLookup& command, BCOnlineUser* user,
+                               BCServerPacket* packet) = 0;
     // The periodic pass: keep-alive expiry first, broadcasts after resends.
     virtual void CheckKeepAlives(BCServerCore& core) = 0;
     virtual void SendBroadcastQueue(BCServerCore& core) = 0;

@@ -60,7 +60,7 @@ void BCDatabaseSlot::Stop()
 
 int BCDatabaseSlot::Post(BCServerPacket* request)
 {
-    return m_running ? PostThreadMessageTo(m_running, BC_MSG_DB_REQUEST, 0, LPARAM(request)) : 0;
+    return m_running ? PostThreadMessageTo(m_running, BC_MSG_REQUEST, 0, LPARAM(request)) : 0;
 }
 
 BCDatabasePool::BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router)

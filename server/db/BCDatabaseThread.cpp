@@ -8,27 +8,27 @@
 #include <new>
 
 const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
-    {270, &BCDatabaseThread::StoreMessage, false},
-    {1110, &BCDatabaseThread::StoreMessage, false},
-    {1000, &BCDatabaseThread::CheckHello, false},
-    {1010, &BCDatabaseThread::CheckPass, false},
-    {1090, &BCDatabaseThread::ConfirmStoredMessages, false},
-    {1100, &BCDatabaseThread::GetStoredMessages, false},
-    {1120, &BCDatabaseThread::GetInfo, false},
-    {1180, &BCDatabaseThread::UpdatePassword, false},
-    {1280, &BCDatabaseThread::DeleteUser, false},
-    {1290, &BCDatabaseThread::UpdateUserInfo, false},
-    {1300, &BCDatabaseThread::UpdateAuthorize, false},
-    {1400, &BCDatabaseThread::UpdateUserBusiness, false},
-    {1410, &BCDatabaseThread::UpdateUserHome, false},
-    {1420, &BCDatabaseThread::UpdateHomeWeb, false},
-    {1430, &BCDatabaseThread::UpdateUserNotes, false},
-    {1450, &BCDatabaseThread::GetNotes, false},
-    {1470, &BCDatabaseThread::UpdateBusinessWeb, false},
-    {1480, &BCDatabaseThread::Search, false},
-    {1530, &BCDatabaseThread::GetFullInfo, false},
-    {1540, &BCDatabaseThread::GetServerMessages, false},
-    {1550, &BCDatabaseThread::StoreServerMessage, false},
+    {BC_CMD_SEND_MESSAGE, &BCDatabaseThread::StoreMessage, false},
+    {BC_CMD_STORED_MESSAGE, &BCDatabaseThread::StoreMessage, false},
+    {BC_CMD_HELLO, &BCDatabaseThread::CheckHello, false},
+    {BC_CMD_CHECK_PASSWORD, &BCDatabaseThread::CheckPass, false},
+    {BC_CMD_CONFIRM_STORED, &BCDatabaseThread::ConfirmStoredMessages, false},
+    {BC_CMD_GET_STORED, &BCDatabaseThread::GetStoredMessages, false},
+    {BC_CMD_GET_INFO, &BCDatabaseThread::GetInfo, false},
+    {BC_CMD_CHANGE_PASSWORD, &BCDatabaseThread::UpdatePassword, false},
+    {BC_CMD_DELETE_USER, &BCDatabaseThread::DeleteUser, false},
+    {BC_CMD_UPDATE_INFO, &BCDatabaseThread::UpdateUserInfo, false},
+    {BC_CMD_UPDATE_AUTHORIZE, &BCDatabaseThread::UpdateAuthorize, false},
+    {BC_CMD_UPDATE_BUSINESS, &BCDatabaseThread::UpdateUserBusiness, false},
+    {BC_CMD_UPDATE_HOME, &BCDatabaseThread::UpdateUserHome, false},
+    {BC_CMD_UPDATE_HOME_WEB, &BCDatabaseThread::UpdateHomeWeb, false},
+    {BC_CMD_UPDATE_NOTES, &BCDatabaseThread::UpdateUserNotes, false},
+    {BC_CMD_GET_NOTES, &BCDatabaseThread::GetNotes, false},
+    {BC_CMD_UPDATE_BUSINESS_WEB, &BCDatabaseThread::UpdateBusinessWeb, false},
+    {BC_CMD_SEARCH, &BCDatabaseThread::Search, false},
+    {BC_CMD_GET_FULL_INFO, &BCDatabaseThread::GetFullInfo, false},
+    {BC_CMD_GET_SERVER_MESSAGES, &BCDatabaseThread::GetServerMessages, false},
+    {BC_CMD_SERVER_MESSAGE, &BCDatabaseThread::StoreServerMessage, false},
     {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, true},
     {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, true},
     {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, true},
@@ -41,7 +41,7 @@ BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
 LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case BC_MSG_DB_REQUEST:
+    case BC_MSG_REQUEST:
         return ExecuteRequest(wParam, reinterpret_cast<BCServerPacket*>(lParam));
     case BC_MSG_THREAD_CONTROL:
         return OnControl(wParam);
@@ -259,7 +259,7 @@ void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
 
 void BCDatabaseThread::PostReply(BCServerPacket* packet)
 {
-    if (!PostThreadMessageTo(m_mainThread, BC_MSG_DB_REQUEST, WPARAM(m_index), LPARAM(packet)))
+    if (!PostThreadMessageTo(m_mainThread, BC_MSG_REQUEST, WPARAM(m_index), LPARAM(packet)))
         FreePacketChain(packet);
 }
 

@@ -6,15 +6,10 @@
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
 #include "SearchQuery.h"
+#include "ServerMessages.h"
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
-
-// Messages between the main thread and a database thread.
-constexpr UINT BC_MSG_DB_REQUEST = 1034;
-constexpr UINT BC_MSG_DB_RELEASE = 1037;
-constexpr UINT BC_MSG_PAGE = 1056;
-constexpr WPARAM BC_PAGE_READY = 1059;
 
 // A reply command that is never sent: the database thread stored a server
 // message and the main thread is to announce it. Body: 32-bit date, 16-bit

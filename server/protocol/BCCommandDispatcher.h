@@ -30,16 +30,24 @@ constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
 
 struct BCRegistrationInfo;
 
+class BCCommandDispatcher;
+
+// One client command: its intake and handler, and both again for a client
+// that gives UIN 0 when they differ.
+struct BCCommandRow {
+    using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
+    uint16_t code;
+    uint32_t intake;
+    Handler handler; // null: acknowledged (as the intake says) and freed
+    uint32_t intakeUin0;
+    Handler handlerUin0;
+
+    bool UsesUin0(uint32_t uin) const { return uin == 0 && (intakeUin0 != 0 || handlerUin0 != nullptr); }
+};
+
 class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter, public BCMessagingPart {
 public:
-    using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
-    struct Command {
-        uint16_t code;
-        uint32_t intake;
-        Handler handler;     // null: acknowledged (as the intake says) and freed
-        uint32_t intakeUin0; // from a client that gives UIN 0, when it differs
-        Handler handlerUin0;
-    };
+    using Handler = BCCommandRow::Handler;
 
     BCCommandDispatcher() = default;
     ~BCCommandDispatcher() override;
@@ -50,8 +58,9 @@ public:
     void Attach(BCServerCore* core, BCDatabasePool* pool);
     BCServerCore* GetCore() const { return m_core; }
 
-    uint32_t GetIntake(uint16_t command, uint32_t uin) override;
-    void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
+    BCCommandLookup LookUpCommand(uint16_t command, uint32_t uin) override;
+    void HandleRequest(BCServerCore& core, const BCCommandLookup& command, BCOnlineUser* user,
+                       BCServerPacket* packet) override;
     void CheckKeepAlives(BCServerCore& core) override;
     // One queued broadcast's portion, and the multi-part forwards whose
     // time has come.
@@ -153,7 +162,7 @@ public:
     // Sign-ins from the address of a live session, waiting for their check.
     int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
 
-    static const Command* FindCommand(uint16_t code);
+    static const BCCommandRow* FindCommand(uint16_t code);
 
 private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);

@@ -15,59 +15,60 @@ constexpr uint32_t ADDRESS = BC_INTAKE_ADDRESS | BC_INTAKE_ACK;
 // Registration in parts, collected in the address-table entry's session.
 constexpr uint32_t ADDRESS_PARTS = ADDRESS | BC_INTAKE_UNIQUE | BC_INTAKE_PARTS;
 
-const D::Command kCommands[] = {
+const BCCommandRow kCommands[] = {
     // code  intake         handler                              UIN 0: intake, handler
-    {270, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
-    {350, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
-    {360, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
-    {1000, ACK, &D::HandleUserHello, 0, nullptr},
-    {1010, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
-    {1030, PROLOGUE, &D::HandleContactList, 0, nullptr},
-    {1070, PROLOGUE, &D::HandleKeepAlive, 0, nullptr},
-    {1080, 0, &D::HandleLogoff, 0, nullptr},
-    {1090, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1100, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1110, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
-    {1120, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
-    {1220, PROLOGUE, &D::HandleExternalsRequest, 0, nullptr},
-    {1230, ACK, nullptr, 0, nullptr}, // tip
-    {1240, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
-    {1260, ACK, nullptr, 0, nullptr}, // connection test
-    {1270, ACK, nullptr, 0, nullptr}, // system messages
-    {1280, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1290, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1300, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1310, ACK, nullptr, 0, nullptr}, // ping
-    {1320, ACK, nullptr, 0, nullptr}, // visibility byte
-    {1330, ACK, nullptr, 0, nullptr}, // owner options
-    {1340, PROLOGUE, &D::HandleAddContact, 0, nullptr},
-    {1400, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1410, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1420, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1430, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1450, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1470, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1480, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1490, PARTS, &D::HandleMultiPartRequest, ADDRESS_PARTS, &D::HandleRegistration}, // UIN 0: registration
-    {1500, ADDRESS, &D::HandleRegistrationInfo, 0, nullptr},
-    {1510, ADDRESS, &D::HandleRegistrationSingle, 0, nullptr},
-    {1520, PROLOGUE, &D::HandleDepartmentListRequest, 0, nullptr},
-    {1530, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1540, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1550, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},
-    {1560, PROLOGUE, &D::HandleUserBroadcast, 0, nullptr},
-    {1700, PROLOGUE, &D::HandleUserRequest1700, 0, nullptr},
-    {1710, PROLOGUE, &D::HandleUserRequest1710, 0, nullptr},
-    {1720, PROLOGUE, &D::HandleUserRequest1720, 0, nullptr},
+    {BC_CMD_SEND_MESSAGE, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {BC_CMD_RELAY_ANSWER, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
+    {BC_CMD_RELAY_REQUEST, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
+    {BC_CMD_HELLO, ACK, &D::HandleUserHello, 0, nullptr},
+    {BC_CMD_CHECK_PASSWORD, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
+    {BC_CMD_CONTACT_LIST, PROLOGUE, &D::HandleContactList, 0, nullptr},
+    {BC_CMD_KEEPALIVE, PROLOGUE, &D::HandleKeepAlive, 0, nullptr},
+    {BC_CMD_LOGOFF, 0, &D::HandleLogoff, 0, nullptr},
+    {BC_CMD_CONFIRM_STORED, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_GET_STORED, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_STORED_MESSAGE, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {BC_CMD_GET_INFO, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_CHANGE_PASSWORD, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_ECHO, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_NEXT_EXTERNAL, PROLOGUE, &D::HandleExternalsRequest, 0, nullptr},
+    {BC_CMD_TIP, ACK, nullptr, 0, nullptr},
+    {BC_CMD_STATUS_CHANGE, SIGNED_IN_ACK, &D::HandleStatusChange, 0, nullptr},
+    {BC_CMD_CONNECTION_TEST, ACK, nullptr, 0, nullptr},
+    {BC_CMD_SYSTEM_MESSAGES, ACK, nullptr, 0, nullptr},
+    {BC_CMD_DELETE_USER, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_INFO, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_AUTHORIZE, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_PING, ACK, nullptr, 0, nullptr},
+    {BC_CMD_VISIBILITY, ACK, nullptr, 0, nullptr},
+    {BC_CMD_OWNER_OPTIONS, ACK, nullptr, 0, nullptr},
+    {BC_CMD_ADD_CONTACT, PROLOGUE, &D::HandleAddContact, 0, nullptr},
+    {BC_CMD_UPDATE_BUSINESS, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_HOME, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_HOME_WEB, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_NOTES, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_GET_NOTES, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_UPDATE_BUSINESS_WEB, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_SEARCH, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_MULTIPART_REQUEST, PARTS, &D::HandleMultiPartRequest, ADDRESS_PARTS,
+     &D::HandleRegistration}, // UIN 0: registration
+    {BC_CMD_REGISTRATION_QUERY, ADDRESS, &D::HandleRegistrationInfo, 0, nullptr},
+    {BC_CMD_REGISTRATION, ADDRESS, &D::HandleRegistrationSingle, 0, nullptr},
+    {BC_CMD_DEPARTMENT_LIST, PROLOGUE, &D::HandleDepartmentListRequest, 0, nullptr},
+    {BC_CMD_GET_FULL_INFO, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_GET_SERVER_MESSAGES, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
+    {BC_CMD_SERVER_MESSAGE, PROLOGUE, &D::ForwardServerMessage, 0, nullptr},
+    {BC_CMD_USER_BROADCAST, PROLOGUE, &D::HandleUserBroadcast, 0, nullptr},
+    {BC_CMD_INVISIBLE_LIST, PROLOGUE, &D::HandleUserRequest1700, 0, nullptr},
+    {BC_CMD_VISIBLE_LIST, PROLOGUE, &D::HandleUserRequest1710, 0, nullptr},
+    {BC_CMD_LIST_ENTRY, PROLOGUE, &D::HandleUserRequest1720, 0, nullptr},
 };
 
 } // namespace
 
-const BCCommandDispatcher::Command* BCCommandDispatcher::FindCommand(uint16_t code)
+const BCCommandRow* BCCommandDispatcher::FindCommand(uint16_t code)
 {
-    for (const Command& c : kCommands)
+    for (const BCCommandRow& c : kCommands)
         if (c.code == code)
             return &c;
     return nullptr;

@@ -10,22 +10,22 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
     if (!single)
         return RouteChain(reply);
     switch (reply->GetCommand()) {
-    case 0:
+    case BC_CMD_NONE:
         return nullptr;
-    case 50: {
+    case BC_CMD_PASSWORD_ACCEPTED: {
         BCOnlineUser* entry = m_core->GetAddressTable().FindOrCreate(reply->GetAddress(), 1);
         if (!entry)
             return nullptr;
         SendServerInfo(entry, reply);
         return entry;
     }
-    case 60:
+    case BC_CMD_PASSWORD_REFUSED:
         reply->SetSequence(0);
         m_core->SendDirect(*reply);
         return user;
-    case 90:
-    case 100:
-    case 880:
+    case BC_CMD_LOGIN_ACCEPTED:
+    case BC_CMD_WRONG_PASSWORD:
+    case BC_CMD_LOGIN_REFUSED:
         return HandleLoginVerdict(reply);
     case BC_DB_ANNOUNCE_SERVER_MESSAGE: {
         reply->Rewind();
@@ -46,8 +46,8 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
         return nullptr;
     BCSession* s = user->session;
     const uint16_t command = reply->GetCommand();
-    if (command == 320 || command == 620) {
-        if (command == 620) {
+    if (command == BC_CMD_PASSWORD_CHANGED || command == BC_CMD_BUSINESS_UPDATED) {
+        if (command == BC_CMD_BUSINESS_UPDATED) {
             reply->Rewind();
             uint32_t department = reply->GetU32();
             if (!reply->IsBad())
@@ -95,5 +95,5 @@ BCOnlineUser* BCCommandDispatcher::RouteChain(BCServerPacket* first)
 
 void BCCommandDispatcher::SendServerInfo(BCOnlineUser* entry, BCServerPacket* packet)
 {
-    SendDepartments(entry, packet, 50, -1);
+    SendDepartments(entry, packet, BC_CMD_PASSWORD_ACCEPTED, -1);
 }

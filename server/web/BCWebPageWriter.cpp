@@ -3,7 +3,7 @@
 #include "BCWebPageWriter.h"
 #include "BCServerThread.h"
 #include "HtmlText.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <new>
 #include <strings.h>
 
@@ -36,7 +36,7 @@ void BCWebPageWriter::StartPage(BCHttpConnection* connection)
 
 void BCWebPageWriter::OnPageMessage(WPARAM code, LPARAM lParam)
 {
-    if (code != BC_WEB_PAGE_WRITTEN)
+    if (code != BC_PAGE_READY)
         return;
     auto* page = static_cast<BCPagePacket*>(reinterpret_cast<BCServerPacket*>(lParam));
     if (!page || !m_pages.erase(page))

@@ -179,9 +179,9 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     client.SetServerPort(port);
     client.Send(1000, 9, 123);
     ASSERT_EQ(WaitForSingleObject(server.GetCore().GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
-    server.PostMessage(BC_MSG_DB_REPLY, 0, 0);
+    server.PostMessage(BC_MSG_REQUEST, 0, 0);
     server.RunOnce(0);
-    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_DB_REPLY});
+    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_REQUEST});
     BCTestDatagram ack;
     EXPECT_FALSE(client.Receive(&ack, 0));
     server.RunOnce(0);

@@ -139,7 +139,7 @@ TEST_P(Executors, SignInCheckAnswersByPasswordAndAccount)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.uin) + " " + c.password);
         Reply r = Run(1000, c.uin, SignInBody(c.password));
-        ASSERT_EQ(r.message, BC_MSG_DB_REQUEST);
+        ASSERT_EQ(r.message, BC_MSG_REQUEST);
         EXPECT_EQ(r.packet->GetCommand(), c.command);
         EXPECT_EQ(r.packet->GetSecondSequence(), 77);
         BodyReader body(r.packet);

@@ -4,7 +4,7 @@
 
 LRESULT BCMainStandIn::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (pool && (message == BC_MSG_DB_REQUEST || message == BC_MSG_DB_RELEASE))
+    if (pool && (message == BC_MSG_REQUEST || message == BC_MSG_DB_RELEASE))
         pool->HandleReply(message, wParam, lParam);
     return 1;
 }

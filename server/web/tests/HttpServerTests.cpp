@@ -12,7 +12,7 @@
 #include "ServerClock.h"
 #include "SocketTestSupport.h"
 #include "StringUtil.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
@@ -31,7 +31,7 @@ class MainThreadStandIn : public BCWorkerThread {
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == BC_MSG_WEB_REQUEST && gateway)
+        if (message == BC_MSG_PAGE && gateway)
             gateway->WritePageFile(wParam, lParam);
         return 1;
     }

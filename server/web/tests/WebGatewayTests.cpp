@@ -7,7 +7,7 @@
 #include "BCWinsock.h"
 #include "HttpTestSupport.h"
 #include "SocketTestSupport.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -17,7 +17,7 @@ class MainThread : public BCWorkerThread {
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == BC_MSG_WEB_REQUEST)
+        if (message == BC_MSG_PAGE)
             gateway->WritePageFile(wParam, lParam);
         return 1;
     }
