@@ -10,7 +10,7 @@
 const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
     {BC_CMD_SEND_MESSAGE, &BCDatabaseThread::StoreMessage, false},
     {BC_CMD_STORED_MESSAGE, &BCDatabaseThread::StoreMessage, false},
-    {BC_CMD_HELLO, &BCDatabaseThread::CheckHello, false},
+    {BC_CMD_LOGIN, &BCDatabaseThread::CheckHello, false},
     {BC_CMD_CHECK_PASSWORD, &BCDatabaseThread::CheckPass, false},
     {BC_CMD_CONFIRM_STORED, &BCDatabaseThread::ConfirmStoredMessages, false},
     {BC_CMD_GET_STORED, &BCDatabaseThread::GetStoredMessages, false},

@@ -58,7 +58,7 @@ void BCDatabaseThread::CheckHello(BCServerPacket* packet)
         packet->PutString(text);
         return;
     }
-    packet->SetCommand(BC_CMD_LOGIN_ACCEPTED);
+    packet->SetCommand(BC_CMD_LOGIN_ANSWER);
     packet->PutU8(mustChange ? 1 : 0);
     packet->PutU8(canBroadcast ? 1 : 0);
     packet->PutU32(uint32_t(department));

@@ -20,7 +20,7 @@ const BCCommandRow kCommands[] = {
     {BC_CMD_SEND_MESSAGE, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
     {BC_CMD_RELAY_ANSWER, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
     {BC_CMD_RELAY_REQUEST, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
-    {BC_CMD_HELLO, ACK, &D::HandleUserHello, 0, nullptr},
+    {BC_CMD_LOGIN, ACK, &D::HandleUserHello, 0, nullptr},
     {BC_CMD_CHECK_PASSWORD, ACK, &D::HandleCheckPasswordLoggedIn, ADDRESS, &D::HandleCheckPassword},
     {BC_CMD_CONTACT_LIST, PROLOGUE, &D::HandleContactList, 0, nullptr},
     {BC_CMD_KEEPALIVE, PROLOGUE, &D::HandleKeepAlive, 0, nullptr},

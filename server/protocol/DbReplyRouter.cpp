@@ -23,7 +23,7 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
         reply->SetSequence(0);
         m_core->SendDirect(*reply);
         return user;
-    case BC_CMD_LOGIN_ACCEPTED:
+    case BC_CMD_LOGIN_ANSWER:
     case BC_CMD_WRONG_PASSWORD:
     case BC_CMD_LOGIN_REFUSED:
         return HandleLoginVerdict(reply);

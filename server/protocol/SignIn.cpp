@@ -172,7 +172,7 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
     BCOnlineUser* user = m_core->GetUserTable().Find(uin);
     if (!user)
         return nullptr;
-    const bool accepted = reply->GetCommand() == BC_CMD_LOGIN_ACCEPTED;
+    const bool accepted = reply->GetCommand() == BC_CMD_LOGIN_ANSWER;
     auto it = m_pendingHellos.find(uin);
     if (it != m_pendingHellos.end() && SameAddress(it->second->clientAddress, reply->GetAddress())) {
         BCSession* pending = it->second;
@@ -220,7 +220,7 @@ void BCCommandDispatcher::SendLoginAccepted(BCOnlineUser* user, BCServerPacket* 
     const int32_t departmentsVersion = settings.departments.GetListVersion();
     settings.Unlock();
 
-    packet->SetupReply(user, BC_CMD_LOGIN_ACCEPTED, s->NextSequence());
+    packet->SetupReply(user, BC_CMD_LOGIN_ANSWER, s->NextSequence());
     packet->PutU32(s->sourceAddress);
     packet->PutU16(0); // server list
     packet->PutU16(0); // system messages
