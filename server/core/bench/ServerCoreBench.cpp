@@ -61,8 +61,8 @@ void RoundTrips(uint16_t port)
 
 void ResendPass()
 {
-    TestClock clock;
-    SetServerClock(&clock);
+    ScopedClock frozen;
+    TestClock& clock = frozen.clock;
     BCServerCore core;
     core.GetUserTable().Init(BC_USER_BUCKETS);
     core.GetUdpPort().OpenUdpPort(nullptr, 0);
@@ -92,7 +92,6 @@ void ResendPass()
     printf("resend pass: %d packets overdue %.1f ms (%.1f us a packet); nothing overdue %.1f us\n",
            users * BC_WINDOW_SIZE, overdue * 1e3, overdue * 1e6 / (users * BC_WINDOW_SIZE), idle * 1e6);
     core.DisconnectAllUsers();
-    SetServerClock(nullptr);
 }
 
 void LogLines(const std::string& directory)

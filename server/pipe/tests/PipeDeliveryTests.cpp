@@ -9,6 +9,7 @@
 #include "DbServerRig.h"
 #include "PipeTestClient.h"
 #include "ServerClock.h"
+#include "ServerTestKit.h"
 #include <map>
 #include <memory>
 
@@ -23,8 +24,7 @@ std::string AdminText(const std::string& rest)
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-uint64_t g_ticks = 0;
-uint64_t Ticks() { return g_ticks; }
+FrozenMilliseconds g_ticks;
 
 class PipeDelivery : public DbServerRig {
 protected:
@@ -48,7 +48,6 @@ protected:
         parts.makeDatabasePool = MakePool;
         parts.pipe = &m_pipe;
         parts.skipMissingParts = true; // no web gateway here
-        m_pipe.SetTickSource(Ticks);
         g_ticks = 5000000;
         m_thread = std::make_unique<BCServerThread>(parts);
         ASSERT_EQ(m_thread->Init(), 1);
@@ -65,6 +64,7 @@ protected:
             m_thread->Stop();
         m_clients.clear();
         s_rig = nullptr;
+        BCClock::Release();
         DbServerRig::TearDown();
     }
 
