@@ -76,8 +76,10 @@ public:
     virtual void Stop() = 0;
     // 1034 and 1037 from a database thread.
     virtual void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // Nonzero when queued (the pool then owns the packet).
+    // Nonzero when queued (the pool then owns the packet). The reply comes
+    // back with 1034, or for a page request with 1056 and 1059.
     virtual int PostRequest(BCServerPacket* request) { return 0; }
+    virtual int PostPageRequest(BCServerPacket* request) { return 0; }
 };
 
 class BCWebGatewayPart {

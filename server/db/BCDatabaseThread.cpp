@@ -7,34 +7,10 @@
 #include <cstring>
 #include <new>
 
-const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
-    {BC_CMD_SEND_MESSAGE, &BCDatabaseThread::StoreMessage, false},
-    {BC_CMD_STORED_MESSAGE, &BCDatabaseThread::StoreMessage, false},
-    {BC_CMD_LOGIN, &BCDatabaseThread::CheckHello, false},
-    {BC_CMD_CHECK_PASSWORD, &BCDatabaseThread::CheckPass, false},
-    {BC_CMD_CONFIRM_STORED, &BCDatabaseThread::ConfirmStoredMessages, false},
-    {BC_CMD_GET_STORED, &BCDatabaseThread::GetStoredMessages, false},
-    {BC_CMD_GET_INFO, &BCDatabaseThread::GetInfo, false},
-    {BC_CMD_CHANGE_PASSWORD, &BCDatabaseThread::UpdatePassword, false},
-    {BC_CMD_DELETE_USER, &BCDatabaseThread::DeleteUser, false},
-    {BC_CMD_UPDATE_INFO, &BCDatabaseThread::UpdateUserInfo, false},
-    {BC_CMD_UPDATE_AUTHORIZE, &BCDatabaseThread::UpdateAuthorize, false},
-    {BC_CMD_UPDATE_BUSINESS, &BCDatabaseThread::UpdateUserBusiness, false},
-    {BC_CMD_UPDATE_HOME, &BCDatabaseThread::UpdateUserHome, false},
-    {BC_CMD_UPDATE_HOME_WEB, &BCDatabaseThread::UpdateHomeWeb, false},
-    {BC_CMD_UPDATE_NOTES, &BCDatabaseThread::UpdateUserNotes, false},
-    {BC_CMD_GET_NOTES, &BCDatabaseThread::GetNotes, false},
-    {BC_CMD_UPDATE_BUSINESS_WEB, &BCDatabaseThread::UpdateBusinessWeb, false},
-    {BC_CMD_SEARCH, &BCDatabaseThread::Search, false},
-    {BC_CMD_GET_FULL_INFO, &BCDatabaseThread::GetFullInfo, false},
-    {BC_CMD_GET_SERVER_MESSAGES, &BCDatabaseThread::GetServerMessages, false},
-    {BC_CMD_SERVER_MESSAGE, &BCDatabaseThread::StoreServerMessage, false},
-    {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, true},
-    {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, true},
-    {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, true},
-};
-
-BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread) {}
+BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor)
+    : m_index(index), m_mainThread(mainThread), m_findExecutor(findExecutor)
+{
+}
 
 BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
 
@@ -63,18 +39,9 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
-    const uint16_t command = packet->GetCommand();
-    for (const BCExecutor& e : kExecutors) {
-        if (e.command != command)
-            continue;
-        (this->*e.execute)(packet);
-        if (e.page)
-            PostPageReply(packet);
-        else
-            PostReply(packet);
-        return 1;
-    }
-    PostReply(packet); // no executor: back unchanged
+    if (BCDbExecutor execute = m_findExecutor ? m_findExecutor(packet->GetCommand()) : nullptr)
+        (this->*execute)(packet);
+    PostReply(packet); // without an executor: back unchanged
     return 1;
 }
 
@@ -259,13 +226,9 @@ void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
 
 void BCDatabaseThread::PostReply(BCServerPacket* packet)
 {
-    if (!PostThreadMessageTo(m_mainThread, BC_MSG_REQUEST, WPARAM(m_index), LPARAM(packet)))
-        FreePacketChain(packet);
-}
-
-void BCDatabaseThread::PostPageReply(BCServerPacket* packet)
-{
-    if (!PostThreadMessageTo(m_mainThread, BC_MSG_PAGE, BC_PAGE_READY, LPARAM(packet)))
+    const bool page = packet->replyMessage == BC_MSG_PAGE;
+    if (!PostThreadMessageTo(m_mainThread, packet->replyMessage, page ? BC_PAGE_READY : WPARAM(m_index),
+                             LPARAM(packet)))
         FreePacketChain(packet);
 }
 

@@ -5,35 +5,33 @@
 #include "BCDbStatements.h"
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
+#include "DbRequestCodes.h"
 #include "SearchQuery.h"
 #include "ServerMessages.h"
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
 
-// A reply command that is never sent: the database thread stored a server
-// message and the main thread is to announce it. Body: 32-bit date, 16-bit
-// type, 32-bit category.
-constexpr uint16_t BC_DB_ANNOUNCE_SERVER_MESSAGE = 1550;
-
-// Web page requests: 1120 and 1530 for the gateway, answered to the page writer.
-constexpr uint16_t BC_DB_WEB_INFO = 21120;
-constexpr uint16_t BC_DB_WEB_FULL_INFO = 21530;
-// Every UIN of the users table for the users page: 32-bit UINs, ascending,
-// in the reply and the packets chained behind it; command 0 on failure.
-constexpr uint16_t BC_DB_WEB_ROSTER = 21000;
-
 // Stored-message batches end after this many messages.
 constexpr int BC_MESSAGE_BATCH = 5;
 constexpr DWORD BC_ANNOUNCE_DELAY_MS = 2500;
 
+class BCDatabaseThread;
+// A request's executor: reads the request, runs its statements and leaves
+// the reply in the packet (and the packets chained behind it).
+using BCDbExecutor = void (BCDatabaseThread::*)(BCServerPacket* packet);
+// The executor of a request command, from the command table; null sends the
+// request back unchanged.
+using BCFindExecutor = BCDbExecutor (*)(uint16_t command);
+
 class BCDatabaseThread : public BCWorkerThread {
 public:
-    BCDatabaseThread(int index, BCWorkerThread* mainThread);
+    BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor);
     ~BCDatabaseThread() override;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Executes the request by its command and posts it back.
+    // Executes the request by its command and posts it back with the
+    // message its poster recorded.
     virtual LRESULT ExecuteRequest(WPARAM wParam, BCServerPacket* packet);
     // 6: connect; anything else: disconnect and end the thread.
     virtual LRESULT OnControl(WPARAM code);
@@ -43,7 +41,6 @@ public:
     int IsConnected() const { return m_dbc != SQL_NULL_HDBC; }
 
     void PostReply(BCServerPacket* packet);
-    void PostPageReply(BCServerPacket* packet);
     void PostRelease(BCServerPacket* first);
 
     void ReportOdbcError(const char* name, SQLHSTMT statement);
@@ -81,13 +78,6 @@ public:
     void Search(BCServerPacket* packet);
 
 private:
-    struct BCExecutor {
-        uint16_t command;
-        void (BCDatabaseThread::*execute)(BCServerPacket*);
-        bool page;
-    };
-    static const BCExecutor kExecutors[];
-
     int BindStatement(int id);
     // Runs a prepared statement; logs a failure under its name.
     int Execute(int id);
@@ -121,6 +111,7 @@ private:
 
     int m_index;
     BCWorkerThread* m_mainThread;
+    BCFindExecutor m_findExecutor;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_statements[BC_STMT_HANDLES] = {};

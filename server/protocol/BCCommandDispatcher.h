@@ -32,15 +32,21 @@ struct BCRegistrationInfo;
 
 class BCCommandDispatcher;
 
-// One client command: its intake and handler, and both again for a client
+// One client command's round trip: its intake and handler, the executor of
+// the request the handler posts to the database, what the main thread does
+// with the executor's reply, and the intake and handler again for a client
 // that gives UIN 0 when they differ.
 struct BCCommandRow {
     using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
+    // The user that took the reply, or null (the caller then frees it).
+    using ReplyHandler = BCOnlineUser* (BCCommandDispatcher::*)(BCServerPacket* reply, BCOnlineUser* user);
     uint16_t code;
     uint32_t intake;
-    Handler handler; // null: acknowledged (as the intake says) and freed
-    uint32_t intakeUin0;
-    Handler handlerUin0;
+    Handler handler = nullptr; // null: acknowledged (as the intake says) and freed
+    BCDbExecutor execute = nullptr;
+    ReplyHandler reply = nullptr; // null: to the user as it is
+    uint32_t intakeUin0 = 0;
+    Handler handlerUin0 = nullptr;
 
     bool UsesUin0(uint32_t uin) const { return uin == 0 && (intakeUin0 != 0 || handlerUin0 != nullptr); }
 };
@@ -163,11 +169,23 @@ public:
     int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
 
     static const BCCommandRow* FindCommand(uint16_t code);
+    // The database executor of a request command (what the pool's threads
+    // run); null when the request comes back unchanged.
+    static BCDbExecutor FindExecutor(uint16_t code);
+
+    // Reply handlers of the command table.
+    BCOnlineUser* ReplyLoginVerdict(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyPasswordCheck(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyAccountChange(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyServerMessageStored(BCServerPacket* reply, BCOnlineUser* user);
 
 private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
+    // A single reply to the signed-in user of its UIN (or the given one)
+    // with the user's next sequence.
+    BCOnlineUser* SendReplyToUser(BCServerPacket* reply, BCOnlineUser* user);
     BCOnlineUser* FindListedUser(uint32_t uin);
     // The watched user's watchers node for watcher, and when the watcher
     // is signed in its contact node for the watched user, as partners.

@@ -1,6 +1,7 @@
-// Taking what the database threads answered to the client that asked: the
-// sign-in verdict, the department list after a password check, and every
-// other reply, single or chained.
+// Taking what the database threads answered to the client that asked: each
+// single reply by the command table's row of its request (the sign-in
+// verdict, the department list after a password check, account changes, a
+// stored server message), every other reply and every chain as it is.
 #include "BCCommandDispatcher.h"
 
 BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user)
@@ -9,57 +10,83 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
         return nullptr;
     if (!single)
         return RouteChain(reply);
-    switch (reply->GetCommand()) {
-    case BC_CMD_NONE:
+    if (reply->GetCommand() == BC_CMD_NONE)
         return nullptr;
-    case BC_CMD_PASSWORD_ACCEPTED: {
-        BCOnlineUser* entry = m_core->GetAddressTable().FindOrCreate(reply->GetAddress(), 1);
-        if (!entry)
-            return nullptr;
-        SendServerInfo(entry, reply);
-        return entry;
-    }
-    case BC_CMD_PASSWORD_REFUSED:
+    const BCCommandRow* row = FindCommand(reply->requestCommand);
+    if (row && row->reply)
+        return (this->*row->reply)(reply, user);
+    return SendReplyToUser(reply, user);
+}
+
+BCOnlineUser* BCCommandDispatcher::SendReplyToUser(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (!user)
+        user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
+    if (!user || !user->session)
+        return nullptr;
+    reply->SetupEcho(user, reply->GetCommand(), user->session->NextSequence());
+    m_core->SendReliable(user, reply);
+    return user;
+}
+
+BCOnlineUser* BCCommandDispatcher::ReplyLoginVerdict(BCServerPacket* reply, BCOnlineUser*)
+{
+    return HandleLoginVerdict(reply);
+}
+
+// 50 goes with the department list to the address-table entry of the
+// asker; 60 once, straight to the address.
+BCOnlineUser* BCCommandDispatcher::ReplyPasswordCheck(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (reply->GetCommand() != BC_CMD_PASSWORD_ACCEPTED) {
         reply->SetSequence(0);
         m_core->SendDirect(*reply);
         return user;
-    case BC_CMD_LOGIN_ANSWER:
-    case BC_CMD_WRONG_PASSWORD:
-    case BC_CMD_LOGIN_REFUSED:
-        return HandleLoginVerdict(reply);
-    case BC_DB_ANNOUNCE_SERVER_MESSAGE: {
-        reply->Rewind();
-        uint32_t date = reply->GetU32();
-        uint16_t type = reply->GetU16();
-        uint32_t category = reply->GetU32();
-        if (!reply->IsBad())
-            AnnounceServerMessage(date, type, category);
+    }
+    BCOnlineUser* entry = m_core->GetAddressTable().FindOrCreate(reply->GetAddress(), 1);
+    if (!entry)
         return nullptr;
-    }
-    default:
-        break;
-    }
+    SendServerInfo(entry, reply);
+    return entry;
+}
 
+// A changed password or business department: the session learns it and the
+// reply goes with an empty body. Failures go as they are.
+BCOnlineUser* BCCommandDispatcher::ReplyAccountChange(BCServerPacket* reply, BCOnlineUser* user)
+{
+    const uint16_t command = reply->GetCommand();
+    if (command != BC_CMD_PASSWORD_CHANGED && command != BC_CMD_BUSINESS_UPDATED)
+        return SendReplyToUser(reply, user);
     if (!user)
         user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
     if (!user || !user->session)
         return nullptr;
     BCSession* s = user->session;
-    const uint16_t command = reply->GetCommand();
-    if (command == BC_CMD_PASSWORD_CHANGED || command == BC_CMD_BUSINESS_UPDATED) {
-        if (command == BC_CMD_BUSINESS_UPDATED) {
-            reply->Rewind();
-            uint32_t department = reply->GetU32();
-            if (!reply->IsBad())
-                s->department = int32_t(department);
-        }
-        s->mustChangePassword = 0;
-        reply->SetupReply(user, command, s->NextSequence());
-    } else {
-        reply->SetupEcho(user, command, s->NextSequence());
+    if (command == BC_CMD_BUSINESS_UPDATED) {
+        reply->Rewind();
+        uint32_t department = reply->GetU32();
+        if (!reply->IsBad())
+            s->department = int32_t(department);
     }
+    s->mustChangePassword = 0;
+    reply->SetupReply(user, command, s->NextSequence());
     m_core->SendReliable(user, reply);
     return user;
+}
+
+// The stored server message is announced to its category; nothing is sent
+// back.
+BCOnlineUser* BCCommandDispatcher::ReplyServerMessageStored(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (reply->GetCommand() != BC_DB_ANNOUNCE_SERVER_MESSAGE)
+        return SendReplyToUser(reply, user);
+    reply->Rewind();
+    uint32_t date = reply->GetU32();
+    uint16_t type = reply->GetU16();
+    uint32_t category = reply->GetU32();
+    if (!reply->IsBad())
+        AnnounceServerMessage(date, type, category);
+    return nullptr;
 }
 
 // Each packet of the chain goes as a copy of its own; from the first 870 on,

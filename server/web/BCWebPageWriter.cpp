@@ -109,7 +109,7 @@ int BCWebPageWriter::PostPageRequest(BCPagePacket* page, uint16_t command, const
     page->SetCommand(command);
     if (uin)
         page->PutU32(*uin);
-    return pool ? pool->PostRequest(page) : 0;
+    return pool ? pool->PostPageRequest(page) : 0;
 }
 
 int64_t BCWebPageWriter::GetUserStatus(uint32_t uin) const

@@ -1,6 +1,6 @@
 // The details page of one user: personal and home data, the form that sends
 // him a message, and business data, from the database's full details.
-#include "BCDatabaseThread.h"
+#include "DbRequestCodes.h"
 #include "BCServerThread.h"
 #include "BCSettings.h"
 #include "BCWebPageWriter.h"

@@ -1,7 +1,7 @@
 // The users page (everybody in the users table) and the on-line page
 // (everybody on line, behind Basic authorisation): a title with the count,
 // then one row per user with its details from the database.
-#include "BCDatabaseThread.h"
+#include "DbRequestCodes.h"
 #include "BCServerThread.h"
 #include "BCWebPageWriter.h"
 #include "HtmlText.h"

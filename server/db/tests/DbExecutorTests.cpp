@@ -1,6 +1,7 @@
 // The request executors of a database thread on SQLite and PostgreSQL: each
 // request is executed on the test's thread and its reply read back from what
 // the thread posts to its main thread.
+#include "BCCommandDispatcher.h"
 #include "BCDatabaseThread.h"
 #include "BCTestClient.h"
 #include "DbServerRig.h"
@@ -37,7 +38,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_sink.Init(), 1);
-        m_thread.reset(new BCDatabaseThread(0, &m_sink));
+        m_thread.reset(new BCDatabaseThread(0, &m_sink, BCCommandDispatcher::FindExecutor));
         ASSERT_EQ(m_thread->Init(), 1);
         ASSERT_EQ(SendThreadMessage(m_thread.get(), BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0), 1) << Log();
         m_thread->SetAnnounceDelay(0);
@@ -500,7 +501,7 @@ TEST_P(Executors, ConnectingNeedsTheTables)
     ASSERT_TRUE(empty.Ready()) << empty.Problem();
     m_key.String("Connect String", empty.ConnectString().c_str());
     ReloadGlobalSettings();
-    BCDatabaseThread thread(1, &m_sink);
+    BCDatabaseThread thread(1, &m_sink, BCCommandDispatcher::FindExecutor);
     ASSERT_EQ(thread.Init(), 1);
     EXPECT_EQ(thread.Connect(), 0);
     thread.Disconnect();

@@ -30,7 +30,7 @@ class PipeDelivery : public DbServerRig {
 protected:
     static BCDatabasePoolPart* MakePool(BCServerThread& thread)
     {
-        auto* pool = new BCDatabasePool(&thread, &s_rig->m_dispatcher);
+        auto* pool = new BCDatabasePool(&thread, &s_rig->m_dispatcher, BCCommandDispatcher::FindExecutor);
         s_rig->m_dispatcher.Attach(&thread.GetCore(), pool);
         return pool;
     }

@@ -20,7 +20,7 @@ void SignInRig::SetUp()
     m_core.SetProtocol(&m_dispatcher);
     m_core.SetServerRunning(1);
     ASSERT_EQ(m_main.Init(), 1);
-    m_pool = new BCDatabasePool(&m_main, &m_dispatcher);
+    m_pool = new BCDatabasePool(&m_main, &m_dispatcher, BCCommandDispatcher::FindExecutor);
     m_main.pool = m_pool;
     m_dispatcher.Attach(&m_core, m_pool);
     ASSERT_EQ(m_pool->Create(), 1);

@@ -25,7 +25,7 @@ int RecordingDelivery::DeliverMessage(BCServerPacketBuffer& source, uint32_t fro
 
 BCDatabasePoolPart* WebPageRig::MakePool(BCServerThread& thread)
 {
-    auto* pool = new BCDatabasePool(&thread, &g_rig->m_dispatcher);
+    auto* pool = new BCDatabasePool(&thread, &g_rig->m_dispatcher, BCCommandDispatcher::FindExecutor);
     g_rig->m_dispatcher.Attach(&thread.GetCore(), pool);
     return pool;
 }
