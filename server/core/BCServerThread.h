@@ -43,6 +43,11 @@ public:
     const char* GetInstallDirectoryText() const { return m_installDirectory; }
     const char* GetExternalsFileName() const { return m_externalsFile; }
 
+protected:
+    // Whether start-up goes on past a part that was not given (tests run
+    // with the parts that exist); the program stops at the first.
+    virtual bool SkipsMissingParts() const { return false; }
+
 private:
     int OpenDatabasePool();
 

@@ -137,9 +137,6 @@ struct BCServerParts {
     BCMessagingPart* messaging = nullptr;
     // Loads the externals list from a file; its result is not used.
     int (*loadExternals)(const char* fileName) = nullptr;
-    // Tests run the main thread with the parts that exist; the program
-    // stops at the first part that is missing.
-    bool skipMissingParts = false;
     // Called once start-up has finished, just before the loop runs.
     void (*onRunning)() = nullptr;
 };

@@ -2,6 +2,7 @@
 // bursts through the main thread, the resend pass over full windows and
 // log lines. Run by hand (it writes the service key); prints its figures.
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCTestClient.h"
 #include "BCWinsock.h"
 #include "ServerLog.h"
@@ -120,8 +121,7 @@ int main()
     key.Dword("Log Type", BC_LOG_INFO | BC_LOG_DEBUG);
 
     BCServerParts parts;
-    parts.skipMissingParts = true;
-    auto* server = new BCServerThread(parts);
+    auto* server = new BCPartialServerThread(parts);
     server->Init();
     HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
     RoundTrips(port);

@@ -5,6 +5,7 @@
 #include "BCCommandDispatcher.h"
 #include "BCPipeServer.h"
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCTestClient.h"
 #include "DbServerRig.h"
 #include "PipeTestClient.h"
@@ -47,9 +48,8 @@ protected:
         parts.messaging = &m_dispatcher;
         parts.makeDatabasePool = MakePool;
         parts.pipe = &m_pipe;
-        parts.skipMissingParts = true; // no web gateway here
         g_ticks = 5000000;
-        m_thread = std::make_unique<BCServerThread>(parts);
+        m_thread = std::make_unique<BCPartialServerThread>(parts);
         ASSERT_EQ(m_thread->Init(), 1);
         ASSERT_EQ(m_thread->InitServer(), 1) << Log();
         m_thread->GetCore().SetServerRunning(1);

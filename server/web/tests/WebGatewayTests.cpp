@@ -2,6 +2,7 @@
 // and later; page requests cross to a main thread and back; the orderly stop
 // ends the gateway.
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCSettings.h"
 #include "BCWebGateway.h"
 #include "BCWinsock.h"
@@ -93,8 +94,7 @@ TEST_F(WebGatewayTest, OrderlyStopEndsTheGatewayBeforeTheSocketsLibrary)
 {
     BCServerParts parts;
     parts.web = &gateway;
-    parts.skipMissingParts = true;
-    BCServerThread server(parts);
+    BCPartialServerThread server(parts);
     ASSERT_EQ(server.Init(), 1);
     GetServerSettings().enableHttpd = 1;
     ASSERT_EQ(gateway.ApplyHttpdSetting(), 1);
@@ -168,8 +168,7 @@ TEST_F(WebGatewayTest, ServerStartUpStartsTheGatewayAsEnableHttpdSays)
         gateway.GetConfig().port = c.portTaken ? taken.Port() : 0;
         BCServerParts parts;
         parts.web = &gateway;
-        parts.skipMissingParts = true;
-        BCServerThread server(parts);
+        BCPartialServerThread server(parts);
         ASSERT_EQ(server.Init(), 1);
         EXPECT_EQ(server.InitServer(), c.started);
         EXPECT_EQ(gateway.GetHttpd() != nullptr, c.running);
