@@ -1,6 +1,7 @@
 // Worker thread loop, private queue and thread start and stop.
 #include "BCWorkerThread.h"
 #include <algorithm>
+#include <new>
 
 BCWorkerThread::BCWorkerThread() { InitializeCriticalSection(&m_lock); }
 
@@ -173,8 +174,13 @@ void BCWorkerThread::RunOnce(DWORD timeoutMs)
 
 void BCWorkerThread::Run()
 {
-    while (!m_loopEnded)
-        RunOnce();
+    while (!m_loopEnded) {
+        try {
+            RunOnce();
+        } catch (const std::bad_alloc&) {
+            // The item that ran out of memory is dropped; the loop serves on.
+        }
+    }
 }
 
 DWORD WINAPI BCWorkerThread::ThreadProc(LPVOID object)

@@ -35,7 +35,8 @@ public:
 
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnTimer();
-    // Serves the wait set until the thread ends itself (EndLoop).
+    // Serves the wait set until the thread ends itself (EndLoop); an item
+    // that runs out of memory (std::bad_alloc) is dropped and the loop goes on.
     virtual void Run();
     virtual int Init();
     virtual void OnHandle(HANDLE handle);
