@@ -174,7 +174,7 @@ public:
     int ReleaseDC(HDC hDC) { return ::ReleaseDC(m_hWnd, hDC); }
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE)
     {
-        ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)pFont->m_hObject, bRedraw);
+        ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)pFont->GetSafeHandle(), bRedraw);
     }
     HFONT GetFont() const { return (HFONT)::SendMessageA(m_hWnd, WM_GETFONT, 0, 0); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon)
@@ -189,7 +189,7 @@ public:
     }
     BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
     CMenu* GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
-    BOOL SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
+    BOOL SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->GetSafeHmenu() : nullptr); }
     void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
     CMenu* GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
     // Through the application, so that tests can watch (see CWinApp).
@@ -283,47 +283,36 @@ namespace kiv {
 template <auto F>
 LRESULT EraseBkgnd(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    LRESULT r = (Self<F>(p)->*F)(&dc);
-    dc.Detach();
-    return r;
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    return (Self<F>(p)->*F)(dc.Get());
 }
 template <auto F>
 LRESULT CtlColor(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    HBRUSH br = (Self<F>(p)->*F)(&dc, WndFromHandle((HWND)m.lParam), m.nCtlColor);
-    dc.Detach();
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    HBRUSH br = (Self<F>(p)->*F)(dc.Get(), WndFromHandle((HWND)m.lParam), m.nCtlColor);
     return (LRESULT)br;
 }
 template <auto F>
 LRESULT CtlColorReflect(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    HBRUSH br = (Self<F>(p)->*F)(&dc, m.nCtlColor);
-    dc.Detach();
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    HBRUSH br = (Self<F>(p)->*F)(dc.Get(), m.nCtlColor);
     m.handled = br != nullptr;
     return (LRESULT)br;
 }
 template <auto F>
 LRESULT InitMenu(CCmdTarget* p, KivMsg& m)
 {
-    CMenu menu;
-    menu.m_hMenu = (HMENU)m.wParam;
-    (Self<F>(p)->*F)(&menu);
-    menu.Detach();
+    CBorrowedHandle<CMenu> menu((HMENU)m.wParam);
+    (Self<F>(p)->*F)(menu.Get());
     return 0;
 }
 template <auto F>
 LRESULT InitMenuPopup(CCmdTarget* p, KivMsg& m)
 {
-    CMenu menu;
-    menu.m_hMenu = (HMENU)m.wParam;
-    (Self<F>(p)->*F)(&menu, LOWORD(m.lParam), HIWORD(m.lParam));
-    menu.Detach();
+    CBorrowedHandle<CMenu> menu((HMENU)m.wParam);
+    (Self<F>(p)->*F)(menu.Get(), LOWORD(m.lParam), HIWORD(m.lParam));
     return 0;
 }
 } // namespace kiv
