@@ -26,8 +26,7 @@ CWinThread::~CWinThread()
         s->pThread = nullptr;
 }
 
-namespace {
-DWORD WINAPI ThreadEntry(LPVOID pv)
+DWORD WINAPI CWinThread::ThreadEntry(LPVOID pv)
 {
     auto* pThread = static_cast<CWinThread*>(pv);
     AfxGetThreadState()->pThread = pThread;
@@ -45,7 +44,6 @@ DWORD WINAPI ThreadEntry(LPVOID pv)
     AfxTermThreadState();
     return (DWORD)code;
 }
-} // namespace
 
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
 {
