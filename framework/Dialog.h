@@ -62,7 +62,3 @@ private:
     int m_nModalResult = -1;
     BOOL m_bContinueModal = FALSE;
 };
-
-// One message through the calling thread's loop (PreTranslateMessage and all);
-// FALSE at WM_QUIT.
-BOOL AfxPumpMessage();

@@ -69,6 +69,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 // The thread object of the calling thread (the application on the main thread).
 CWinThread* AfxGetThread();
+// One message through the calling thread's loop (PreTranslateMessage and all);
+// FALSE at WM_QUIT.
+BOOL AfxPumpMessage();
 
 // void fn(WPARAM, LPARAM), for messages posted to the thread itself.
 #define ON_THREAD_MESSAGE(message, fn) KIV_ENTRY(message, 0, 0, 0, ThreadMessage, fn)

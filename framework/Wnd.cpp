@@ -3,8 +3,7 @@
 #include "Wnd.h"
 
 #include <cstdio>
-#include <exception>
-
+#include "Guard.h"
 #include "ThreadState.h"
 #include "WinApp.h"
 
@@ -21,16 +20,7 @@ LRESULT CWnd::CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARA
     const MSG saved = s->lastSentMsg;
     s->lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
-    try {
-        result = pWnd->WindowProc(nMsg, wParam, lParam);
-    } catch (const std::exception& e) {
-        // Exceptions must not unwind through the system's frames.
-        char text[256];
-        std::snprintf(text, sizeof text, "Kiv: exception in window procedure (message 0x%04X): %s\n", nMsg, e.what());
-        OutputDebugStringA(text);
-    } catch (...) {
-        OutputDebugStringA("Kiv: exception in window procedure\n");
-    }
+    KivRunGuarded("window procedure", nMsg, [&] { result = pWnd->WindowProc(nMsg, wParam, lParam); });
     if (nMsg == WM_NCDESTROY)
         pWnd->PostNcDestroyFromProc();
     s->lastSentMsg = saved;
