@@ -16,14 +16,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 {
     if (!hMenu)
         return nullptr;
-    auto& temps = AfxGetThreadState()->tempMenus;
-    auto it = temps.find(hMenu);
-    if (it != temps.end())
-        return it->second;
-    CMenu* menu = new CMenu;
-    menu->Attach(hMenu);
-    temps[hMenu] = menu;
-    return menu;
+    return AfxTempWrapper(AfxGetThreadState()->tempMenus, hMenu, [](CMenu& m, HMENU h) { m.Attach(h); });
 }
 
 int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const

@@ -183,14 +183,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* p = FromHandlePermanent(hWnd))
         return p;
-    auto& temps = AfxGetThreadState()->tempWnds;
-    auto it = temps.find(hWnd);
-    if (it != temps.end())
-        return it->second;
-    CWnd* p = new CWnd;
-    p->m_hWnd = hWnd;
-    temps[hWnd] = p;
-    return p;
+    return AfxTempWrapper(AfxGetThreadState()->tempWnds, hWnd, [](CWnd& w, HWND h) { w.m_hWnd = h; });
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
