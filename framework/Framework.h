@@ -9,6 +9,8 @@
 //   The framework's own       private, reached only through the framework's
 //                             friends: the window procedure, the creation
 //                             hook, the non-client destroy, the thread entry.
+// A class with nothing to override (strings, lists, geometry, most controls)
+// is operations only.
 //
 // Strings. CString in window code; char buffers only where a record or wire
 // format holds them; std::string elsewhere. (The framework's interior keeps

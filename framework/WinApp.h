@@ -24,10 +24,12 @@ public:
     CString m_strDriverName;
     CString m_strPortName;
 
+    // ---- Overridables: a program with switches of its own overrides this
     // One argument; a flag ('-' or '/' in front) comes without its prefix.
     virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
 
 protected:
+    // ---- Called by derived classes: the standard switches and file names
     void ParseParamFlag(LPCSTR pszParam);
     void ParseParamNotFlag(LPCSTR pszParam);
     void ParseLast(BOOL bLast);
