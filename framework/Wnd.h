@@ -40,7 +40,7 @@ public:
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();
 
-    // Window classes: a null class name means the framework's default class.
+    // A null class name means the framework's default class (PreCreateWindow).
     virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID);
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth,
@@ -184,6 +184,7 @@ public:
     static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
 
     // ---- Overridables: a derived class overrides these; the framework calls them
+    // The last word on the window's styles and class before it is made.
     virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
