@@ -6,7 +6,7 @@
 #include "BCDateTime.h"
 #include "BCTextDialog.h"
 #include "KestrimIds.h"
-#include "ServiceControl.h"
+#include "AdminServiceControl.h"
 #include <cstring>
 
 namespace {

@@ -80,24 +80,26 @@ bool HubrinRig::Stop()
     return ended;
 }
 
-std::unique_ptr<BCTestClient> HubrinRig::SignIn(uint32_t uin)
+std::unique_ptr<BCTestClient> HubrinRig::SignIn(uint32_t uin) { return SignInTestClient(m_port, uin, &m_sequence); }
+
+std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence)
 {
     auto client = std::make_unique<BCTestClient>();
     if (!client->Open())
         return nullptr;
-    client->SetServerPort(m_port);
+    client->SetServerPort(port);
     client->SetAutoAck(true);
     BCTestBody hello;
     hello.U32(client->GetLocalPort()).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0);
     hello.U32(122u << 16);
-    client->Send(1000, ++m_sequence, uin, 0, hello.Get());
+    client->Send(1000, ++*sequence, uin, 0, hello.Get());
     bool accepted = false;
     for (int i = 0; i < 20 && !accepted; ++i)
         for (const BCTestDatagram& d : client->Collect(300))
             accepted = accepted || d.command == 90;
     if (!accepted)
         return nullptr;
-    client->Send(1030, ++m_sequence, uin, 0, BCTestBody().U8(0).Get());
+    client->Send(1030, ++*sequence, uin, 0, BCTestBody().U8(0).Get());
     client->Collect(300);
     return client;
 }

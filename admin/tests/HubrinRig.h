@@ -38,5 +38,9 @@ private:
     PROCESS_INFORMATION m_process = {};
 };
 
+// Signs a test client in to the server on that port and sends its empty
+// contact list, so that it is on line; null when the server did not accept it.
+std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence);
+
 // A path of the build tree (Unix) as Wine's programs see it.
 std::string WinePath(const char* unixPath);

@@ -1,5 +1,5 @@
 // Service control on the handle that start-up opened.
-#include "ServiceControl.h"
+#include "AdminServiceControl.h"
 #include "AdminPaths.h"
 #include "AdminState.h"
 #include "BCRegReader.h"
