@@ -3,6 +3,8 @@
 #pragma once
 #include "BCSerializable.h"
 
+using kivbase::BCSerializable;
+
 class BCAdminSettings : public BCSerializable {
 public:
     BCAdminSettings() = default;

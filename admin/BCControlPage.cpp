@@ -9,6 +9,8 @@
 #include "AdminServiceControl.h"
 #include <cstring>
 
+using kivbase::BCDateTime;
+
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }

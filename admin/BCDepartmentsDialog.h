@@ -4,6 +4,9 @@
 #include "BCDepartmentList.h"
 #include "Framework.h"
 
+using kivbase::BCDepartment;
+using kivbase::BCDepartmentList;
+
 class BCDepartmentsDialog : public CDialog {
 public:
     BCDepartmentsDialog(BCDepartmentList& list, CWnd* parent);

@@ -7,6 +7,10 @@
 #include "BCSerializable.h"
 #include <cstdint>
 
+using kivbase::BCDepartment;
+using kivbase::BCDepartmentList;
+using kivbase::BCSerializable;
+
 class BCServerSettings : public BCSerializable {
 public:
     BCServerSettings();

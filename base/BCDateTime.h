@@ -6,6 +6,8 @@
 #include <ctime>
 #include <windows.h>
 
+namespace kivbase {
+
 class BCDateTime : public BCSerializable {
 public:
     BCDateTime() { SetToNow(); }
@@ -37,3 +39,5 @@ public:
 private:
     uint32_t m_time = 0;
 };
+
+} // namespace kivbase

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace kivbase {
+
 namespace {
 
 // The seconds as the zone's calendar time sees them, ready for localtime.
@@ -76,3 +78,5 @@ int BCDateTime::Compare(const BCDateTime& other, int ownZone, int otherZone) con
     int b = key(ToSystemTime(Shifted(other.m_time, otherZone)));
     return a > b ? 1 : a < b ? -1 : 0;
 }
+
+} // namespace kivbase

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+namespace kivbase {
+
 BCDepartment::BCDepartment(int32_t code, const char* name) : m_code(code), m_name(DuplicateString(name)) {}
 
 BCDepartment::~BCDepartment() { delete[] m_name; }
@@ -171,3 +173,5 @@ void BCDepartmentList::Serialize(ZCStream& stream, uint32_t mode)
         m_items.push_back(d);
     }
 }
+
+} // namespace kivbase
