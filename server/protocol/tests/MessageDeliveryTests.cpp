@@ -159,10 +159,21 @@ TEST_P(MessageFlow, AMessageReachesAnOnLineUserAtOnceAndAnOffLineOneWhenHeFetche
     EXPECT_EQ(b.U16(), 1);
     EXPECT_EQ(b.String(), "hello B");
 
-    // C is off line: stored, fetched with 1100, confirmed with 1090.
-    Deliver(Client(A), 1110, ++m_sequence, A, MessageBody(C, 4, "for later"));
-    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    // C is off line: stored, fetched with 1100, confirmed with 1090. The
+    // acknowledgement waits for the row; a resend meanwhile is not stored
+    // again, and one after it is acknowledged again.
+    const uint16_t sent = ++m_sequence;
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{}));
     ASSERT_TRUE(ServeUntilStored(C, 1));
+    std::vector<BCTestDatagram> acks = Received(Client(A));
+    ASSERT_EQ(Commands(acks), (Codes{10}));
+    EXPECT_EQ(acks[0].sequence, sent);
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    m_main.RunOnce(200);
+    EXPECT_EQ(StoredRows(C), 1);
     EXPECT_EQ(Number("select fromuin from kivmsgs_tb where touin = 3003"), long(A));
     SignInOnline(C, "pwc");
     Deliver(Client(C), 1100, ++m_sequence, C);
