@@ -214,7 +214,9 @@ int BCDatabaseThread::EnsureConnected()
 
 void BCDatabaseThread::OnTimer()
 {
-    if (!IsConnected() || !m_unsaved.empty())
+    if (!IsConnected())
+        EnsureConnected();
+    if (!m_unsaved.empty())
         SaveUnsaved();
 }
 

@@ -316,13 +316,13 @@ TEST_P(Executors, AnAccountIsDeletedOnlyByItsOwnerWithHisPassword)
         uint16_t reply;
         long usersLeft;
     } cases[] = {
-        {2001, 2001, "wrong", 470, 2},       // his own, wrong password
-        {2001, 2001, "", 470, 2},            // no password at all
+        {2001, 2001, "wrong", 470, 2}, // his own, wrong password
+        {2001, 2001, "", 470, 2},      // no password at all
         {2001, 2001, "secret1-too-long", 470, 2},
-        {2002, 2001, "secret1", 470, 2},     // another's, with that one's password
-        {2002, 2001, "secret2", 470, 2},     // another's, with his own
-        {2001, 2001, "secret1", 460, 1},     // his own, right
-        {2001, 2001, "secret1", 470, 1},     // twice: nothing left to delete
+        {2002, 2001, "secret1", 470, 2}, // another's, with that one's password
+        {2002, 2001, "secret2", 470, 2}, // another's, with his own
+        {2001, 2001, "secret1", 460, 1}, // his own, right
+        {2001, 2001, "secret1", 470, 1}, // twice: nothing left to delete
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.requester) + " " + c.password);

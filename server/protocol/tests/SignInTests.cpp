@@ -2,6 +2,7 @@
 // threads on SQLite and PostgreSQL, the routing of database replies, and a
 // database that goes away while the server runs.
 #include "SignInRig.h"
+#include "BCSettings.h"
 #include "ServerClock.h"
 #include <windows.h>
 
@@ -354,31 +355,80 @@ protected:
 
 } // namespace
 
-TEST_P(DatabaseGone, RequestsFailAndAreAnsweredWhileTheServerRuns)
+TEST_P(DatabaseGone, RequestsAreAnsweredBusyAndServedAgainWithoutARestart)
 {
     AddUser(2001, "secret1");
     AddUser(2002, "secret2");
+    AddUser(2003, "secret3");
     ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
     TakeAway();
-
+    // PostgreSQL ended the connections: each is made anew and the request
+    // that met the loss runs again. The locked SQLite file answers nothing:
+    // busy, never a wrong password or an empty answer.
+    const bool gone = GetParam() == TestDbKind::PostgreSQL;
     Deliver(m_client, 1120, 30, 2001, BCTestBody().U32(2002));
     ServeReplies();
-    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 300}));
+    EXPECT_EQ(Commands(Received(m_client)), gone ? (Codes{10, 280}) : (Codes{10, 30}));
     BCTestClient other;
     ASSERT_TRUE(other.Open());
-    EXPECT_EQ(Commands(SignIn(other, 2002, "secret2")), (Codes{10, 100}));
-    Deliver(m_client, 1310, 31, 2001);
-    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
-    EXPECT_NE(Log().find(" ODBC Get Info "), std::string::npos) << Log();
+    EXPECT_EQ(Commands(SignIn(other, 2002, "secret2")), gone ? (Codes{10, 90}) : (Codes{10, 30}));
+    // A message for a user off line is stored once and acknowledged, or
+    // acknowledged and answered busy with nothing stored.
+    Deliver(m_client, 270, 31, 2001, BCTestBody().U32(2003).U16(1).String("kept"));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), gone ? (Codes{10}) : (Codes{10, 30}));
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), gone ? 1 : 0);
     EXPECT_EQ(m_core.GetUserTable().Find(2001)->state, BC_USER_ACCEPTED);
-
-    if (GetParam() == TestDbKind::SQLite) {
-        // Once the lock is gone the same connections work again.
-        Sql("rollback");
-        Deliver(m_client, 1120, 32, 2001, BCTestBody().U32(2002));
-        ServeReplies();
-        EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 280}));
+    const std::string log = Log();
+    if (gone) {
+        EXPECT_NE(log.find(" ODBC Connection Lost "), std::string::npos) << log;
+        EXPECT_NE(log.find(" ODBC Connection Restored "), std::string::npos) << log;
+        return;
     }
+    EXPECT_NE(log.find(" ODBC Get Info "), std::string::npos) << log;
+    EXPECT_EQ(log.find("wrong password"), std::string::npos) << log;
+    // Once the lock is gone the same connections work again.
+    Sql("rollback");
+    Deliver(m_client, 1120, 32, 2001, BCTestBody().U32(2002));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 280}));
+    Deliver(m_client, 270, 33, 2001, BCTestBody().U32(2003).U16(1).String("kept"));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), 1);
+}
+
+TEST_P(DatabaseGone, AnUnreachableDatabaseIsTriedAgainAfterAGrowingDelay)
+{
+    if (GetParam() == TestDbKind::SQLite)
+        GTEST_SKIP() << "a file is always reachable";
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2");
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    // The server's connections end and nothing listens where it connects.
+    BCSettings& settings = GetServerSettings();
+    std::string unreachable = "DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=1;Database=kivtest;Uid=kivtest;Pwd=x";
+    settings.Lock();
+    char* saved = settings.connectString;
+    settings.connectString = &unreachable[0];
+    settings.Unlock();
+    TakeAway();
+    uint16_t sequence = 40;
+    auto ask = [&](uint32_t advance) {
+        m_clock.clock.Advance(advance);
+        Deliver(m_client, 1120, ++sequence, 2001, BCTestBody().U32(2002));
+        ServeReplies();
+        return Commands(Received(m_client));
+    };
+    EXPECT_EQ(ask(0), (Codes{10, 30})); // lost, tried at once: next in 1 s
+    EXPECT_EQ(ask(1), (Codes{10, 30})); // tried: next in 2 s
+    settings.Lock();
+    settings.connectString = saved;
+    settings.Unlock();
+    EXPECT_EQ(ask(1), (Codes{10, 30})) << "not tried before its time";
+    EXPECT_EQ(ask(1), (Codes{10, 280}));
+    const std::string log = Log();
+    EXPECT_NE(log.find(" ODBC Connection Restored "), std::string::npos) << log;
 }
 
 KIV_DATABASE_SUITE(DatabaseGone);
