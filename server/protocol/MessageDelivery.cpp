@@ -160,9 +160,12 @@ void BCCommandDispatcher::DeliverMultiPartMessage(BCOnlineUser* user, BCServerPa
     m_core->SendLateAck(*chain);
     // A long message goes no sooner than its pacing allows after the last
     // one to this recipient; the others wait without holding anybody up.
-    if (m_pacing.MustWait(to, ServerNow()) && m_pacing.Hold(to, user->uin, chain))
+    if (!m_pacing.MustWait(to, ServerNow())) {
+        ForwardMultiPart(user->uin, recipient, chain);
         return;
-    ForwardMultiPart(user->uin, recipient, chain);
+    }
+    if (!m_pacing.Hold(to, user->uin, chain))
+        SendBusy(user, chain); // too many wait already
 }
 
 void BCCommandDispatcher::ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain)

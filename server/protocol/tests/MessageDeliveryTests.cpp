@@ -622,3 +622,36 @@ TEST(ForwardPacing, EachRecipientGetsOneHeldForwardPerTurnInArrivalOrder)
     for (BCHeldForward& h : all)
         FreePacketChain(h.chain);
 }
+
+TEST(ForwardPacing, SendersTakeTurnsAndTheWaitingRoomIsBounded)
+{
+    BCForwardPacing pacing;
+    pacing.Forwarded(B, 100);
+    // A floods first; C and D, coming later, go between A's.
+    for (uint32_t sender : {A, A, A, C, D})
+        ASSERT_EQ(pacing.Hold(B, sender, AllocPacket()), 1);
+    std::vector<uint32_t> order;
+    for (uint32_t at = 105; at <= 125; at += 5)
+        for (auto& due : pacing.TakeDue(at)) {
+            order.push_back(due.second.sender);
+            FreePacketChain(due.second.chain);
+        }
+    EXPECT_EQ(order, (std::vector<uint32_t>{A, C, D, A, A}));
+
+    // One recipient holds a bounded number; beyond it the caller keeps the
+    // chain (and answers busy). The whole room is bounded too.
+    pacing.Forwarded(B, 200);
+    for (size_t i = 0; i < BC_MAX_HELD_PER_RECIPIENT; ++i)
+        ASSERT_EQ(pacing.Hold(B, A, AllocPacket()), 1);
+    BCServerPacket* refused = AllocPacket();
+    EXPECT_EQ(pacing.Hold(B, C, refused), 0);
+    uint32_t recipient = 10000;
+    while (pacing.GetHeldCount() < BC_MAX_HELD_FORWARDS) {
+        pacing.Forwarded(recipient, 200);
+        for (size_t i = 0; i < BC_MAX_HELD_PER_RECIPIENT && pacing.GetHeldCount() < BC_MAX_HELD_FORWARDS; ++i)
+            ASSERT_EQ(pacing.Hold(recipient, A, AllocPacket()), 1);
+        ++recipient;
+    }
+    EXPECT_EQ(pacing.Hold(recipient + 1, A, refused), 0);
+    delete refused;
+}

@@ -155,9 +155,36 @@ TEST_P(SignInFlow, AResentSignInWhileCheckingTakesTheFirstVerdict)
     AddUser(2001, "secret1");
     Deliver(m_client, 1000, 7, 2001, HelloBody("secret1"));
     Deliver(m_client, 1000, 7, 2001, HelloBody("secret1")); // its acknowledgement was lost
-    ServeReplies(2);
+    ServeReplies();
     EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 10, 90}));
     EXPECT_EQ(User(2001)->state, BC_USER_ACCEPTED);
+    m_main.RunOnce(300);
+    EXPECT_TRUE(Received(m_client).empty()) << "one check, one verdict";
+}
+
+TEST_P(SignInFlow, AResentSignInAfterItsAnswerStartsNothingNew)
+{
+    // The same 1000 from the same address and port: acknowledged again, the
+    // session and its numbering go on, and the 90 comes by its own resend.
+    AddUser(2001, "secret1");
+    std::vector<BCTestDatagram> first = SignIn(m_client, 2001, "secret1");
+    ASSERT_EQ(Commands(first), (Codes{10, 90}));
+    BCSession* session = User(2001)->session;
+    const uint16_t next = session->nextSequence;
+    Deliver(m_client, 1000, m_sequence, 2001, HelloBody("secret1"));
+    m_main.RunOnce(300);
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_EQ(User(2001)->session, session);
+    EXPECT_EQ(session->nextSequence, next);
+    m_clock.clock.Advance(BC_RESEND_DELAY + 1);
+    m_core.ResendUnacked();
+    std::vector<BCTestDatagram> again = Received(m_client);
+    ASSERT_EQ(Commands(again), (Codes{90}));
+    EXPECT_EQ(again[0].sequence, first[1].sequence);
+
+    // Another sign-in from there (a new number) is a new session.
+    EXPECT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    EXPECT_NE(Log().find("User Hello Resent 2001"), std::string::npos);
 }
 
 TEST_P(SignInFlow, ACheckThatOutlivesItsKeepAliveIsDropped)
