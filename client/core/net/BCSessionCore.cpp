@@ -1,5 +1,6 @@
 // The session's rules of reliable delivery in both directions.
 #include "BCSessionCore.h"
+#include "BCClock.h"
 #include "ZCException.h"
 #include <algorithm>
 
@@ -180,7 +181,7 @@ void BCSessionCore::CutIntoParts(BCProtocolPacket* packet)
     int length = int(packet->Tell());
     int count = (length + BC_PART_CHUNK - 1) / BC_PART_CHUNK;
     auto* parts = new BCPacketPartList;
-    int32_t now = int32_t(CurrentTime());
+    int32_t now = int32_t(BCClock::Seconds());
     for (int i = 0; i < count; ++i) {
         BCPacketPart part;
         part.sequence = i == 0 ? packet->m_sequence : m_acks.NextSequence();
@@ -240,7 +241,7 @@ void BCSessionCore::OnTimer()
 
 int BCSessionCore::CheckResend(BCProtocolPacket* packet)
 {
-    int32_t now = int32_t(CurrentTime());
+    int32_t now = int32_t(BCClock::Seconds());
     BCPacketPartList* parts = packet->GetParts();
     if (!parts) {
         bool keepAlive = packet == &m_keepAlive;

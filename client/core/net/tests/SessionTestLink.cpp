@@ -1,22 +1,13 @@
 // The test link of the session.
 #include "SessionTestLink.h"
-#include "DateTime.h"
+#include "BCClock.h"
 #include "SessionDatagrams.h"
 
-namespace {
-int64_t g_now = 0;
-time_t FrozenNow() { return time_t(g_now); }
-} // namespace
+void FreezeSessionClock(int64_t seconds) { BCClock::Freeze(seconds, uint64_t(seconds) * 1000); }
 
-void FreezeSessionClock(int64_t seconds)
-{
-    g_now = seconds;
-    SetTimeSource(&FrozenNow);
-}
+void AdvanceSessionClock(int64_t seconds) { BCClock::Advance(uint64_t(seconds) * 1000); }
 
-void AdvanceSessionClock(int64_t seconds) { g_now += seconds; }
-
-void ReleaseSessionClock() { SetTimeSource(nullptr); }
+void ReleaseSessionClock() { BCClock::Release(); }
 
 static Bytes StreamBytes(ZCMemoryStream& stream)
 {
