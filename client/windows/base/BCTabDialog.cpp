@@ -36,8 +36,11 @@ int BCTabDialog::AddPage(BCPaneDialog* page, UINT dialogId)
     page->Create(dialogId, this);
     const int index = m_pages.Add(page);
     CString title;
-    if (page->m_hWnd)
+    if (page->m_hWnd) {
+        // The page's caption is its tab's title, not a frame of its own.
         page->GetWindowText(title);
+        page->ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, SWP_FRAMECHANGED);
+    }
     TCITEMA item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<char*>((const char*)title);

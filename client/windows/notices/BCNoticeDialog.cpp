@@ -1,6 +1,7 @@
 // Notices: caption, text and the web button.
 #include "BCNoticeDialog.h"
 #include "CoreHandlers.h"
+#include "MessageBoxes.h"
 #include "NoticeDialogIds.h"
 #include "NoticeIcons.h"
 
@@ -46,6 +47,5 @@ void BCNoticeDialog::OnOpenLink()
 {
     if (CoreHandlers().OpenUrl(m_link) > 0)
         return;
-    if (CWinApp* app = AfxGetApp())
-        app->ShowMessageBox(m_hWnd, "Can't launch web browser", nullptr, MB_ICONHAND);
+    ShowMessageText("Can't launch web browser", nullptr, MB_ICONHAND, this);
 }
