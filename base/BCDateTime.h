@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+namespace kivbase {
+
 class BCDateTime : public BCSerializable {
 public:
     BCDateTime() { SetToNow(); }
@@ -25,3 +27,5 @@ public:
 private:
     uint32_t m_time = 0;
 };
+
+} // namespace kivbase

@@ -15,6 +15,9 @@ typedef time_t (*BCTimeSource)();
 void SetTimeSource(BCTimeSource source);
 time_t CurrentTime();
 
+// The client's own; the base library has a different class of this name.
+namespace kivclient {
+
 class BCDateTime : public BCSerializable {
 public:
     BCDateTime() { SetFromTime(); }
@@ -51,6 +54,9 @@ public:
 private:
     int32_t m_time = 0;
 };
+
+} // namespace kivclient
+using kivclient::BCDateTime;
 
 char* FormatTimeInZone(char* buffer, int size, int zone);
 char* FormatLocalTime(char* buffer, int size);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using kivbase::BCDateTime;
+
 namespace {
 
 // Deterministic stand-in for the client's per-owner keys.

@@ -4,6 +4,8 @@
 #include "StringUtil.h"
 #include <cstdio>
 
+namespace kivbase {
+
 BCDepartment::BCDepartment(int32_t code, const char* name) : m_code(code), m_name(DuplicateString(name)) {}
 
 BCDepartment::~BCDepartment() { delete[] m_name; }
@@ -81,3 +83,5 @@ void BCDepartmentList::Serialize(ZCStream& stream, uint32_t mode)
         m_items.push_back(d);
     }
 }
+
+} // namespace kivbase

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kivbase {
+
 class BCDepartment {
 public:
     BCDepartment() = default;
@@ -52,3 +54,5 @@ private:
     int32_t m_listVersion = 1;
     std::vector<BCDepartment*> m_items;
 };
+
+} // namespace kivbase
