@@ -104,7 +104,7 @@ protected:
     CRecordingCore core;
     CWnd main;
     BCCommandWnd command;
-    BCContact alice{1001}, bob{1002};
+    BCContact alice{1, 1001}, bob{1, 1002};
 };
 
 TEST_F(CommandWindow, IsAnInvisibleChildOfTheMainWindow)

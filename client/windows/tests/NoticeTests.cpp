@@ -236,3 +236,28 @@ TEST_F(Notices, PreferenceWarningsStoreWhetherTheyShowAgain)
 }
 
 } // namespace
+
+namespace {
+TEST(StringTable, TextsAsTheProgramShowsThem)
+{
+    struct {
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {61204, "Message"},
+        {61215, "Add to Contact List"},
+        {32885, "Close"},
+        {61306, "Are you sure?\nThis will cancel the event sent to %s"},
+        {61433, "Send Later - Online, Warnning"},
+        {61333, "Sorry, I\x92m busy right now, and cannot respond to your request."},
+        {61567, "Other incoming event(s) are waiting. In order to receive the next one please click \"Read Next\" or "
+                "hit \"Close\"."},
+        {61438, "The event will be sent when the user comes online."},
+    };
+    for (const auto& c : cases) {
+        CString text;
+        EXPECT_TRUE(text.LoadString(c.id)) << c.id;
+        EXPECT_STREQ(text, c.text) << c.id;
+    }
+}
+} // namespace
