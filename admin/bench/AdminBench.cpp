@@ -8,6 +8,8 @@
 #include "BCControlPage.h"
 #include "HubrinRig.h"
 #include "KestrimIds.h"
+#include "KivSchema.h"
+#include "OdbcSupport.h"
 #include "PipeClient.h"
 #include "ScriptedPipe.h"
 #include <algorithm>
@@ -64,6 +66,41 @@ std::vector<uint8_t> ListReply(const std::vector<uint8_t>& request, int count)
     return reply;
 }
 
+// Users 100000 to 100000 + count - 1, each a copy of user 2001 (password
+// "secret1"), so that one digest serves them all.
+bool CopyUsers(const std::string& connect, int count)
+{
+    OdbcConnection sql;
+    if (!sql.Connect(connect.c_str()))
+        return false;
+    const KivTable* users = FindKivTable("kivusers_tb");
+    std::string columns, values;
+    for (size_t i = 0; i < users->count; ++i) {
+        columns += std::string(i ? "," : "") + users->columns[i].name;
+        values +=
+            std::string(i ? "," : "") + (std::string(users->columns[i].name) == "uin" ? "%d" : users->columns[i].name);
+    }
+    for (int n = 0; n < count; ++n) {
+        std::string select = values;
+        select.replace(select.find("%d"), 2, std::to_string(100000 + n));
+        if (!ExecuteDirect(sql, "INSERT INTO kivusers_tb (" + columns + ") SELECT " + select
+                                    + " FROM kivusers_tb WHERE uin = 2001"))
+            return false;
+    }
+    return true;
+}
+
+// The load generator signs the users in and keeps them on line for a while.
+bool StartLoad(uint16_t port, int users, PROCESS_INFORMATION* process)
+{
+    std::string command = "\"" + WinePath(KIVLOAD_EXE) + "\" --password secret1 --port " + std::to_string(port)
+                          + " --users " + std::to_string(users) + " --first-uin 100000 --contacts 0 --rates 1"
+                          + " --seconds 1 --hold 120";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process);
+}
+
 } // namespace
 
 int main()
@@ -79,22 +116,6 @@ int main()
         Print("floor: one call of an answering pipe", f, floor);
     }
     {
-        ScriptedPipe pipe([](const std::vector<uint8_t>& r) { return ListReply(r, BC_PIPE_MAX_LISTED); });
-        BCAdminDialog dialog;
-        dialog.Create(IDD_ADMIN, nullptr);
-        dialog.ShowWindow(SW_SHOW);
-        auto* page = static_cast<BCControlPage*>(dialog.GetPage(BCAdminDialog::PAGE_CONTROL));
-        Print("Refresh of 798 users until drawn",
-              Time(20,
-                   [&] {
-                       page->OnRefreshOnlineList();
-                       page->Users().UpdateWindow();
-                   }),
-              floor);
-        printf("  listed: %d rows\n", page->Users().GetItemCount());
-        dialog.DestroyWindow();
-    }
-    {
         HubrinRig rig(TestDbKind::SQLite);
         std::string problem;
         if (!rig.PrepareDatabase(&problem) || !rig.Start()) {
@@ -105,6 +126,33 @@ int main()
         BCServerSettings settings;
         settings.ReadFromRegistry();
         Print("reload (10) round trip, registry written", Time(50, [&] { PipeReloadSettings(settings); }), floor);
+
+        // Refresh with 798 users on line, until the list is drawn.
+        PROCESS_INFORMATION load = {};
+        if (!CopyUsers(rig.Database().ConnectString(), BC_PIPE_MAX_LISTED)
+            || !StartLoad(rig.Port(), BC_PIPE_MAX_LISTED, &load)) {
+            printf("the load generator did not start\n");
+            return 1;
+        }
+        for (int i = 0; i < 1200 && PipeGetStatus() < BC_PIPE_MAX_LISTED; ++i)
+            Sleep(100);
+        printf("  on line: %d\n", PipeGetStatus());
+        BCAdminDialog dialog;
+        dialog.Create(IDD_ADMIN, nullptr);
+        dialog.ShowWindow(SW_SHOW);
+        auto* page = static_cast<BCControlPage*>(dialog.GetPage(BCAdminDialog::PAGE_CONTROL));
+        Print("Refresh of 798 users on line until drawn",
+              Time(20,
+                   [&] {
+                       page->OnRefreshOnlineList();
+                       page->Users().UpdateWindow();
+                   }),
+              floor);
+        printf("  listed: %d rows\n", page->Users().GetItemCount());
+        dialog.DestroyWindow();
+        TerminateProcess(load.hProcess, 0);
+        CloseHandle(load.hThread);
+        CloseHandle(load.hProcess);
         rig.Stop();
     }
     Print("UI stall of a status poll, server down", Time(5, [] { PipeGetStatus(); }), floor);
