@@ -92,7 +92,9 @@ constexpr uint16_t BC_CMD_INFO = 280;
 constexpr uint16_t BC_CMD_INFO_FAILED = 300;
 constexpr uint16_t BC_CMD_PASSWORD_CHANGED = 320;
 constexpr uint16_t BC_CMD_PASSWORD_CHANGE_FAILED = 340;
+// Account deletion: deleted, and nothing deleted.
 constexpr uint16_t BC_CMD_USER_DELETED = 460;
+constexpr uint16_t BC_CMD_USER_NOT_DELETED = 470;
 constexpr uint16_t BC_CMD_INFO_UPDATED = 480;
 constexpr uint16_t BC_CMD_INFO_UPDATE_FAILED = 490;
 constexpr uint16_t BC_CMD_AUTHORIZE_UPDATED = 500;

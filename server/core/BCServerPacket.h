@@ -156,6 +156,12 @@ public:
     // comes back with (BC_MSG_REQUEST, or BC_MSG_PAGE for a page's data).
     uint16_t requestCommand = 0;
     UINT replyMessage = BC_MSG_REQUEST;
+    // A client's message for a user off line is acknowledged only once its
+    // rows are stored: the sequence to acknowledge then (for parts, the part
+    // that completed it). Kept through Reset, like the header.
+    uint16_t ackSequence = 0;
+    uint16_t ackSecondSequence = 0;
+    uint8_t ackWhenStored = 0;
 
 private:
     uint16_t Field16(int at) const;

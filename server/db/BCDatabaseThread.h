@@ -11,6 +11,16 @@
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <map>
+#include <vector>
+
+// A lost connection is made anew after 1 s, then after twice as long each
+// time, at most 30 s apart.
+constexpr uint32_t BC_RECONNECT_FIRST_DELAY = 1;
+constexpr uint32_t BC_RECONNECT_MAX_DELAY = 30;
+// Messages of the server's own (undelivered ones) kept while the database
+// cannot take them.
+constexpr size_t BC_MAX_UNSAVED_MESSAGES = 10000;
 
 // Stored-message batches end after this many messages.
 constexpr int BC_MESSAGE_BATCH = 5;
@@ -20,9 +30,23 @@ class BCDatabaseThread;
 // A request's executor: reads the request, runs its statements and leaves
 // the reply in the packet (and the packets chained behind it).
 using BCDbExecutor = void (BCDatabaseThread::*)(BCServerPacket* packet);
-// The executor of a request command, from the command table; null sends the
-// request back unchanged.
-using BCFindExecutor = BCDbExecutor (*)(uint16_t command);
+
+enum BCRequestKind {
+    BC_REQUEST_CLIENT, // a client's request: told busy when it cannot run
+    BC_REQUEST_PAGE,   // a web page's: answered with its failure reply
+    BC_REQUEST_STORE,  // a message to store: its sender told busy, or kept
+};
+
+// How a database thread runs one request command.
+struct BCDbExecution {
+    BCDbExecutor execute = nullptr;
+    BCRequestKind kind = BC_REQUEST_CLIENT;
+    uint16_t failure = 0; // the page's reply when the database cannot answer
+};
+
+// The execution of a request command, from the command table; null sends
+// the request back unchanged.
+using BCFindExecutor = const BCDbExecution* (*)(uint16_t command);
 
 class BCDatabaseThread : public BCWorkerThread {
 public:
@@ -38,6 +62,12 @@ public:
 
     int Connect();
     void Disconnect();
+    // Connected, or connected anew when the delay since the last attempt
+    // has passed; 0 while the database cannot be reached.
+    int EnsureConnected();
+    void OnTimer() override;
+    // Messages of the server's own waiting for the database.
+    size_t GetUnsavedCount() const { return m_unsaved.size(); }
     int IsConnected() const { return m_dbc != SQL_NULL_HDBC; }
 
     void PostReply(BCServerPacket* packet);
@@ -78,6 +108,22 @@ public:
     void Search(BCServerPacket* packet);
 
 private:
+    const BCDbExecution* FindExecutor(uint16_t command) const
+    {
+        return m_findExecutor ? m_findExecutor(command) : nullptr;
+    }
+
+    // Runs an executor, once more on a new connection when the first
+    // attempt lost the old one; 1 when it ran without a database failure.
+    // *untouched: a copy of the request as it came (null when it ran).
+    int Attempt(const BCDbExecution& e, BCServerPacket* packet, BCServerPacket** untouched);
+    void ConnectionLost();
+    // The request could not be executed: its asker is told.
+    void AnswerUnavailable(const BCDbExecution& e, BCServerPacket* packet, uint16_t command);
+    // Stores kept for a better moment, oldest first, while they succeed.
+    void SaveUnsaved();
+    void KeepUnsaved(BCServerPacket* request);
+
     int BindStatement(int id);
     // Runs a prepared statement; logs a failure under its name.
     int Execute(int id);
@@ -86,7 +132,8 @@ private:
     void CloseCursor(int id);
     // Executes a query and fetches its one row; 1 when there was one.
     int FetchOne(int id);
-    void Commit();
+    // 1 when the commit succeeded.
+    int Commit();
     // Executes a change, commits it and answers success or failure.
     void ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure);
     // An update of one text column of one's own row.
@@ -119,6 +166,16 @@ private:
     SQLLEN m_columnLengths[BC_STMT_PREPARED_COUNT][BC_MAX_COLUMNS] = {};
     BCDbBuffers m_buffers = {};
     DWORD m_announceDelay = BC_ANNOUNCE_DELAY_MS;
+
+    // The current request met a database failure; the connection is gone.
+    bool m_failed = false;
+    bool m_lost = false;
+    uint32_t m_retryAt = 0;
+    uint32_t m_retryDelay = 0;
+    std::vector<BCServerPacket*> m_unsaved;
+    // The last date given to a stored message, per recipient: dates rise
+    // whatever rows remain.
+    std::map<int32_t, int32_t> m_lastStoredDates;
 
     uint32_t m_serverMessageCounter = 0;
     uint32_t m_storedMessageCounter = 0;

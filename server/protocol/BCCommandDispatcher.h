@@ -43,7 +43,7 @@ struct BCCommandRow {
     uint16_t code;
     uint32_t intake;
     Handler handler = nullptr; // null: acknowledged (as the intake says) and freed
-    BCDbExecutor execute = nullptr;
+    BCDbExecution db;
     ReplyHandler reply = nullptr; // null: to the user as it is
     uint32_t intakeUin0 = 0;
     Handler handlerUin0 = nullptr;
@@ -171,7 +171,7 @@ public:
     static const BCCommandRow* FindCommand(uint16_t code);
     // The database executor of a request command (what the pool's threads
     // run); null when the request comes back unchanged.
-    static BCDbExecutor FindExecutor(uint16_t code);
+    static const BCDbExecution* FindExecutor(uint16_t code);
 
     // Reply handlers of the command table.
     BCOnlineUser* ReplyLoginVerdict(BCServerPacket* reply, BCOnlineUser* user);
@@ -202,6 +202,15 @@ private:
     // database for one who is not.
     void ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain);
     void StoreMultiPart(uint32_t sender, BCServerPacket* chain);
+    // A client's message for a user off line goes to the database; its
+    // acknowledgement waits for the rows (OnMessageStored).
+    void StoreFromSender(BCOnlineUser* user, BCServerPacket* request);
+    // The database stored the sender's message, or could not: the sender
+    // gets the acknowledgement, and busy when it was not stored. The user
+    // that took the reply, or null (the caller frees it).
+    BCOnlineUser* OnMessageStored(BCServerPacket* reply, bool stored);
+    // The database could not execute a request: its asker hears busy.
+    BCOnlineUser* OnDatabaseUnavailable(BCServerPacket* reply);
     // Strips the parts to the request that was split, from the signed-in
     // user, and posts it; a refusal answers 30.
     void PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command);

@@ -1,7 +1,8 @@
 // Taking what the database threads answered to the client that asked: each
 // single reply by the command table's row of its request (the sign-in
 // verdict, the department list after a password check, account changes, a
-// stored server message), every other reply and every chain as it is.
+// stored server message), every other reply and every chain as it is; a
+// stored message and a request the database could not run, whatever asked.
 #include "BCCommandDispatcher.h"
 
 BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user)
@@ -10,8 +11,16 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
         return nullptr;
     if (!single)
         return RouteChain(reply);
-    if (reply->GetCommand() == BC_CMD_NONE)
+    switch (reply->GetCommand()) {
+    case BC_CMD_NONE:
         return nullptr;
+    case BC_DB_STORED:
+        return OnMessageStored(reply, true);
+    case BC_DB_UNAVAILABLE:
+        return OnDatabaseUnavailable(reply);
+    default:
+        break;
+    }
     const BCCommandRow* row = FindCommand(reply->requestCommand);
     if (row && row->reply)
         return (this->*row->reply)(reply, user);
@@ -87,6 +96,33 @@ BCOnlineUser* BCCommandDispatcher::ReplyServerMessageStored(BCServerPacket* repl
     if (!reply->IsBad())
         AnnounceServerMessage(date, type, category);
     return nullptr;
+}
+
+BCOnlineUser* BCCommandDispatcher::OnDatabaseUnavailable(BCServerPacket* reply)
+{
+    reply->Rewind();
+    const uint16_t command = reply->GetU16();
+    reply->Reset();
+    reply->SetCommand(BC_CMD_BUSY);
+    switch (command) {
+    case BC_CMD_LOGIN:
+        return HandleLoginVerdict(reply);
+    case BC_CMD_CHECK_PASSWORD: // perhaps from a client not signed in
+        SendBusyUnknown(*reply);
+        return nullptr;
+    case BC_CMD_SEND_MESSAGE:
+    case BC_CMD_STORED_MESSAGE:
+        if (reply->ackWhenStored)
+            return OnMessageStored(reply, false);
+        return nullptr;
+    default:
+        break;
+    }
+    BCOnlineUser* user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
+    if (!user || !user->session)
+        return nullptr;
+    SendBusy(user, reply);
+    return user;
 }
 
 // Each packet of the chain goes as a copy of its own; from the first 870 on,
