@@ -64,7 +64,7 @@ public:
     template <typename Visit>
     void ForEachOnlineUser(Visit visit)
     {
-        for (BCSession* s = m_keepAlives.GetHead(); s; s = s->listNext) {
+        for (BCSession* s = m_keepAlives.GetHead(); s; s = BCSessionList::Next(s)) {
             BCOnlineUser* user = s->owner;
             if (user && user->uin != 0 && user->state == BC_USER_ONLINE && !visit(*user))
                 return;
