@@ -77,10 +77,11 @@ uint16_t BCSessionProxy::PostRequest(WPARAM code, BCProtocolPacket* packet)
     uint16_t sequence = m_requestSequence;
     packet->m_requestSequence = sequence;
     packet->m_uin = m_ownerUin;
-    if (m_state > 0)
-        ::PostMessageA(m_sessionWindow, B_MSG_SESSION, code, reinterpret_cast<LPARAM>(packet));
-    else
-        ::PostMessageA(m_commandWindow, B_MSG_SESSION, B_SESS_NOT_CONNECTED, reinterpret_cast<LPARAM>(packet));
+    bool posted = m_state > 0 ? ::PostMessageA(m_sessionWindow, B_MSG_SESSION, code, reinterpret_cast<LPARAM>(packet))
+                              : ::PostMessageA(m_commandWindow, B_MSG_SESSION, B_SESS_NOT_CONNECTED,
+                                               reinterpret_cast<LPARAM>(packet));
+    if (!posted)
+        delete packet; // the core's sweep of pending requests fails it
     m_requestSequence = sequence >= LAST_REQUEST_SEQUENCE ? 1 : uint16_t(sequence + 1);
     return sequence;
 }
