@@ -121,6 +121,12 @@ void ScriptedServer::SendRaw(const Bytes& bytes)
            reinterpret_cast<const sockaddr*>(&m_client), sizeof m_client);
 }
 
+void ScriptedServer::SendTo(const sockaddr_in& to, const Bytes& bytes)
+{
+    sendto(m_socket, reinterpret_cast<const char*>(bytes.data()), int(bytes.size()), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
 void ScriptedServer::Send(uint16_t command, uint16_t sequence, uint32_t uin, const Bytes& body)
 {
     Bytes d = {3, 0, uint8_t(command), uint8_t(command >> 8), uint8_t(sequence), uint8_t(sequence >> 8), 0, 0};

@@ -55,6 +55,9 @@ public:
     // Datagrams until quiet for the given time.
     std::vector<Datagram> Drain(DWORD quietMs);
     void SendRaw(const Bytes& bytes);
+    void SendTo(const sockaddr_in& to, const Bytes& bytes);
+    // Where the last datagram came from.
+    sockaddr_in LastSender() const { return m_client; }
     void Send(uint16_t command, uint16_t sequence, uint32_t uin, const Bytes& body = {});
 
 private:
