@@ -34,7 +34,7 @@ public:
     // The same with a data word (here the help id) stored first.
     BOOL CreateFromResource(UINT dialogId, UINT dataWord);
 
-    BCContact* GetOwner() const { return m_owner; }
+    BCContact* GetOwnerRecord() const { return m_owner; }
     BOOL IsModal() const { return m_modal; }
     BOOL HasRefusedClose() const { return m_closeRefused; }
     const char* GetPlacementName() const { return m_placementName; }

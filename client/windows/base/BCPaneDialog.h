@@ -24,7 +24,7 @@ public:
     // With a dialog in the slot: closes it and refuses; else TRUE.
     virtual BOOL CanClose();
 
-    BCContact* GetOwner() const { return m_owner; }
+    BCContact* GetOwnerRecord() const { return m_owner; }
     BOOL IsClosePending() const { return m_subDialog.IsClosePending(); }
     BCDialog* GetSubDialog() const { return m_subDialog.GetDialog(); }
     UINT GetHelpId() const { return m_helpId; }

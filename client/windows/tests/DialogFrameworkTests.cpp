@@ -3,6 +3,9 @@
 // with Enter, Esc and a sub-dialog in their slot.
 #include "SpineTestSupport.h"
 
+#include <functional>
+#include <memory>
+
 #include "BCDialog.h"
 #include "BCPaneDialog.h"
 #include "ClientMessages.h"
@@ -259,8 +262,8 @@ TEST_F(DialogFramework, IconHelpAndSystemMenu)
     HELPINFO fromMenu{sizeof(HELPINFO), HELPINFO_MENUITEM, 61204, nullptr, 0, {}};
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromWindow), TRUE);
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromMenu), TRUE);
-    ASSERT_EQ(SpineApp().helpCalls.size(), 2u);
-    for (const auto& call : SpineApp().helpCalls) {
+    ASSERT_EQ(TestApp().helpCalls.size(), 2u);
+    for (const auto& call : TestApp().helpCalls) {
         EXPECT_EQ(call.first, 44u) << "the dialog's help id, also for a menu command without one";
         EXPECT_EQ(call.second, (UINT)HELP_CONTEXT);
     }
@@ -284,7 +287,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnAsk()
     {
-        CPlainDialog question(GetOwner(), nullptr);
+        CPlainDialog question(GetOwnerRecord(), nullptr);
         if (whileAsking)
             guidriver::RunLater(whileAsking);
         RunSubDialog(question);
@@ -324,52 +327,56 @@ BEGIN_MESSAGE_MAP(CHolderDialog, CPlainDialog)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-TEST_F(DialogFramework, EnterInAPageReachesTheHolderAndEscClosesIt)
+// A holder with an asking page in it, registered with the owner.
+class PageInHolder : public DialogFramework {
+protected:
+    void SetUp() override
+    {
+        DialogFramework::SetUp();
+        holder = new CHolderDialog(&owner);
+        ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
+        owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
+        page = std::make_unique<CAskingPage>(&owner, holder);
+        holder->page = page.get();
+        ASSERT_TRUE(page->Create(IDD_SPINE_TAB_PAGE_1, holder));
+        holderWindow = holder->m_hWnd;
+    }
+    CHolderDialog* holder = nullptr;
+    HWND holderWindow = nullptr;
+    std::unique_ptr<CAskingPage> page;
+};
+
+TEST_F(PageInHolder, EnterReachesTheHolderAndEscClosesIt)
 {
-    auto* holder = new CHolderDialog(&owner);
-    ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
-    owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
-    CAskingPage page(&owner, holder);
-    holder->page = &page;
-    ASSERT_TRUE(page.Create(IDD_SPINE_TAB_PAGE_1, holder));
-    page.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
     holder->ShowWindow(SW_SHOW);
-    HWND edit = ::GetDlgItem(page.m_hWnd, IDC_SPINE_EDIT);
+    HWND edit = ::GetDlgItem(page->m_hWnd, IDC_SPINE_EDIT);
     ::SetFocus(edit);
     guidriver::PressKey(edit, VK_RETURN);
     guidriver::PumpPending();
     EXPECT_EQ(holder->log, (std::vector<std::string>{"enter"}));
-    HWND h = holder->m_hWnd;
     guidriver::PressKey(edit, VK_ESCAPE);
-    EXPECT_TRUE(PumpUntilGone(h));
-    EXPECT_EQ(page.m_hWnd, nullptr) << "the page went with its holder";
+    EXPECT_TRUE(PumpUntilGone(holderWindow));
+    EXPECT_EQ(page->m_hWnd, nullptr) << "the page went with its holder";
 }
 
-TEST_F(DialogFramework, ACloseWhileThePageAsksClosesTheQuestionAndDropsTheAnswer)
+TEST_F(PageInHolder, ACloseWhileThePageAsksClosesTheQuestionAndDropsTheAnswer)
 {
-    auto* holder = new CHolderDialog(&owner);
-    ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
-    owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
-    CAskingPage page(&owner, holder);
-    holder->page = &page;
-    ASSERT_TRUE(page.Create(IDD_SPINE_TAB_PAGE_1, holder));
     BOOL answer = TRUE;
-    page.whileAsking = [&] {
-        ASSERT_NE(page.GetSubDialog(), nullptr);
-        answer = page.CanClose();
+    page->whileAsking = [&] {
+        ASSERT_NE(page->GetSubDialog(), nullptr);
+        answer = page->CanClose();
     };
-    HWND h = holder->m_hWnd;
-    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SPINE_ACTION, BN_CLICKED), 0);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SPINE_ACTION, BN_CLICKED), 0);
     EXPECT_FALSE(answer);
-    EXPECT_TRUE(page.IsClosePending());
-    EXPECT_EQ(page.GetSubDialog(), nullptr) << "the question was closed";
-    EXPECT_EQ(page.sent, 0) << "nothing is sent for a dropped question";
+    EXPECT_TRUE(page->IsClosePending());
+    EXPECT_EQ(page->GetSubDialog(), nullptr) << "the question was closed";
+    EXPECT_EQ(page->sent, 0) << "nothing is sent for a dropped question";
 
     // Without a question open the page lets its holder go.
-    page.whileAsking = [] {};
-    EXPECT_TRUE(page.CanClose());
+    EXPECT_TRUE(page->CanClose());
     holder->PostMessage(WM_CLOSE);
-    EXPECT_TRUE(PumpUntilGone(h));
+    EXPECT_TRUE(PumpUntilGone(holderWindow));
 }
 
 } // namespace
