@@ -18,20 +18,6 @@ namespace {
 INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 } // namespace
 
-BOOL AfxPumpMessage()
-{
-    if (CWinThread* t = AfxGetThread())
-        return t->PumpMessage();
-    MSG& msg = AfxGetThreadState()->msgCur;
-    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0)
-        return FALSE;
-    if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    return TRUE;
-}
-
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd)
 {

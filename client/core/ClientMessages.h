@@ -6,6 +6,9 @@
 #pragma once
 #include <windows.h>
 
+// 1025-1027 (socket notice, register, unregister) belong to the event
+// sockets the client shares with the server: see BCSocketOwner.h.
+
 // 1028: listener windows (chat, file transfer) -> core's command window;
 // wParam 4 registers the listener for the 15-second ticks, 3 unregisters it;
 // lParam the packet naming the listener.

@@ -340,4 +340,24 @@ TEST_F(DialogTest, OwnerDrawnListGetsItsReflectedMessages)
     dlg.DestroyWindow();
 }
 
+// Item texts come back whole, however long.
+TEST_F(DialogTest, ListAndTreeItemTextsComeBackWhole)
+{
+    const CString longText('x', 3000);
+    for (const CString& text : {CString("Contacts"), CString(), longText}) {
+        SCOPED_TRACE(text.GetLength());
+        CListCtrl list;
+        ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 100, 60), &owner, 501));
+        list.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+        ASSERT_EQ(list.InsertItem(0, text), 0);
+        EXPECT_EQ(list.GetItemText(0, 0), text);
+
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_VISIBLE, CRect(0, 0, 100, 60), &owner, 502));
+        HTREEITEM item = tree.InsertItem(text, 0, 0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(tree.GetItemText(item), text);
+    }
+}
+
 } // namespace
