@@ -276,6 +276,41 @@ TEST_F(DialogFramework, IconHelpAndSystemMenu)
     CloseByCaption(h);
 }
 
+// A dialog that asks a question in its own slot before it sends (records) the answer.
+class CAskingDialog : public CPlainDialog {
+public:
+    explicit CAskingDialog(BCContact* owner) : CPlainDialog(owner, nullptr) {}
+    int sent = 0;
+    BOOL CanClose() override { return GetSubDialogSlot()->RequestClose() ? TRUE : FALSE; }
+    void Ask(const std::function<void()>& whileAsking)
+    {
+        CPlainDialog question(GetOwnerRecord(), nullptr);
+        guidriver::RunLater(whileAsking);
+        RunSubDialog(question);
+        if (!GetSubDialogSlot()->IsClosePending())
+            ++sent;
+    }
+};
+
+TEST_F(DialogFramework, ACloseRequestClosesTheDialogInTheSlotFirst)
+{
+    auto* dlg = new CAskingDialog(&owner);
+    ASSERT_TRUE(dlg->CreateModeless(IDD_SPINE_PLAIN));
+    HWND h = dlg->m_hWnd;
+    bool asking = false;
+    dlg->Ask([&] {
+        asking = dlg->GetSubDialogSlot()->GetDialog() != nullptr;
+        ::PostMessageA(h, B_MSG_CLOSE_WINDOW, 0, 0);
+    });
+    EXPECT_TRUE(asking);
+    EXPECT_EQ(dlg->GetSubDialogSlot()->GetDialog(), nullptr);
+    EXPECT_EQ(dlg->sent, 0) << "the answer of a question closed by the request is dropped";
+    ASSERT_TRUE(::IsWindow(h)) << "the first request only closed the question";
+    EXPECT_TRUE(dlg->HasRefusedClose());
+    ::PostMessageA(h, B_MSG_CLOSE_WINDOW, 0, 0);
+    EXPECT_TRUE(PumpUntilGone(h));
+}
+
 // A page that asks a question in its slot and then sends (records) its answer.
 class CAskingPage : public BCPaneDialog {
 public:
