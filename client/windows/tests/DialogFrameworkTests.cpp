@@ -145,9 +145,13 @@ TEST_F(DialogFramework, WithoutAnOwnerNothingIsSavedOrRead)
 
 TEST_F(DialogFramework, AMovedWorkAreaBringsTheDialogBackToTheSameScreenPoint)
 {
-    RECT work{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    RECT moved = work;
+    // A bar docked at the left: the work area starts 200 pixels in.
+    struct WorkArea {
+        RECT saved{};
+        WorkArea() { ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0); }
+        ~WorkArea() { ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved, 0); }
+    } work;
+    RECT moved = work.saved;
     moved.left += 200;
     ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWORKAREA, 0, &moved, 0));
     CPlainDialog* dlg = OpenModeless(owner, "Spine");
@@ -157,7 +161,6 @@ TEST_F(DialogFramework, AMovedWorkAreaBringsTheDialogBackToTheSameScreenPoint)
     const POINT at = TopLeft(dlg->m_hWnd);
     owner.m_windows.ForgetWindow(dlg);
     dlg->DestroyWindow();
-    ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, 0);
     EXPECT_EQ(at.x, 400);
     EXPECT_EQ(at.y, 250);
 }
