@@ -103,8 +103,8 @@ TEST_F(Notices, NoticeShowsItsLinkButtonOnlyWithALink)
         EXPECT_EQ(boxes[0].type, (UINT)MB_ICONHAND);
     }
     {
-        BCNoticeSpec spec{&owner, 61615, 61616, "Open", nullptr, -1, 0, nullptr};
-        BCNoticeDialog dlg(spec);
+        BCNoticeTexts texts{&owner, 61615, 61616, "Open", nullptr, -1, 0, nullptr};
+        BCNoticeDialog dlg(texts);
         bool linkShown = true;
         std::string caption;
         guidriver::RunLater([&] {
