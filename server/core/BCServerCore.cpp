@@ -122,8 +122,11 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
 
 void BCServerCore::HandleAck(BCServerPacket* packet)
 {
-    BCOnlineUser* user = packet->GetUin() == 0 ? m_addresses.FindOrCreate(packet->GetAddress(), 0)
-                                               : FindSignedIn(packet->GetUin(), packet->GetAddress());
+    // A client acks with its own UIN before its sign-in is answered: without
+    // a signed-in session there, the address's entry is the one waiting.
+    BCOnlineUser* user = FindSignedIn(packet->GetUin(), packet->GetAddress());
+    if (!user)
+        user = m_addresses.FindOrCreate(packet->GetAddress(), 0);
     if (user && user->session) {
         if (BCServerPacket* done = m_resends.MatchAck(user->session, packet->GetSequence())) {
             FreePacketChain(done);

@@ -231,6 +231,27 @@ TEST_P(SignInFlow, ThePasswordCheckAnswersWithTheDepartmentList)
     EXPECT_EQ(got[1].sequence, 0);
 }
 
+TEST_P(SignInFlow, TheAnswerToAPasswordCheckIsTakenBackByAnAckWithTheClientsUin)
+{
+    // The client acks with the UIN it is checking before any sign-in; the
+    // address's entry holds the answer whatever the ack's UIN.
+    AddUser(2001, "secret1");
+    const struct {
+        uint32_t ackUin;
+    } cases[] = {{0}, {2001}, {4444}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ackUin);
+        Deliver(m_client, 1010, ++m_sequence, 0, BCTestBody().U32(2001).String("secret1").U16(122));
+        ServeReplies();
+        std::vector<BCTestDatagram> got = Received(m_client);
+        ASSERT_EQ(Commands(got), (Codes{10, 50}));
+        EXPECT_EQ(m_core.GetResendQueue().GetCount(), 1);
+        Deliver(m_client, BC_CMD_ACK, got[1].sequence, c.ackUin);
+        EXPECT_EQ(m_core.GetResendQueue().GetCount(), 0) << "no resend of the 50";
+        EXPECT_TRUE(Received(m_client).empty());
+    }
+}
+
 TEST_P(SignInFlow, ALongDepartmentListTravelsInParts)
 {
     AddUser(2001, "secret1");
