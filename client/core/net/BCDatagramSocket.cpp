@@ -1,6 +1,7 @@
 // Datagrams to the server, directly or through a SOCKS5 UDP relay.
 #include "BCDatagramSocket.h"
 #include "BCWinsock.h"
+#include "PeerRoutes.h"
 #include "SessionCodes.h"
 #include <cstring>
 
@@ -88,10 +89,7 @@ void BCDatagramSocket::OnConnect(int error)
         PostToOwner(B_SESS_SOCKS_FAILED);
         return;
     }
-    ZCMemoryStream& out = GetSendStream();
-    out.WriteByte(5);
-    out.WriteByte(1);
-    out.WriteByte(m_settings->m_socksAuth ? 2 : 0);
+    WriteSocks5Greeting(GetSendStream(), m_settings->m_socksAuth != 0);
     m_expected = 2;
     m_gathered = 0;
     m_socksUdpState = BC_SOCKS_GREETING_SENT;
@@ -169,21 +167,12 @@ void BCDatagramSocket::ReadSocksReply()
             StartAssociation();
             return;
         }
-        const char* user = m_settings->GetSocksUserName();
-        const char* password = m_settings->GetSocksPassword();
-        size_t userLength = strlen(user), passwordLength = strlen(password);
-        if (userLength > 255 || passwordLength > 255) {
+        if (!WriteSocks5Login(GetSendStream(), m_settings->GetSocksUserName(), m_settings->GetSocksPassword())) {
             // A cut length would send a different name: refuse instead.
             m_socksUdpState = BC_SOCKS_AUTH_SENT;
             FailNegotiation();
             return;
         }
-        ZCMemoryStream& out = GetSendStream();
-        out.WriteByte(1);
-        out.WriteByte(uint8_t(userLength));
-        out.WriteBlock(user, int(userLength));
-        out.WriteByte(uint8_t(passwordLength));
-        out.WriteBlock(password, int(passwordLength));
         m_expected = 2;
         if (BCPacketConnection::QueuePacket(0, 0))
             m_socksUdpState = BC_SOCKS_AUTH_SENT;
