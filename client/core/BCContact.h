@@ -55,7 +55,8 @@ public:
     ~BCContact() override;
 
     void Serialize(ZCStream& stream, uint32_t mode) override;
-    const char* GetName() const override { return GetDisplayName(); }
+    // The list entry's name; the owner's entry keeps "System".
+    const char* GetName() const override { return m_displayName; }
     virtual const char* GetDisplayName() const { return m_displayName; }
     void SetName(const char* alias) override { SetAlias(alias); }
     void SetAlias(const char* alias);
