@@ -218,8 +218,8 @@ TEST(UserFields, SetFromAuthText)
          "7",
          nullptr, nullptr, nullptr, nullptr, 2},
         {std::string(30, 'N') + "\xfe" + std::string(70, 'E') + "\xfel\xfe" + std::string(70, 'M') + "\xfe" + "3",
-         "NNNNNNNNNNNNNNNNNNN", "EEEEEEEEEEEEEEEEEEE", "l", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM",
-         3},
+         "NNNNNNNNNNNNNNNNNNN", "EEEEEEEEEEEEEEEEEEE", "l",
+         "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -90,9 +90,8 @@ TEST(EventRecord, FileRequestsBy105And106AndTheirListWhenQueued)
     queued.m_direction = EVENT_TO_SEND;
     queued.m_outcome = 4;
     queued.m_time.SetTime(123456);
-    std::string bytes = EventBytes("7a00", "0300", true, "02000000") + "02006600" + "07000000" + "0000"
-                        + "01000000" + "00000000" + "02006600" + "0000" + "0000" + "00000000" + "07000000"
-                        + "07000000" + "00000000";
+    std::string bytes = EventBytes("7a00", "0300", true, "02000000") + "02006600" + "07000000" + "0000" + "01000000"
+                        + "00000000" + "02006600" + "0000" + "0000" + "00000000" + "07000000" + "07000000" + "00000000";
     EXPECT_EQ(Written(queued), bytes);
     BCFileRequestEvent read;
     ReadHex(read, bytes);
@@ -111,8 +110,8 @@ TEST(EventRecord, ExternalRequestsBy110And111)
     EXPECT_EQ(old.m_flag, 1);
     EXPECT_EQ(old.m_parameters, nullptr);
 
-    std::string bytes = EventBytes("7a00", "0a00", true) + "0400617070" + "00" + "0300737600" + "00000000"
-                        + "01000000" + "02006e00" + "02007600" + "01000000";
+    std::string bytes = EventBytes("7a00", "0a00", true) + "0400617070" + "00" + "0300737600" + "00000000" + "01000000"
+                        + "02006e00" + "02007600" + "01000000";
     BCExternalRequestEvent read;
     ReadHex(read, bytes);
     EXPECT_STREQ(read.m_serverText, "sv");
@@ -137,15 +136,22 @@ TEST(EventRecord, ExternalParameterCountsBeyondTheBytesOrTheLimitAreRefused)
 TEST(EventRecord, ContactsBlocksAreStoredWholeAndOldCutOnesReadAsKept)
 {
     // Two contacts: count, then UIN and name with its NUL for each.
-    const std::string block = BytesOfHex("0200" "e9030000" "02004100" "ea030000" "02004200");
+    const std::string block = BytesOfHex("0200"
+                                         "e9030000"
+                                         "02004100"
+                                         "ea030000"
+                                         "02004200");
     BCEvent event(EVENT_CONTACTS, 1001, nullptr);
     event.SetBlock(block.data(), int(block.size()));
     event.m_outcome = 4;
     event.m_direction = EVENT_SENT;
     event.m_time.SetTime(123456);
-    std::string whole = "7a00" "1300" "e9030000" "1300" + HexOf(reinterpret_cast<const uint8_t*>(block.data()),
-                                                                  block.size()) + "00" + "04000000" + "01000000"
-                        + "7a00" + "40e20100";
+    std::string whole = "7a00"
+                        "1300"
+                        "e9030000"
+                        "1300"
+                        + HexOf(reinterpret_cast<const uint8_t*>(block.data()), block.size()) + "00" + "04000000"
+                        + "01000000" + "7a00" + "40e20100";
     EXPECT_EQ(Written(event), whole);
     BCEvent read;
     ReadHex(read, whole);
@@ -153,8 +159,13 @@ TEST(EventRecord, ContactsBlocksAreStoredWholeAndOldCutOnesReadAsKept)
     EXPECT_EQ(std::string(read.GetText(), size_t(read.GetBlockLength())), block);
 
     // Stored by an older client up to the block's first zero byte.
-    std::string cut = "7a00" "1300" "e9030000" "0200" "02" "00" + std::string("04000000") + "01000000" + "7a00"
-                      + "40e20100";
+    std::string cut = "7a00"
+                      "1300"
+                      "e9030000"
+                      "0200"
+                      "02"
+                      "00"
+                      + std::string("04000000") + "01000000" + "7a00" + "40e20100";
     BCEvent old;
     ReadHex(old, cut);
     EXPECT_EQ(old.GetBlockLength(), 1);
@@ -180,9 +191,10 @@ TEST(EventRecord, KindNamesAndTheClassOfEachStoredKind)
 
 TEST(EventRecord, SenderNameFromTheUserFields)
 {
-    BCEvent event(EVENT_AUTH_REQUEST, 55, "\xfe"
-                                          "First\xfe\xfe\xfe"
-                                          "0\xfereason");
+    BCEvent event(EVENT_AUTH_REQUEST, 55,
+                  "\xfe"
+                  "First\xfe\xfe\xfe"
+                  "0\xfereason");
     char name[8];
     EXPECT_STREQ(event.GetSenderName(name, sizeof name), "First");
     BCEvent bare(EVENT_AUTH_REQUEST, 55, "");
@@ -220,11 +232,9 @@ const TextCase kTextCases[] = {
     {4, 0, 3, "desc" + F + "u", 5,
      "You have a received a URL request.\r\nURL:u\r\n URL's description: desc\r\nAnd you opened it in your browser",
      "URL:u"},
-    {5, 0, 0, kFields, 5,
-     "The user had registered to the Kiv network.\r\nYou have added him/her to your Contact List",
+    {5, 0, 0, kFields, 5, "The user had registered to the Kiv network.\r\nYou have added him/her to your Contact List",
      "The user had registered to the Kiv network."},
-    {5, 0, 3, kFields, 5,
-     "The user had registered to the Kiv network.\r\nYou have added him/her to your address book",
+    {5, 0, 3, kFields, 5, "The user had registered to the Kiv network.\r\nYou have added him/her to your address book",
      "The user had registered to the Kiv network."},
     {6, 1, -1, kFields + "why", 5,
      "You have asked the user authorization to add him/her to your Contact List\r\nThe following reason for the "
@@ -270,8 +280,7 @@ const TextCase kTextCases[] = {
     {20, 0, -1, "Subj" + F + "Body", 7, "You have received a broadcast message!\r\nSubject: Subj\r\n Body", "Subj"},
     {20, 0, -1, kFields + "Subj" + F + "Body", 1, "You have received a broadcast message!\r\nSubject: Subj\r\n Body",
      "Subj"},
-    {20, 0, -1, std::string(600, 'S') + F + std::string(2100, 'B'), 7,
-     nullptr /* checked below */, nullptr},
+    {20, 0, -1, std::string(600, 'S') + F + std::string(2100, 'B'), 7, nullptr /* checked below */, nullptr},
     {19, 0, -1, "", 5, nullptr, nullptr},
 };
 
@@ -366,8 +375,8 @@ TEST(EventTexts, ChatRequestsByDirectionAndOutcome)
         {0, -1, "You have denied a chat request.", "You have denied a chat request."},
     };
     BCChatRequestEvent chat(5, "talk");
-    CheckRequestTexts(chat, cases, std::size(cases), "\r\nThe following reason for a chat request was given: \r\n talk\r\n",
-                      "");
+    CheckRequestTexts(chat, cases, std::size(cases),
+                      "\r\nThe following reason for a chat request was given: \r\n talk\r\n", "");
 }
 
 TEST(EventTexts, FileRequestsByDirectionAndOutcome)
@@ -411,7 +420,8 @@ TEST(EventTexts, ExternalRequestsByDirectionAndOutcome)
         {1, 6, "The user left before he answered your external request", "You have sent an external request for Pad"},
         {1, 8, "You have canceled the external request before the user answered it",
          "You have sent an external request for Pad"},
-        {1, 12, "The user was busy and the request went to his/her InBox.", "You have sent an external request for Pad"},
+        {1, 12, "The user was busy and the request went to his/her InBox.",
+         "You have sent an external request for Pad"},
         {1, 7, "The user has denied your external request.", "You have sent an external request for Pad"},
         {2, -1, "Your external request will be sent", "Your external request for Pad will be sent"},
         {0, 0, "You have accepted an external request.", "You have accepted an external request for Pad."},
