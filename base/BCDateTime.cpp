@@ -1,7 +1,10 @@
 // Current time and the serialised form of BCDateTime.
 #include "BCDateTime.h"
+#include "BCClock.h"
 
-void BCDateTime::SetToNow() { m_time = uint32_t(time(nullptr)); }
+namespace kivbase {
+
+void BCDateTime::SetToNow() { m_time = uint32_t(BCClock::Seconds()); }
 
 void BCDateTime::Serialize(ZCStream& stream, uint32_t mode)
 {
@@ -11,3 +14,5 @@ void BCDateTime::Serialize(ZCStream& stream, uint32_t mode)
     else
         m_time = uint32_t(stream.ReadInt());
 }
+
+} // namespace kivbase

@@ -131,9 +131,3 @@ int GetRegistryString(HKEY root, const char* path, const char* subkey, const cha
     BCRegReader reader;
     return reader.Open(root, full) && reader.QueryString(name, buffer, size);
 }
-
-void ReplaceString(char** slot, char* text)
-{
-    delete[] * slot;
-    *slot = text;
-}

@@ -1,6 +1,7 @@
 // Registry access for settings: a reader over one open key and four
 // one-call helpers. Every failure returns 0 and leaves the out value alone.
 #pragma once
+#include "StringUtil.h" // ReplaceString, for the callers filling settings
 #include <windows.h>
 
 class BCRegReader {
@@ -29,9 +30,6 @@ int SetRegistryDword(HKEY root, const char* path, const char* subkey, const char
 int SetRegistryString(HKEY root, const char* path, const char* subkey, const char* name, const char* text);
 int GetRegistryDword(HKEY root, const char* path, const char* subkey, const char* name, DWORD* number);
 int GetRegistryString(HKEY root, const char* path, const char* subkey, const char* name, char* buffer, int size);
-
-// Frees the text in the slot and stores the new one (taken over).
-void ReplaceString(char** slot, char* text);
 
 // Reads a string value of an open key into a buffer of size bytes.
 int ReadRegistryString(HKEY key, const char* name, char* buffer, int size);

@@ -1,6 +1,8 @@
 // The format version word that starts every serialised object.
 #include "BCSerializable.h"
 
+namespace kivbase {
+
 void BCSerializable::Serialize(ZCStream& stream, uint32_t mode)
 {
     if (mode == ZC_MODE_READ)
@@ -8,3 +10,5 @@ void BCSerializable::Serialize(ZCStream& stream, uint32_t mode)
     else
         stream.WriteShort(1);
 }
+
+} // namespace kivbase

@@ -4,6 +4,8 @@
 #include "ZCStream.h"
 #include <cstdint>
 
+namespace kivbase {
+
 class BCSerializable {
 public:
     BCSerializable() = default;
@@ -18,3 +20,5 @@ public:
 protected:
     uint16_t m_version = 1;
 };
+
+} // namespace kivbase

@@ -24,3 +24,10 @@ int CompareStrings(const char* a, const char* b)
     }
     return int(*p) - int(*q);
 }
+
+void ReplaceString(char** slot, char* text)
+{
+    if (*slot != text)
+        delete[] * slot;
+    *slot = text;
+}

@@ -1,4 +1,4 @@
-// Two small string functions of the stream library.
+// Small string functions of the stream library, shared by every side.
 #pragma once
 
 // A new[] copy of s, or null for null.
@@ -6,3 +6,6 @@ char* DuplicateString(const char* s);
 // Byte-wise unsigned comparison; two nulls are equal, null is greater
 // than any string.
 int CompareStrings(const char* a, const char* b);
+// Frees the new[] text in the slot and stores the new one (taken over);
+// storing the slot's own text again keeps it.
+void ReplaceString(char** slot, char* text);

@@ -19,6 +19,7 @@ public:
                 DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
                 CWnd* pParentWnd = nullptr);
 
+    // ---- Operations
     OPENFILENAMEA m_ofn{};
     // IDOK or IDCANCEL.
     INT_PTR DoModal() override;
@@ -37,12 +38,15 @@ public:
     static std::string TranslateFilter(LPCSTR lpszFilter);
 
 protected:
+    // ---- Overridables: a file dialog with a template of its own overrides these
     virtual void OnInitDone();
     virtual void OnFileNameChange();
     virtual void OnFolderChange();
     virtual void OnTypeChange();
     // FALSE accepts the name; TRUE keeps the dialog open.
     virtual BOOL OnFileNameOK();
+
+    // ---- The framework's own: the system's notifications turned into the calls above
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:

@@ -185,13 +185,23 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR lpszItem, int nImage, int nSelectedImage,
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
 {
-    char buf[1024] = {};
-    TVITEMA item{};
-    item.mask = TVIF_TEXT;
-    item.hItem = hItem;
-    item.pszText = buf;
-    item.cchTextMax = sizeof buf;
-    return GetItem(&item) ? CString(buf) : CString();
+    // As with the list view: grow until the text fits.
+    for (int size = 256;; size *= 2) {
+        CString s;
+        TVITEMA item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = hItem;
+        item.cchTextMax = size;
+        LPSTR buffer = item.pszText = s.GetBuffer(size);
+        buffer[0] = '\0';
+        if (!GetItem(&item))
+            return CString();
+        if (item.pszText != buffer) // the control may answer with its own copy
+            return CString(item.pszText);
+        s.ReleaseBuffer();
+        if (s.GetLength() < size - 1)
+            return s;
+    }
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCSTR lpszItem)

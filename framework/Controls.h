@@ -3,6 +3,7 @@
 // Owner-drawn list boxes, combo boxes, buttons, statics, list views and tabs
 // get their WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM, WM_DELETEITEM,
 // WM_VKEYTOITEM and WM_CHARTOITEM back from the parent as virtual calls.
+// Apart from those overridables every control class is operations only.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -14,13 +15,17 @@
 // The owner-draw calls that controls take back from their parent.
 class COwnerDrawCtrl : public CWnd {
 public:
+    // ---- Overridables: an owner-drawn control overrides these
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
     virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
     virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
+    // ---- The framework's own: turns the parent's messages into the calls above
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    // ---- Called by derived classes
     BOOL CreateControl(LPCSTR lpszClass, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                        DWORD dwExStyle = 0, LPCSTR lpszText = nullptr)
     {
@@ -164,9 +169,13 @@ public:
     // Row under a client point; bOutside tells a point below the last row.
     UINT ItemFromPoint(CPoint pt, BOOL& bOutside) const;
 
+    // ---- Overridables
     // For LBS_WANTKEYBOARDINPUT: -1 lets the list box act, -2 means done.
     virtual int VKeyToItem(UINT nKey, UINT nIndex);
     virtual int CharToItem(UINT nKey, UINT nIndex);
+
+protected:
+    // ---- The framework's own
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
@@ -459,6 +468,7 @@ public:
     int GetToolCount() const { return (int)SendMessage(TTM_GETTOOLCOUNT); }
 
 private:
+    // ---- The framework's own
     void FillInToolInfo(TTTOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
 };
 

@@ -18,20 +18,6 @@ namespace {
 INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 } // namespace
 
-BOOL AfxPumpMessage()
-{
-    if (CWinThread* t = AfxGetThread())
-        return t->PumpMessage();
-    MSG& msg = AfxGetThreadState()->msgCur;
-    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0)
-        return FALSE;
-    if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    return TRUE;
-}
-
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd)
 {
@@ -184,7 +170,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
         ::GetClassNameA(pMsg->hwnd, cls, sizeof cls);
         HWND hCancel = ::GetDlgItem(m_hWnd, IDCANCEL);
         if (lstrcmpiA(cls, "Edit") == 0 && (!hCancel || ::IsWindowEnabled(hCancel))) {
-            SendMessage(WM_COMMAND, IDCANCEL, 0);
+            // As the dialog manager does: Esc is a click of the id-2 button.
+            SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)hCancel);
             return TRUE;
         }
     }

@@ -8,6 +8,7 @@
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
+    // ---- Operations
     CDialog() = default;
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
@@ -24,42 +25,40 @@ public:
     void EndDialog(int nResult);
     // TRUE while DoModal's loop runs for this dialog.
     BOOL IsModalLoopRunning() const { return m_bContinueModal; }
-
-    virtual BOOL OnInitDialog();
-    virtual void OnOK();
-    virtual void OnCancel();
     // TRUE: controls to members, checked; FALSE: members to controls.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-    virtual void DoDataExchange(CDataExchange* pDX);
-
     void NextDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
     void PrevDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
     void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->m_hWnd, 1); }
     void SetDefID(UINT nID) { ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0); }
     DWORD GetDefID() const { return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0); }
 
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-    // Commands the dialog does not handle go on to the application.
-    BOOL OnCmdMsg(UINT nID, int nCode, KivMsg* pMsg) override;
-
     LPCSTR m_lpszTemplateName = nullptr;
     LPCDLGTEMPLATEA m_lpDialogTemplate = nullptr;
     UINT m_nIDHelp = 0;
     CWnd* m_pParentWnd = nullptr;
 
+    // ---- Overridables: a dialog class overrides these
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* pDX);
+    // A dialog's own ends with IsDialogMessage.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Commands the dialog does not handle go on to the application.
+    BOOL OnCmdMsg(UINT nID, int nCode, KivMsg* pMsg) override;
+
 protected:
+    // ---- Called by derived classes (the system's common dialogs)
     DECLARE_MESSAGE_MAP()
-    LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
     // The window that a modal run disables: the parent's top-level window,
     // else the main window.
     HWND PreModal();
 
 private:
+    // ---- The framework's own
+    LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
     LPCDLGTEMPLATEA LoadTemplate(LPCSTR lpszTemplateName) const;
     int m_nModalResult = -1;
     BOOL m_bContinueModal = FALSE;
 };
-
-// One message through the calling thread's loop (PreTranslateMessage and all);
-// FALSE at WM_QUIT.
-BOOL AfxPumpMessage();

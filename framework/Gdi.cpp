@@ -7,36 +7,7 @@
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
-BOOL CGdiObject::Attach(HGDIOBJ hObject)
-{
-    DeleteObject();
-    m_hObject = hObject;
-    return hObject != nullptr;
-}
-
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ h = m_hObject;
-    m_hObject = nullptr;
-    return h;
-}
-
-BOOL CGdiObject::DeleteObject()
-{
-    if (!m_hObject)
-        return FALSE;
-    // Stock objects survive DeleteObject anyway; nothing else is shared.
-    BOOL ok = ::DeleteObject(m_hObject);
-    m_hObject = nullptr;
-    return ok;
-}
-
-BOOL CGdiObject::CreateStockObject(int nIndex)
-{
-    DeleteObject();
-    m_hObject = ::GetStockObject(nIndex);
-    return m_hObject != nullptr;
-}
+BOOL CGdiObject::CreateStockObject(int nIndex) { return Attach(::GetStockObject(nIndex)); }
 
 BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
                        BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
@@ -71,43 +42,18 @@ CSize CBitmap::GetSize() const
     return GetBitmap(&bm) ? CSize(bm.bmWidth, bm.bmHeight) : CSize();
 }
 
-CDC::~CDC() { DeleteDC(); }
-
-BOOL CDC::Attach(HDC hDC)
-{
-    DeleteDC();
-    m_hDC = hDC;
-    return hDC != nullptr;
-}
-
-HDC CDC::Detach()
-{
-    HDC h = m_hDC;
-    m_hDC = nullptr;
-    return h;
-}
-
-BOOL CDC::DeleteDC()
-{
-    if (!m_hDC)
-        return FALSE;
-    BOOL ok = ::DeleteDC(m_hDC);
-    m_hDC = nullptr;
-    return ok;
-}
-
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const
 {
     SIZE s{};
-    ::GetTextExtentPoint32A(m_hDC, lpszString, nCount, &s);
+    ::GetTextExtentPoint32A(m_handle, lpszString, nCount, &s);
     return CSize(s);
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
 {
-    COLORREF old = ::SetBkColor(m_hDC, clr);
-    ::ExtTextOutA(m_hDC, 0, 0, ETO_OPAQUE, lpRect, nullptr, 0, nullptr);
-    ::SetBkColor(m_hDC, old);
+    COLORREF old = ::SetBkColor(m_handle, clr);
+    ::ExtTextOutA(m_handle, 0, 0, ETO_OPAQUE, lpRect, nullptr, 0, nullptr);
+    ::SetBkColor(m_handle, old);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
@@ -144,9 +90,9 @@ CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
 CMemDC::CMemDC(CDC* pTarget, const CRect& rect) : m_pTarget(pTarget), m_rect(rect)
 {
     CreateCompatibleDC(pTarget);
-    m_bitmap.CreateCompatibleBitmap(pTarget->m_hDC, rect.Width(), rect.Height());
+    m_bitmap.CreateCompatibleBitmap(pTarget->GetSafeHdc(), rect.Width(), rect.Height());
     m_hOldBitmap = SelectObject(&m_bitmap);
-    ::SetWindowOrgEx(m_hDC, rect.left, rect.top, nullptr);
+    ::SetWindowOrgEx(m_handle, rect.left, rect.top, nullptr);
 }
 
 CMemDC::~CMemDC()

@@ -6,29 +6,6 @@
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
-BOOL CImageList::Attach(HIMAGELIST hImageList)
-{
-    DeleteImageList();
-    m_hImageList = hImageList;
-    return hImageList != nullptr;
-}
-
-HIMAGELIST CImageList::Detach()
-{
-    HIMAGELIST h = m_hImageList;
-    m_hImageList = nullptr;
-    return h;
-}
-
-BOOL CImageList::DeleteImageList()
-{
-    if (!m_hImageList)
-        return FALSE;
-    BOOL ok = ImageList_Destroy(m_hImageList);
-    m_hImageList = nullptr;
-    return ok;
-}
-
 BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
 {
     AfxInitCommonControls();

@@ -7,29 +7,6 @@
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
-BOOL CMenu::Attach(HMENU hMenu)
-{
-    DestroyMenu();
-    m_hMenu = hMenu;
-    return hMenu != nullptr;
-}
-
-HMENU CMenu::Detach()
-{
-    HMENU h = m_hMenu;
-    m_hMenu = nullptr;
-    return h;
-}
-
-BOOL CMenu::DestroyMenu()
-{
-    if (!m_hMenu)
-        return FALSE;
-    BOOL ok = ::DestroyMenu(m_hMenu);
-    m_hMenu = nullptr;
-    return ok;
-}
-
 BOOL CMenu::LoadMenu(LPCSTR lpszResourceName)
 {
     return Attach(::LoadMenuA(AfxFindResourceHandle(lpszResourceName, (LPCSTR)RT_MENU), lpszResourceName));
@@ -39,27 +16,20 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 {
     if (!hMenu)
         return nullptr;
-    auto& temps = AfxGetThreadState()->tempMenus;
-    auto it = temps.find(hMenu);
-    if (it != temps.end())
-        return it->second;
-    CMenu* menu = new CMenu;
-    menu->m_hMenu = hMenu;
-    temps[hMenu] = menu;
-    return menu;
+    return AfxTempWrapper(AfxGetThreadState()->tempMenus, hMenu, [](CMenu& m, HMENU h) { m.Attach(h); });
 }
 
 int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const
 {
-    int n = ::GetMenuStringA(m_hMenu, nIDItem, nullptr, 0, nFlags);
-    n = ::GetMenuStringA(m_hMenu, nIDItem, rString.GetBuffer(n + 1), n + 1, nFlags);
+    int n = ::GetMenuStringA(m_handle, nIDItem, nullptr, 0, nFlags);
+    n = ::GetMenuStringA(m_handle, nIDItem, rString.GetBuffer(n + 1), n + 1, nFlags);
     rString.ReleaseBuffer(n);
     return n;
 }
 
-CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_hMenu, nPos)); }
+CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_handle, nPos)); }
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect)
 {
-    return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->GetSafeHwnd() : nullptr, lpRect);
+    return ::TrackPopupMenu(m_handle, nFlags, x, y, 0, pWnd ? pWnd->GetSafeHwnd() : nullptr, lpRect);
 }

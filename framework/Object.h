@@ -25,13 +25,16 @@ struct CRuntimeClassRegistration {
 
 class CObject {
 public:
+    // ---- Operations
     virtual ~CObject() = default;
-    virtual const CRuntimeClass* GetRuntimeClass() const;
     BOOL IsKindOf(const CRuntimeClass* pClass) const;
-
     static const CRuntimeClass classCObject;
 
+    // ---- Overridables: DECLARE_DYNAMIC overrides it in each class
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+
 protected:
+    // ---- Called by derived classes: an object is always of a derived class
     CObject() = default;
     CObject(const CObject&) = default;
     CObject& operator=(const CObject&) = default;

@@ -30,3 +30,22 @@ AFX_THREAD_STATE* AfxGetThreadState();
 void AfxTermThreadState();
 // Deletes the wrappers that FromHandle made; the message loop does this when idle.
 void AfxDeleteTempMap();
+
+// The wrapper for a handle that no object owns, made on the first ask and
+// kept in temps until AfxDeleteTempMap; bind gives it the handle.
+template <class T, class H, class Bind>
+T* AfxTempWrapper(std::unordered_map<H, T*>& temps, H h, Bind bind)
+{
+    auto it = temps.find(h);
+    if (it != temps.end())
+        return it->second;
+    T* p = new T;
+    try {
+        temps.emplace(h, p);
+    } catch (...) {
+        delete p; // not bound yet, so the handle is untouched
+        throw;
+    }
+    bind(*p, h);
+    return p;
+}

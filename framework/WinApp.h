@@ -24,10 +24,12 @@ public:
     CString m_strDriverName;
     CString m_strPortName;
 
+    // ---- Overridables: a program with switches of its own overrides this
     // One argument; a flag ('-' or '/' in front) comes without its prefix.
     virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
 
 protected:
+    // ---- Called by derived classes: the standard switches and file names
     void ParseParamFlag(LPCSTR pszParam);
     void ParseParamNotFlag(LPCSTR pszParam);
     void ParseLast(BOOL bLast);
@@ -36,6 +38,7 @@ protected:
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
+    // ---- Operations
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
     ~CWinApp() override;
 
@@ -48,18 +51,6 @@ public:
     LPCSTR m_pszHelpFilePath = nullptr; // the program's path with ".HLP" unless set
     void SetAppName(LPCSTR lpszAppName);
     void SetHelpFilePath(LPCSTR lpszPath);
-
-    virtual BOOL InitApplication();
-    BOOL InitInstance() override;
-    int Run() override;
-
-    // Seams: every box and every help call of the framework comes through
-    // these two, so a test application can record them instead of showing them.
-    virtual int ShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
-    // AfxMessageBox's box: the application's name as caption.
-    virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
-
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     // The same for a command line without the program's name.
     static void ParseCommandLine(LPCSTR lpszCommandLine, CCommandLineInfo& rCmdInfo);
@@ -71,6 +62,18 @@ public:
     HCURSOR LoadCursor(UINT nIDResource) const;
     HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const { return ::LoadCursor(nullptr, lpszCursorName); }
 
+    // ---- Overridables: the program's application class overrides these
+    virtual BOOL InitApplication();
+    BOOL InitInstance() override;
+    int Run() override;
+    // Seams: every box and every help call of the framework comes through
+    // these two, so a test application can record them instead of showing them.
+    virtual int ShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    // AfxMessageBox's box: the application's name as caption.
+    virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+
+    // ---- Handlers a derived map may name (ID_FILE_NEW, ID_FILE_OPEN)
     // Without document templates there is nothing to make or open.
     void OnFileNew() {}
     void OnFileOpen() {}
@@ -79,6 +82,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // ---- The framework's own: the texts that the public names point into
     CString m_strAppName, m_strExeName, m_strHelpFilePath;
 };
 

@@ -1,6 +1,7 @@
 // Threads: creation from a run-time class, the message loop and its end.
 #include "WinThread.h"
 
+#include "Guard.h"
 #include "ThreadState.h"
 #include "WinApp.h"
 #include "Wnd.h"
@@ -26,26 +27,26 @@ CWinThread::~CWinThread()
         s->pThread = nullptr;
 }
 
-namespace {
-DWORD WINAPI ThreadEntry(LPVOID pv)
+DWORD WINAPI CWinThread::ThreadEntry(LPVOID pv)
 {
     auto* pThread = static_cast<CWinThread*>(pv);
     AfxGetThreadState()->pThread = pThread;
-    int code;
-    if (pThread->m_pfnThreadProc) {
-        code = (int)pThread->m_pfnThreadProc(pThread->m_pThreadParams);
-    } else if (!pThread->InitInstance()) {
-        if (pThread->m_pMainWnd)
-            pThread->m_pMainWnd->DestroyWindow();
-        code = pThread->ExitInstance();
-    } else {
-        code = pThread->Run();
-    }
+    int code = -1; // what a thread ended by an exception answers
+    KivRunGuarded("thread", 0, [&] {
+        if (pThread->m_pfnThreadProc) {
+            code = (int)pThread->m_pfnThreadProc(pThread->m_pThreadParams);
+        } else if (!pThread->InitInstance()) {
+            if (pThread->m_pMainWnd)
+                pThread->m_pMainWnd->DestroyWindow();
+            code = pThread->ExitInstance();
+        } else {
+            code = pThread->Run();
+        }
+    });
     pThread->Delete();
     AfxTermThreadState();
     return (DWORD)code;
 }
-} // namespace
 
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
 {
@@ -125,16 +126,34 @@ int CWinThread::Run()
     }
 }
 
-BOOL CWinThread::PumpMessage()
+namespace {
+template <class PreTranslate>
+BOOL PumpOneMessage(PreTranslate preTranslate)
 {
     MSG& msg = AfxGetThreadState()->msgCur;
     if (::GetMessageA(&msg, nullptr, 0, 0) <= 0)
         return FALSE;
-    if (!PreTranslateMessage(&msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    // Thread messages and the PreTranslateMessage chain run outside any window procedure.
+    KivRunGuarded("message loop", msg.message, [&] {
+        if (!preTranslate(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    });
     return TRUE;
+}
+} // namespace
+
+BOOL CWinThread::PumpMessage()
+{
+    return PumpOneMessage([this](MSG* pMsg) { return PreTranslateMessage(pMsg); });
+}
+
+BOOL AfxPumpMessage()
+{
+    if (CWinThread* t = AfxGetThread())
+        return t->PumpMessage();
+    return PumpOneMessage([](MSG* pMsg) { return CWnd::WalkPreTranslateTree(nullptr, pMsg); });
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg)

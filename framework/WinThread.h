@@ -11,6 +11,7 @@ typedef UINT(__cdecl* AFX_THREADPROC)(LPVOID);
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
+    // ---- Operations
     CWinThread();
     CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
     ~CWinThread() override;
@@ -31,6 +32,7 @@ public:
         return ::PostThreadMessageA(m_nThreadID, message, wParam, lParam);
     }
 
+    // ---- Overridables: a user-interface thread overrides these; the loop calls them
     virtual CWnd* GetMainWnd() { return m_pMainWnd; }
     // A user-interface thread's start; FALSE ends the thread (after ExitInstance).
     virtual BOOL InitInstance();
@@ -47,11 +49,14 @@ public:
     // At the thread's end: deletes the object when m_bAutoDelete is set.
     virtual void Delete();
 
-    AFX_THREADPROC m_pfnThreadProc = nullptr;
-    LPVOID m_pThreadParams = nullptr;
-
 protected:
     DECLARE_MESSAGE_MAP()
+
+private:
+    // ---- The framework's own: the thread's entry and a worker's function
+    static DWORD WINAPI ThreadEntry(LPVOID pThread);
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
 };
 
 // Makes a user-interface thread object from its class and starts it.
@@ -64,6 +69,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 // The thread object of the calling thread (the application on the main thread).
 CWinThread* AfxGetThread();
+// One message through the calling thread's loop (PreTranslateMessage and all);
+// FALSE at WM_QUIT.
+BOOL AfxPumpMessage();
 
 // void fn(WPARAM, LPARAM), for messages posted to the thread itself.
 #define ON_THREAD_MESSAGE(message, fn) KIV_ENTRY(message, 0, 0, 0, ThreadMessage, fn)

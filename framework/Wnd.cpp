@@ -3,8 +3,7 @@
 #include "Wnd.h"
 
 #include <cstdio>
-#include <exception>
-
+#include "Guard.h"
 #include "ThreadState.h"
 #include "WinApp.h"
 
@@ -15,43 +14,39 @@ END_MESSAGE_MAP()
 
 CWnd* kiv::WndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
 
-namespace {
-LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+LRESULT CWnd::CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     AFX_THREAD_STATE* s = AfxGetThreadState();
     const MSG saved = s->lastSentMsg;
     s->lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
-    try {
-        result = pWnd->WindowProc(nMsg, wParam, lParam);
-    } catch (const std::exception& e) {
-        // Exceptions must not unwind through the system's frames.
-        char text[256];
-        std::snprintf(text, sizeof text, "Kiv: exception in window procedure (message 0x%04X): %s\n", nMsg, e.what());
-        OutputDebugStringA(text);
-    } catch (...) {
-        OutputDebugStringA("Kiv: exception in window procedure\n");
-    }
+    KivRunGuarded("window procedure", nMsg, [&] { result = pWnd->WindowProc(nMsg, wParam, lParam); });
     if (nMsg == WM_NCDESTROY)
         pWnd->PostNcDestroyFromProc();
     s->lastSentMsg = saved;
     return result;
 }
 
-LRESULT CALLBACK CbtFilterHook(int nCode, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK CWnd::CbtFilterHook(int nCode, WPARAM wParam, LPARAM lParam)
 {
     AFX_THREAD_STATE* s = AfxGetThreadState();
     if (nCode == HCBT_CREATEWND && s->pWndInit) {
         CWnd* pWnd = s->pWndInit;
         s->pWndInit = nullptr;
-        HWND hWnd = (HWND)wParam;
-        pWnd->Attach(hWnd);
-        WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
-        if (old != AfxWndProc)
-            *pWnd->GetSuperWndProcAddr() = old;
+        if (pWnd->Attach((HWND)wParam))
+            pWnd->RouteThroughFramework();
     }
     return ::CallNextHookEx(s->hHookCbt, nCode, wParam, lParam);
 }
+
+void CWnd::RouteThroughFramework()
+{
+    WNDPROC old = (WNDPROC)::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
+    if (old != AfxWndProc)
+        m_pfnSuper = old;
+}
+
+namespace {
 
 // The child that a notification of this kind comes from, if any.
 HWND NotifyingChild(HWND hWndParent, UINT message, WPARAM wParam, LPARAM lParam)
@@ -98,14 +93,14 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
     if (!pWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
-    return CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+    return CWnd::CallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
 }
 
 void AfxHookWindowCreate(CWnd* pWnd)
 {
     AFX_THREAD_STATE* s = AfxGetThreadState();
     if (!s->hHookCbt)
-        s->hHookCbt = ::SetWindowsHookExA(WH_CBT, CbtFilterHook, nullptr, ::GetCurrentThreadId());
+        s->hHookCbt = ::SetWindowsHookExA(WH_CBT, CWnd::CbtFilterHook, nullptr, ::GetCurrentThreadId());
     ++s->nHookDepth;
     s->pWndInit = pWnd;
 }
@@ -188,14 +183,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* p = FromHandlePermanent(hWnd))
         return p;
-    auto& temps = AfxGetThreadState()->tempWnds;
-    auto it = temps.find(hWnd);
-    if (it != temps.end())
-        return it->second;
-    CWnd* p = new CWnd;
-    p->m_hWnd = hWnd;
-    temps[hWnd] = p;
-    return p;
+    return AfxTempWrapper(AfxGetThreadState()->tempWnds, hWnd, [](CWnd& w, HWND h) { w.m_hWnd = h; });
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
@@ -228,9 +216,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (!Attach(hWnd))
         return FALSE;
-    WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
-    if (old != AfxWndProc)
-        *GetSuperWndProcAddr() = old;
+    RouteThroughFramework();
     return TRUE;
 }
 
@@ -242,10 +228,9 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 
 HWND CWnd::UnsubclassWindow()
 {
-    WNDPROC* super = GetSuperWndProcAddr();
-    if (m_hWnd && *super)
-        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)*super);
-    *super = nullptr;
+    if (m_hWnd && m_pfnSuper)
+        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
+    m_pfnSuper = nullptr;
     return Detach();
 }
 
@@ -296,10 +281,9 @@ BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 void CWnd::OnNcDestroy()
 {
     HWND h = m_hWnd;
-    WNDPROC* super = GetSuperWndProcAddr();
-    if (*super && (WNDPROC)::GetWindowLongPtrA(h, GWLP_WNDPROC) == AfxWndProc)
-        ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)*super);
-    *super = nullptr;
+    if (m_pfnSuper && (WNDPROC)::GetWindowLongPtrA(h, GWLP_WNDPROC) == AfxWndProc)
+        ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
+    m_pfnSuper = nullptr;
     Detach();
     // The thread's main window going ends the thread's message loop.
     CWinThread* pThread = AfxGetThread();
@@ -375,9 +359,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC super = *GetSuperWndProcAddr();
-    if (super)
-        return ::CallWindowProcA(super, m_hWnd, message, wParam, lParam);
+    if (m_pfnSuper)
+        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 

@@ -15,6 +15,7 @@
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
+    // ---- Operations: what users and derived classes call
     CWnd() = default;
     ~CWnd() override;
     CWnd(const CWnd&) = delete;
@@ -39,8 +40,7 @@ public:
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();
 
-    // Window classes: a null class name means the framework's default class.
-    virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
+    // A null class name means the framework's default class (PreCreateWindow).
     virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID);
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth,
@@ -54,24 +54,10 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-
-    // The message path.
-    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // The current message, passed on to the window's previous procedure.
     LRESULT Default();
-    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // A child's notification, offered to the child's object before the parent.
-    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // Called from the innermost window outward before a message is dispatched;
-    // TRUE means it was handled and goes no further.
-    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // The PreTranslateMessage chain for pMsg, from its window out to hWndStop.
     static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
-    // After WM_NCDESTROY, when the object no longer has a window.
-    virtual void PostNcDestroy();
 
     // Texts and dialog items.
     void SetWindowText(LPCSTR lpszString) { ::SetWindowTextA(m_hWnd, lpszString); }
@@ -174,7 +160,7 @@ public:
     int ReleaseDC(HDC hDC) { return ::ReleaseDC(m_hWnd, hDC); }
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE)
     {
-        ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)pFont->m_hObject, bRedraw);
+        ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)pFont->GetSafeHandle(), bRedraw);
     }
     HFONT GetFont() const { return (HFONT)::SendMessageA(m_hWnd, WM_GETFONT, 0, 0); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon)
@@ -189,21 +175,37 @@ public:
     }
     BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
     CMenu* GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
-    BOOL SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
+    BOOL SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->GetSafeHmenu() : nullptr); }
     void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
     CMenu* GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
-    // Through the application, so that tests can watch (see CWinApp).
-    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
-    // For the framework's own code: the procedure the window had before.
-    WNDPROC m_pfnSuper = nullptr;
-    virtual WNDPROC* GetSuperWndProcAddr() { return &m_pfnSuper; }
+    // Insert-after values for SetWindowPos.
+    static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
+
+    // ---- Overridables: a derived class overrides these; the framework calls them
+    // The last word on the window's styles and class before it is made.
+    virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // A child's notification, offered to the child's object before the parent.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // Called from the innermost window outward before a message is dispatched;
+    // TRUE means it was handled and goes no further.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // After WM_NCDESTROY, when the object no longer has a window.
+    virtual void PostNcDestroy();
+    // Every help call goes through the application, so that tests can watch.
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
 protected:
+    // ---- Called by derived classes
     DECLARE_MESSAGE_MAP()
-    // The last message of a window: unbinds the object.
-    void OnNcDestroy();
+    // Offers a child's notification to this control's own reflected entries.
+    BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
     // Default handlers, for derived handlers that do the default work first
     // or last (they pass the current message on, whatever their arguments).
@@ -252,14 +254,36 @@ protected:
     void OnEndSession(BOOL) { Default(); }
     BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return (BOOL)Default(); }
     UINT OnGetDlgCode() { return (UINT)Default(); }
-
-public:
-    // Insert-after values for SetWindowPos.
-    static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
-    // For the window procedure only: unbinds, then PostNcDestroy.
-    void PostNcDestroyFromProc();
+    void OnNcPaint() { Default(); }
+    BOOL OnNcActivate(BOOL) { return (BOOL)Default(); }
+    void OnNcMouseMove(UINT, CPoint) { Default(); }
+    void OnNcLButtonDown(UINT, CPoint) { Default(); }
+    void OnNcLButtonUp(UINT, CPoint) { Default(); }
+    void OnNcLButtonDblClk(UINT, CPoint) { Default(); }
+    void OnNcRButtonDown(UINT, CPoint) { Default(); }
+    void OnNcRButtonUp(UINT, CPoint) { Default(); }
+    void OnMoving(UINT, LPRECT) { Default(); }
+    void OnEnterSizeMove() { Default(); }
+    void OnExitSizeMove() { Default(); }
+    void OnDisplayChange(UINT, int, int) { Default(); }
+    BOOL OnQueryNewPalette() { return (BOOL)Default(); }
+    void OnCancelMode() { Default(); }
 
 private:
+    // ---- The framework's own: the window procedure's plumbing
+    friend LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+    friend void AfxHookWindowCreate(CWnd* pWnd);
+    static LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK CbtFilterHook(int nCode, WPARAM wParam, LPARAM lParam);
+    // Puts the framework's procedure on the bound window, keeping the one it had.
+    void RouteThroughFramework();
+    // The last message of a window: unbinds the object, then PostNcDestroy.
+    void OnNcDestroy();
+    void PostNcDestroyFromProc();
+
+    // The procedure the window had before; Default passes messages on to it.
+    WNDPROC m_pfnSuper = nullptr;
+    // The insert-after values.
     explicit CWnd(HWND hWndSpecial) : m_hWnd(hWndSpecial) {}
 };
 
@@ -283,47 +307,36 @@ namespace kiv {
 template <auto F>
 LRESULT EraseBkgnd(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    LRESULT r = (Self<F>(p)->*F)(&dc);
-    dc.Detach();
-    return r;
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    return (Self<F>(p)->*F)(dc.Get());
 }
 template <auto F>
 LRESULT CtlColor(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    HBRUSH br = (Self<F>(p)->*F)(&dc, WndFromHandle((HWND)m.lParam), m.nCtlColor);
-    dc.Detach();
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    HBRUSH br = (Self<F>(p)->*F)(dc.Get(), WndFromHandle((HWND)m.lParam), m.nCtlColor);
     return (LRESULT)br;
 }
 template <auto F>
 LRESULT CtlColorReflect(CCmdTarget* p, KivMsg& m)
 {
-    CDC dc;
-    dc.m_hDC = (HDC)m.wParam;
-    HBRUSH br = (Self<F>(p)->*F)(&dc, m.nCtlColor);
-    dc.Detach();
+    CBorrowedHandle<CDC> dc((HDC)m.wParam);
+    HBRUSH br = (Self<F>(p)->*F)(dc.Get(), m.nCtlColor);
     m.handled = br != nullptr;
     return (LRESULT)br;
 }
 template <auto F>
 LRESULT InitMenu(CCmdTarget* p, KivMsg& m)
 {
-    CMenu menu;
-    menu.m_hMenu = (HMENU)m.wParam;
-    (Self<F>(p)->*F)(&menu);
-    menu.Detach();
+    CBorrowedHandle<CMenu> menu((HMENU)m.wParam);
+    (Self<F>(p)->*F)(menu.Get());
     return 0;
 }
 template <auto F>
 LRESULT InitMenuPopup(CCmdTarget* p, KivMsg& m)
 {
-    CMenu menu;
-    menu.m_hMenu = (HMENU)m.wParam;
-    (Self<F>(p)->*F)(&menu, LOWORD(m.lParam), HIWORD(m.lParam));
-    menu.Detach();
+    CBorrowedHandle<CMenu> menu((HMENU)m.wParam);
+    (Self<F>(p)->*F)(menu.Get(), LOWORD(m.lParam), HIWORD(m.lParam));
     return 0;
 }
 } // namespace kiv

@@ -6,6 +6,9 @@
 #include "ZCMemoryStream.h"
 #include <gtest/gtest.h>
 
+using kivbase::BCDateTime;
+using kivbase::BCSerializable;
+
 TEST(Serializable, WritesVersionOneAndKeepsTheVersionItReads)
 {
     ZCMemoryStream s;

@@ -389,7 +389,7 @@ void BCContact::LoadStoredEvents()
     if (!g_historyDatabase.IsSetUp() || !g_historyDatabase.BeginRead())
         return;
     for (BCIndexEntry* entry = g_historyDatabase.GetIndex().FirstOfKey(int32_t(m_uin)); entry;) {
-        BCIndexEntry* older = entry->nextOfKey;
+        BCIndexEntry* older = entry->NextOfKey();
         BCEvent* event = nullptr;
         BCEventReadResult result = ReadEventRecord(g_historyDatabase, entry, &event);
         if (result == EVENT_READ_FAILED)
@@ -416,7 +416,7 @@ void BCContact::ForgetStoredObjects()
 {
     if (!g_historyDatabase.IsSetUp())
         return;
-    for (BCIndexEntry* entry = g_historyDatabase.GetIndex().FirstOfKey(int32_t(m_uin)); entry; entry = entry->nextOfKey)
+    for (BCIndexEntry* entry = g_historyDatabase.GetIndex().FirstOfKey(int32_t(m_uin)); entry; entry = entry->NextOfKey())
         entry->object = nullptr;
 }
 
@@ -486,7 +486,7 @@ void BCContact::SaveStoredEvents()
 void BCContact::CollectSendLaterEvents(BCPtrArray& list, int32_t direction)
 {
     for (BCIndexEntry* entry = g_sendLaterDatabase.GetIndex().FirstOfKey(int32_t(m_uin)); entry;
-         entry = entry->nextOfKey) {
+         entry = entry->NextOfKey()) {
         auto* event = static_cast<BCEvent*>(entry->object);
         if (event && event->m_direction == direction)
             list.Add(event);

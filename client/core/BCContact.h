@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class BCEvent;
-struct BCNetSettings;
+class BCNetSettings;
 
 constexpr int32_t LIST_STATE_TEMPORARY = 1;
 constexpr int32_t LIST_STATE_AWAITING = 3;

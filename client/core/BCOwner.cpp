@@ -83,7 +83,7 @@ bool BCOwner::HasStoredEvents()
 {
     if (BCContact::HasStoredEvents())
         return true;
-    for (BCIndexEntry* entry = g_sendLaterDatabase.GetIndex().GetFirst(); entry; entry = entry->next)
+    for (BCIndexEntry* entry = g_sendLaterDatabase.GetIndex().GetFirst(); entry; entry = entry->Next())
         if (entry->key != RECORD_KEY_FREE && entry->key != RECORD_KEY_END)
             return true;
     return false;

@@ -5,14 +5,13 @@
 // forgotten instead.
 #pragma once
 #include "BCPtrArray.h"
+#include "ClientMessages.h"
 #include "DateTime.h"
 #include <windows.h>
 #include <cstdint>
 
 class CWnd;
 
-// "Close yourself", posted by a destroyed entry to its window.
-constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
 // An entry being removed without closing its window.
 constexpr int32_t WINDOW_KEY_FORGOTTEN = -1001;
 // The window exists once per user and kind.

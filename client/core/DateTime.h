@@ -10,10 +10,11 @@
 
 constexpr int8_t LOCAL_TIME_ZONE = -100;
 
-// Where "now" comes from; tests put a fixed clock here.
-typedef time_t (*BCTimeSource)();
-void SetTimeSource(BCTimeSource source);
+// "Now" as the clock seam gives it (tests freeze that clock).
 time_t CurrentTime();
+
+// The client's own; the base library has a different class of this name.
+namespace kivclient {
 
 class BCDateTime : public BCSerializable {
 public:
@@ -51,6 +52,9 @@ public:
 private:
     int32_t m_time = 0;
 };
+
+} // namespace kivclient
+using kivclient::BCDateTime;
 
 char* FormatTimeInZone(char* buffer, int size, int zone);
 char* FormatLocalTime(char* buffer, int size);

@@ -6,6 +6,9 @@
 #include "ZCStream.h"
 #include <cstdint>
 
+// The client's own; the base library has a different class of this name.
+namespace kivclient {
+
 struct BCDepartment {
     BCDepartment() = default;
     ~BCDepartment() { delete[] name; }
@@ -37,6 +40,10 @@ public:
     const char* GetName(int32_t code) const;
     void DeleteAll() { DeleteAllObjects<BCDepartment>(); }
 };
+
+} // namespace kivclient
+using kivclient::BCDepartment;
+using kivclient::BCDepartmentList;
 
 // The departments the owner's preferences hold.
 class BCDepartmentInfo {

@@ -78,7 +78,7 @@ int OpenOwnerEventFiles(uint32_t uin)
     SetupFile(g_ignoreDatabase, "ign", uin, 1, 5);
     if (!g_sendLaterDatabase.BeginRead())
         return 0;
-    for (BCIndexEntry* entry = g_sendLaterDatabase.GetIndex().GetFirst(); entry; entry = entry->next) {
+    for (BCIndexEntry* entry = g_sendLaterDatabase.GetIndex().GetFirst(); entry; entry = entry->Next()) {
         if (entry->key == RECORD_KEY_FREE)
             continue;
         if (entry->key == RECORD_KEY_END)

@@ -8,6 +8,9 @@
 
 constexpr uint16_t CLIENT_RECORD_VERSION = 122;
 
+// The client's own; the base library has a different class of this name.
+namespace kivclient {
+
 class BCSerializable {
 public:
     BCSerializable() = default;
@@ -25,3 +28,6 @@ public:
 protected:
     uint16_t m_version = CLIENT_RECORD_VERSION;
 };
+
+} // namespace kivclient
+using kivclient::BCSerializable;

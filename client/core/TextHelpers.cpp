@@ -106,13 +106,6 @@ void StripInvalidFileChars(const char* source, char* out)
     *out = '\0';
 }
 
-void ReplaceString(char** field, char* text)
-{
-    if (*field != text)
-        delete[] * field;
-    *field = text;
-}
-
 char* DupString(const char* text) { return DuplicateString(text); }
 
 char* IntToString(int n)

@@ -2,6 +2,7 @@
 // display, fields of separated texts, and the C-string helpers with which
 // the records manage their texts.
 #pragma once
+#include "StringUtil.h" // ReplaceString
 #include <windows.h>
 #include <cstdint>
 #include <string>
@@ -28,8 +29,6 @@ void TrimTrailingNewlines(char* text);
 // Replaces a file name's forbidden characters with underscores.
 void StripInvalidFileChars(const char* source, char* out);
 
-// Frees the field's text and stores the new one, which it takes over.
-void ReplaceString(char** field, char* text);
 char* DupString(const char* text);
 char* IntToString(int n);
 // Null for null or an empty text, else a copy.

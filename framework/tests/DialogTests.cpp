@@ -112,6 +112,32 @@ TEST_F(DialogTest, EscapeGoesThroughPreTranslateInnermostFirstThenCancels)
     EXPECT_EQ(keys, (std::vector<std::string>{"edit", "dialog"}));
 }
 
+TEST_F(DialogTest, EscIsAClickOfTheCancelButtonInEveryEdit)
+{
+    class CCancelWatch : public CFormDialog {
+    public:
+        using CFormDialog::CFormDialog;
+        std::vector<LPARAM> from;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+        {
+            if (LOWORD(wParam) == IDCANCEL)
+                from.push_back(lParam);
+            return CFormDialog::OnCommand(wParam, lParam);
+        }
+    };
+    for (int control : {IDC_NAME, IDC_NOTES}) {
+        CCancelWatch dlg(&owner);
+        HWND cancel = nullptr;
+        RunLater([&] {
+            cancel = ::GetDlgItem(dlg.m_hWnd, IDCANCEL);
+            guidriver::PressKey(::GetDlgItem(dlg.m_hWnd, control), VK_ESCAPE);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << control;
+        ASSERT_EQ(dlg.from.size(), 1u) << control;
+        EXPECT_EQ((HWND)dlg.from[0], cancel) << "the id-2 button's handle comes with Esc: " << control;
+    }
+}
+
 TEST_F(DialogTest, QuitDuringModalLoopEndsItAndStaysQueuedForTheOuterLoop)
 {
     CFormDialog dlg(&owner);
@@ -312,6 +338,26 @@ TEST_F(DialogTest, OwnerDrawnListGetsItsReflectedMessages)
     EXPECT_EQ(made.calls, (std::vector<std::string>{"measure"}));
     EXPECT_EQ(made.GetItemHeight(0), 20);
     dlg.DestroyWindow();
+}
+
+// Item texts come back whole, however long.
+TEST_F(DialogTest, ListAndTreeItemTextsComeBackWhole)
+{
+    const CString longText('x', 3000);
+    for (const CString& text : {CString("Contacts"), CString(), longText}) {
+        SCOPED_TRACE(text.GetLength());
+        CListCtrl list;
+        ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 100, 60), &owner, 501));
+        list.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+        ASSERT_EQ(list.InsertItem(0, text), 0);
+        EXPECT_EQ(list.GetItemText(0, 0), text);
+
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_VISIBLE, CRect(0, 0, 100, 60), &owner, 502));
+        HTREEITEM item = tree.InsertItem(text, 0, 0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(tree.GetItemText(item), text);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // message loop and main window, and plain worker threads.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "Framework.h"
 
 namespace {
@@ -111,6 +113,73 @@ TEST(Threads, FailedStartWorkersAndWrongClasses)
 
     EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CWnd)), nullptr) << "not a thread class";
     EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CDialog)), nullptr) << "not creatable";
+}
+
+// A thread message whose handler runs out of memory costs that message only:
+// the loop goes on with the next one.
+constexpr UINT WM_WORK_ITEM = WM_USER + 8;
+
+class CWorkThread : public CWinThread {
+    DECLARE_DYNCREATE(CWorkThread)
+public:
+    static HANDLE s_ready;
+    static LONG s_done;
+
+    BOOL InitInstance() override
+    {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before anyone posts
+        ::SetEvent(s_ready);
+        return TRUE;
+    }
+    int ExitInstance() override { return 3; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnWorkItem(WPARAM wParam, LPARAM)
+    {
+        if (wParam == 0)
+            throw std::bad_alloc();
+        s_done += (LONG)wParam;
+    }
+};
+IMPLEMENT_DYNCREATE(CWorkThread, CWinThread)
+HANDLE CWorkThread::s_ready = nullptr;
+LONG CWorkThread::s_done = 0;
+
+BEGIN_MESSAGE_MAP(CWorkThread, CWinThread)
+    ON_THREAD_MESSAGE(WM_WORK_ITEM, OnWorkItem)
+END_MESSAGE_MAP()
+
+TEST(Threads, ExceptionsEndAtTheLoopOrTheThreadNeverThePrograms)
+{
+    CWorkThread::s_ready = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CWorkThread::s_done = 0;
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CWorkThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(thread, nullptr);
+    thread->m_bAutoDelete = FALSE;
+    thread->ResumeThread();
+    ASSERT_EQ(::WaitForSingleObject(CWorkThread::s_ready, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(thread->PostThreadMessage(WM_WORK_ITEM, 0, 0)) << "this one throws";
+    EXPECT_TRUE(thread->PostThreadMessage(WM_WORK_ITEM, 5, 0));
+    EXPECT_TRUE(thread->PostThreadMessage(WM_QUIT, 0, 0));
+    ASSERT_EQ(::WaitForSingleObject(thread->m_hThread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeThread(thread->m_hThread, &code);
+    EXPECT_EQ(code, 3u) << "the loop ran on to its normal end";
+    EXPECT_EQ(CWorkThread::s_done, 5);
+    delete thread;
+    ::CloseHandle(CWorkThread::s_ready);
+
+    CWinThread* worker = AfxBeginThread([](LPVOID) -> UINT { throw std::bad_alloc(); }, nullptr, THREAD_PRIORITY_NORMAL,
+                                        0, CREATE_SUSPENDED);
+    ASSERT_NE(worker, nullptr);
+    worker->m_bAutoDelete = FALSE;
+    worker->ResumeThread();
+    ASSERT_EQ(::WaitForSingleObject(worker->m_hThread, 10000), WAIT_OBJECT_0);
+    ::GetExitCodeThread(worker->m_hThread, &code);
+    EXPECT_EQ(code, (DWORD)-1) << "a worker that throws ends alone";
+    delete worker;
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 #include "BCSerializable.h"
 #include <windows.h>
 
+// The server uses the base library's classes of these names.
+using kivbase::BCDepartment;
+using kivbase::BCDepartmentList;
+using kivbase::BCSerializable;
+
 class BCRegReader;
 
 // "SYSTEM\CurrentControlSet\Services\Hubrin\" (with the trailing backslash).

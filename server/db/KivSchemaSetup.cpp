@@ -5,6 +5,8 @@
 #include "PasswordDigest.h"
 #include <cstring>
 
+using kivbase::BCDateTime;
+
 namespace {
 
 int GetTypeName(const OdbcConnection& connection, SQLSMALLINT type, KivTypeName& out, std::string* error)

@@ -10,6 +10,8 @@
 #include "ZCMemoryStream.h"
 #include <windows.h>
 
+using kivbase::BCDateTime;
+
 namespace {
 
 enum Field : uint8_t { U8 = 1, U16 = 2, U32 = 4, TEXT = 0 };

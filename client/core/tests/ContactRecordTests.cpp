@@ -1,5 +1,6 @@
 // The contact and owner records: their stored bytes in every version the
 // client reads, names, the user-fields head, status and the new-event list.
+#include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
@@ -96,8 +97,9 @@ TEST(ContactRecord, ReadsEveryStoredVersion)
             EXPECT_EQ(contact.m_aboutText, nullptr);
         EXPECT_STREQ(contact.m_homePhone, "5");
         // Written again, every old record takes the current form.
-        if (c.fourOptions && c.about)
+        if (c.fourOptions && c.about) {
             EXPECT_EQ(Written(contact), ContactBytes("7a00", true, true));
+        }
     }
 }
 
@@ -262,25 +264,22 @@ TEST(ContactStatus, StateAndStatusFlagsClearWhatTheyMust)
     EXPECT_EQ(contact.m_reported, 0);
 }
 
-namespace {
-time_t g_now = 0;
-time_t FixedNow() { return g_now; }
-} // namespace
-
 TEST(ContactStatus, OnlineAlertWaitsFortySecondsBetweenAlerts)
 {
-    SetTimeSource(&FixedNow);
-    g_now = 1000000;
+    BCClock::Freeze(1000000, 5000);
     BCContact contact(0, 3);
     EXPECT_FALSE(contact.ShouldAlertOnline(false)) << "option off";
     contact.m_options.onlineAlert = 1;
     EXPECT_TRUE(contact.ShouldAlertOnline(true));
     EXPECT_TRUE(contact.ShouldAlertOnline(false));
-    g_now += 40;
+    BCClock::Advance(40000);
     EXPECT_FALSE(contact.ShouldAlertOnline(false));
-    g_now += 41;
+    // Every call restarts the pause, also one that did not alert.
+    BCClock::Advance(1000);
+    EXPECT_FALSE(contact.ShouldAlertOnline(false));
+    BCClock::Advance(41000);
     EXPECT_TRUE(contact.ShouldAlertOnline(false));
-    SetTimeSource(nullptr);
+    BCClock::Release();
 }
 
 TEST(NewEvents, UrgentFirstThenByTimeAndTheShownHeadStays)

@@ -60,7 +60,7 @@ TEST_F(SharedGdiTest, BackgroundBrushTakesTheNewColourAndFreesTheOld)
     LOGBRUSH lb{};
     GetBackgroundBrush()->GetObject(sizeof lb, &lb);
     EXPECT_EQ(lb.lbColor, ::GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ old = GetBackgroundBrush()->m_hObject;
+    HGDIOBJ old = GetBackgroundBrush()->GetSafeHandle();
     SetBackgroundBrushColor(RGB(12, 34, 56));
     GetBackgroundBrush()->GetObject(sizeof lb, &lb);
     EXPECT_EQ(lb.lbColor, RGB(12, 34, 56));

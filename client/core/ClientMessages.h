@@ -1,0 +1,128 @@
+// The client's one table of private window and thread messages. Every
+// WM_USER+n the client posts or handles is named here, once, sorted by
+// number; add a row here rather than a number anywhere else. Names the
+// protocol's documents give (B_MSG_...) keep that form; the others are BC_MSG_.
+// Each row: decimal number, who sends it to whom, and wParam / lParam.
+#pragma once
+#include <windows.h>
+
+// 1025-1027 (socket notice, register, unregister) belong to the event
+// sockets the client shares with the server: see BCSocketOwner.h.
+
+// 1028: listener windows (chat, file transfer) -> core's command window;
+// wParam 4 registers the listener for the 15-second ticks, 3 unregisters it;
+// lParam the packet naming the listener.
+constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
+// 1032: windows showing users outside the list -> command window (sent);
+// wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
+// 18 forget the pending requests of window object lParam, 19 release the
+// transient user of the UIN that lParam points to.
+constexpr UINT BC_MSG_USER_QUERY = WM_USER + 8;
+// 1033: windows -> command window (sent); make the transient-user record in
+// lParam (UIN first) current, then wParam 1 message, 3 file, 4 URL dialog;
+// other codes only set it.
+constexpr UINT BC_MSG_USER_SEND = WM_USER + 9;
+// 1034: windows -> command window (sent); as 1033, then the per-user menu at
+// the screen point wParam points to.
+constexpr UINT BC_MSG_USER_MENU = WM_USER + 10;
+// 1036: a chat window's user drop target -> command window; wParam the
+// chat's port, lParam the dropped UIN.
+constexpr UINT BC_MSG_CHAT_INVITE = WM_USER + 12;
+// 1037, 1038: accepted and ignored by the command window.
+constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
+constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
+// 1057: container -> its shown page (sent, 0, 0), the page's check: for a
+// wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
+constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
+// 1058: as 1057 for "< Back".
+constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
+// 1060: -> a chat dialog, close yourself (its close request); 0, 0.
+constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
+// 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
+// key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
+constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
+// 1064: container -> page (sent, 0, 0), backward; answers as 1063.
+constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
+// 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
+constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
+// 1082, 1083, 1084: wizard page -> wizard, its last button reads "Done",
+// "Close" or "Cancel"; 0, 0.
+constexpr UINT BC_MSG_WIZARD_DONE = WM_USER + 58;
+constexpr UINT BC_MSG_WIZARD_CLOSE = WM_USER + 59;
+constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
+// 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
+// may refuse the first request.
+constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
+// 1099: drag source -> main window, a contact dragged out of the program;
+// wParam the UIN, lParam the screen point (x low, y high 16 bits).
+constexpr UINT BC_MSG_OPEN_FLOATING = WM_USER + 75;
+// 1100: sockets thread <-> core's command window, orders and results
+// (wParam code, lParam packet); to the main window: sign in once connected
+// (no payload); to a window waiting on a connection: peer listener ready
+// (wParam 114).
+constexpr UINT B_MSG_SOCKETS = WM_USER + 76;
+// 1101: core -> sockets thread, mail-check orders (wParam 101 start with a
+// packet of host, user, password; 104 quit); sockets thread -> command
+// window, the check's result (wParam code 101, 102, 112, 144, 147; lParam
+// count or packet).
+constexpr UINT B_MSG_MAIL = WM_USER + 77;
+// 1102: core -> the window waiting on a mail check, and main window's
+// handler of it; wParam the result code, lParam the value.
+constexpr UINT BC_MSG_MAIL_CHECK_RESULT = WM_USER + 78;
+// 1103: session thread <-> core's command window, orders and reports
+// (wParam code, lParam packet, handle or number); to a window waiting on a
+// connection and the main window: the connection result (wParam code).
+constexpr UINT B_MSG_SESSION = WM_USER + 79;
+// 1105: search results -> the dialog owning the search (security options),
+// add to the ignore list; wParam the user record, lParam the sender's
+// sub-dialog slot or null.
+constexpr UINT BC_MSG_IGNORE_USER = WM_USER + 81;
+// 1106: core -> main window, run the owner sign-in dialog; no payload.
+constexpr UINT BC_MSG_CHOOSE_OWNER = WM_USER + 82;
+// 1107: core -> every waiting window, the server redirected the client
+// during registration; no payload.
+constexpr UINT BC_MSG_SERVER_REDIRECT = WM_USER + 83;
+// 1108: POP3 socket -> sockets window, the mail socket's reports
+// (the socket's notify message; wParam code, lParam the socket's value).
+constexpr UINT BC_MSG_POP3_REPORT = WM_USER + 84;
+// 1109: core -> main window, enter the automatic sleep; no payload.
+constexpr UINT BC_MSG_AUTO_SLEEP = WM_USER + 85;
+// 1111: core -> waiting window, the home details of a user-info request;
+// wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_HOME_INFO_REPLY = WM_USER + 87;
+// 1112: core -> waiting window, the home web page of a user-info request;
+// wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_HOME_PAGE_REPLY = WM_USER + 88;
+// 1113: core -> waiting window, the business details of a user-info
+// request; wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_WORK_INFO_REPLY = WM_USER + 89;
+// 1114: core -> waiting window, the business web page of a user-info
+// request; wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_WORK_PAGE_REPLY = WM_USER + 90;
+// 1115: core -> waiting window, home details stored; wParam result code,
+// lParam the request sequence.
+constexpr UINT BC_MSG_HOME_INFO_STORED = WM_USER + 91;
+// 1116: core -> waiting window, home web page stored; wParam result code,
+// lParam the request sequence.
+constexpr UINT BC_MSG_HOME_PAGE_STORED = WM_USER + 92;
+// 1117: core -> waiting window, business details stored; wParam result
+// code, lParam the request sequence.
+constexpr UINT BC_MSG_WORK_INFO_STORED = WM_USER + 93;
+// 1118: core -> waiting window, business web page stored; wParam result
+// code, lParam the request sequence.
+constexpr UINT BC_MSG_WORK_PAGE_STORED = WM_USER + 94;
+// 1119: core -> waiting window, the registration notes; wParam result code,
+// lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_REGISTRATION_NOTES = WM_USER + 95;
+// 1120: core -> waiting window, the answer to a registration request;
+// wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_REGISTRATION_REPLY = WM_USER + 96;
+// 1121: core -> waiting window, the message board was updated; wParam
+// result code, lParam the request sequence.
+constexpr UINT BC_MSG_NOTES_UPDATED = WM_USER + 97;
+// 1122: core -> waiting window, a user's message board; wParam result code,
+// lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_NOTES_REPLY = WM_USER + 98;
+// 1123: core -> main window, a new owner's registration completed: run its
+// password dialog; no payload.
+constexpr UINT BC_MSG_REGISTRATION_COMPLETE = WM_USER + 99;
