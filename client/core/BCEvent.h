@@ -141,6 +141,7 @@ public:
 
     uint32_t m_reserved = 0;
     uint32_t m_totalSize = 0;
+    uint32_t m_filePort = 0; // where the accepting side listens
     char* m_fileName = nullptr;
     char* m_savedPath = nullptr;
     BCFileList* m_files = nullptr; // owned
@@ -171,10 +172,10 @@ public:
     char* m_url = nullptr;
     char* m_description = nullptr; // the request's own description of the program
     char* m_serverText = nullptr;
+    uint32_t m_externalValue = 0; // the sending dialog's value, echoed by the answer
     int32_t m_flag = 1;
     BCPtrArray* m_parameters = nullptr; // BCExternalParam, owned
 
-private:
     void ReadParameters(ZCStream& stream, int32_t count);
 };
 
