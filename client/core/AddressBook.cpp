@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
+#include "ClientMessages.h"
 #include "OwnerEventFiles.h"
 #include "TextHelpers.h"
 #include "ZCException.h"
@@ -14,11 +15,6 @@ BCPtrArray g_otherUsers;
 BCAddressNode g_addressRoot;
 BCGroup* g_rootFolder = nullptr;
 BCRecordDatabase g_userDatabase;
-
-// Messages to the address-book window (sent, 0, node).
-constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
-constexpr UINT BC_MSG_ADDRESS_USER_DELETED = WM_USER + 71;
-constexpr UINT BC_MSG_ADDRESS_USER_MOVED = WM_USER + 74;
 
 namespace {
 
