@@ -5,6 +5,7 @@
 #include "BCContact.h"
 #include "BCExternalApp.h"
 #include "Registry.h"
+#include "SafeFileName.h"
 #include "RegistryTestSupport.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -424,4 +425,28 @@ TEST(ExternalIcons, AProgramThatExistsIsAvailable)
     BCExternalApp half(EXTERNAL_CLIENT_SERVER, "Half", "", "", nullptr, notepad.c_str(), "c:\\no\\server.exe", nullptr,
                        -1);
     EXPECT_FALSE(half.IsAvailable()) << "both programs are needed";
+}
+
+TEST(SafeFileNames, UserTextsBecomeOrdinaryFileNames)
+{
+    struct Case {
+        const char* text;
+        const char* name; // null: refused
+    } cases[] = {
+        {"My Links", "My Links"}, {"a/b:c*d", "a_b_c_d"}, {"..\\..\\x", ".._.._x"}, {".", nullptr},
+        {"..", nullptr},          {"name.", nullptr},     {"name ", nullptr},       {"", nullptr},
+        {"CON", nullptr},         {"nul.txt", nullptr},   {"Com3", nullptr},        {"lpt9.url", nullptr},
+        {"COM0", "COM0"},         {"console", "console"}, {"AUX .kiv", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[64];
+        bool ok = MakeSafeFileName(c.text, out, sizeof out);
+        EXPECT_EQ(ok, c.name != nullptr);
+        if (c.name && ok) {
+            EXPECT_STREQ(out, c.name);
+        }
+    }
+    char small[4];
+    EXPECT_FALSE(MakeSafeFileName("longer", small, sizeof small));
 }
