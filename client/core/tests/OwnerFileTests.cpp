@@ -140,12 +140,15 @@ TEST_F(OwnerFiles, ReadingAnotherOwnersRecordLeavesTheCurrentFilesAlone)
 
     BCOwner other(9999);
     other.SetPassword("pw");
+    BCPreferences::SetSocksPassword("OtherProxy");
     ZCMemoryStream s;
     other.Serialize(s, ZC_MODE_WRIT);
     s.Seek(0);
+    BCPreferences::SetSocksPassword("CurrentProxy");
     BCOwner check;
     check.Serialize(s, ZC_MODE_READ);
     EXPECT_STREQ(check.m_password, "pw");
+    EXPECT_STREQ(BCPreferences::Connection().socksPassword, "CurrentProxy") << "the current owner's proxy stays";
 
     EXPECT_EQ(g_sendLaterEvents, queue);
     ASSERT_EQ(g_sendLaterEvents->GetCount(), 1);
@@ -153,6 +156,11 @@ TEST_F(OwnerFiles, ReadingAnotherOwnersRecordLeavesTheCurrentFilesAlone)
     contact.AddStoredEvent(new BCEvent(EVENT_MESSAGE, 600, "still mine"));
     EXPECT_NE(FileText(Path("4242msg.dat")).find("still mine"), std::string::npos);
     EXPECT_EQ(GetFileAttributesA(Path("9999msg.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Once it becomes current, its own proxy password is the one in use.
+    check.OpenDatabases();
+    EXPECT_STREQ(BCPreferences::Connection().socksPassword, "OtherProxy");
+    BCPreferences::SetSocksPassword(nullptr);
 }
 
 TEST_F(OwnerFiles, OwnerRemovalsByKindAndSenderAndItsStateFlags)
