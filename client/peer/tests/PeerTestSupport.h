@@ -53,3 +53,9 @@ public:
 private:
     HWND m_hwnd = nullptr;
 };
+
+// Files for the tests: whole-file write and read, and removal of a tree.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+void RemoveTree(const std::string& path);
