@@ -45,10 +45,7 @@ int BCBufferedSocket::QueuePacket(int lengthPrefix, uintptr_t cookie)
         return 0;
     }
     const bool wasEmpty = m_queue.GetCount() == 0;
-    if (!m_queue.Append(QueueEntry{uint16_t(length), lengthPrefix, cookie})) {
-        m_send.Seek(m_queuedEnd);
-        return 0;
-    }
+    m_queue.Append(QueueEntry{uint16_t(length), lengthPrefix, cookie});
     m_queuedEnd = position;
     if (wasEmpty)
         OnSend(0);

@@ -1,6 +1,7 @@
 // The clock seam: system clocks unless a test has frozen them. A frozen clock
 // keeps its starting values and the milliseconds advanced since, so both
-// clocks move together exactly and every field can be read from any thread.
+// clocks move together exactly. The frozen state is read and changed under
+// one lock (only tests pay for it); running programs read one flag.
 #include "BCClock.h"
 #include <windows.h>
 #include <atomic>
@@ -9,9 +10,10 @@
 namespace {
 
 std::atomic<bool> g_frozen{false};
-std::atomic<int64_t> g_frozenSeconds{0};
-std::atomic<uint64_t> g_frozenMilliseconds{0};
-std::atomic<uint64_t> g_advanced{0};
+SRWLOCK g_lock = SRWLOCK_INIT;
+int64_t g_frozenSeconds = 0;
+uint64_t g_frozenMilliseconds = 0;
+uint64_t g_advanced = 0;
 
 } // namespace
 
@@ -19,28 +21,40 @@ namespace BCClock {
 
 int64_t Seconds()
 {
-    if (g_frozen.load())
-        return g_frozenSeconds.load() + int64_t(g_advanced.load() / 1000);
-    return int64_t(time(nullptr));
+    if (!g_frozen.load())
+        return int64_t(time(nullptr));
+    AcquireSRWLockShared(&g_lock);
+    int64_t seconds = g_frozenSeconds + int64_t(g_advanced / 1000);
+    ReleaseSRWLockShared(&g_lock);
+    return seconds;
 }
 
 uint64_t Milliseconds()
 {
-    if (g_frozen.load())
-        return g_frozenMilliseconds.load() + g_advanced.load();
-    return GetTickCount64();
+    if (!g_frozen.load())
+        return GetTickCount64();
+    AcquireSRWLockShared(&g_lock);
+    uint64_t milliseconds = g_frozenMilliseconds + g_advanced;
+    ReleaseSRWLockShared(&g_lock);
+    return milliseconds;
 }
 
 void Freeze(int64_t seconds, uint64_t milliseconds)
 {
-    g_frozen.store(false);
-    g_frozenSeconds.store(seconds);
-    g_frozenMilliseconds.store(milliseconds);
-    g_advanced.store(0);
+    AcquireSRWLockExclusive(&g_lock);
+    g_frozenSeconds = seconds;
+    g_frozenMilliseconds = milliseconds;
+    g_advanced = 0;
     g_frozen.store(true);
+    ReleaseSRWLockExclusive(&g_lock);
 }
 
-void Advance(uint64_t milliseconds) { g_advanced.fetch_add(milliseconds); }
+void Advance(uint64_t milliseconds)
+{
+    AcquireSRWLockExclusive(&g_lock);
+    g_advanced += milliseconds;
+    ReleaseSRWLockExclusive(&g_lock);
+}
 
 void Release() { g_frozen.store(false); }
 

@@ -1,6 +1,7 @@
 // Worker thread loop, private queue and thread start and stop.
 #include "BCWorkerThread.h"
 #include <algorithm>
+#include <new>
 
 BCWorkerThread::BCWorkerThread() { InitializeCriticalSection(&m_lock); }
 
@@ -12,7 +13,6 @@ BCWorkerThread::~BCWorkerThread()
     if (m_timer)
         CloseHandle(m_timer);
     FreePool();
-    delete[] m_waitHandles;
 }
 
 LRESULT BCWorkerThread::OnMessage(UINT, WPARAM, LPARAM) { return 1; }
@@ -21,10 +21,10 @@ void BCWorkerThread::OnHandle(HANDLE) {}
 
 void BCWorkerThread::FreePool()
 {
+    m_free.Clear();
+    m_queue.Clear();
     delete[] m_block;
     m_block = nullptr;
-    m_freeHead = m_head = m_tail = nullptr;
-    m_records = m_freeCount = m_queued = 0;
 }
 
 int BCWorkerThread::Init()
@@ -35,13 +35,9 @@ int BCWorkerThread::Init()
     AddWaitHandle(m_semaphore);
 
     FreePool();
-    m_block = new (std::nothrow) BCThreadMessage[BC_QUEUE_RECORDS];
-    if (!m_block)
-        return 0;
+    m_block = new BCThreadMessage[BC_QUEUE_RECORDS];
     for (int i = 0; i < BC_QUEUE_RECORDS; ++i)
-        m_block[i].nextFree = i + 1 < BC_QUEUE_RECORDS ? &m_block[i + 1] : nullptr;
-    m_freeHead = m_block;
-    m_records = m_freeCount = BC_QUEUE_RECORDS;
+        m_free.PushBack(&m_block[i]);
 
     m_timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
     return m_timer != nullptr;
@@ -50,34 +46,18 @@ int BCWorkerThread::Init()
 int BCWorkerThread::Insert(UINT message, WPARAM wParam, LPARAM lParam, bool atHead)
 {
     EnterCriticalSection(&m_lock);
-    BCThreadMessage* record = m_freeHead;
+    BCThreadMessage* record = m_free.PopFront();
     if (!record) {
         LeaveCriticalSection(&m_lock);
         return 0;
     }
-    m_freeHead = record->nextFree;
-    --m_freeCount;
     record->message = message;
     record->wParam = wParam;
     record->lParam = lParam;
-    if (atHead) {
-        record->prev = nullptr;
-        record->next = m_head;
-        if (m_head)
-            m_head->prev = record;
-        else
-            m_tail = record;
-        m_head = record;
-    } else {
-        record->next = nullptr;
-        record->prev = m_tail;
-        if (m_tail)
-            m_tail->next = record;
-        else
-            m_head = record;
-        m_tail = record;
-    }
-    ++m_queued;
+    if (atHead)
+        m_queue.PushFront(record);
+    else
+        m_queue.PushBack(record);
     LeaveCriticalSection(&m_lock);
     ReleaseSemaphore(m_semaphore, 1, nullptr);
     return 1;
@@ -96,7 +76,7 @@ int BCWorkerThread::PostUrgentMessage(UINT message, WPARAM wParam, LPARAM lParam
 int BCWorkerThread::GetMessage(UINT* message, WPARAM* wParam, LPARAM* lParam)
 {
     EnterCriticalSection(&m_lock);
-    BCThreadMessage* record = m_head;
+    BCThreadMessage* record = m_queue.PopFront();
     if (!record) {
         LeaveCriticalSection(&m_lock);
         return 0;
@@ -104,15 +84,7 @@ int BCWorkerThread::GetMessage(UINT* message, WPARAM* wParam, LPARAM* lParam)
     *message = record->message;
     *wParam = record->wParam;
     *lParam = record->lParam;
-    m_head = record->next;
-    if (m_head)
-        m_head->prev = nullptr;
-    else
-        m_tail = nullptr;
-    --m_queued;
-    record->nextFree = m_freeHead;
-    m_freeHead = record;
-    ++m_freeCount;
+    m_free.PushFront(record);
     LeaveCriticalSection(&m_lock);
     return 1;
 }
@@ -120,7 +92,7 @@ int BCWorkerThread::GetMessage(UINT* message, WPARAM* wParam, LPARAM* lParam)
 int BCWorkerThread::GetQueuedCount()
 {
     EnterCriticalSection(&m_lock);
-    int n = m_queued;
+    int n = m_queue.GetCount();
     LeaveCriticalSection(&m_lock);
     return n;
 }
@@ -128,7 +100,7 @@ int BCWorkerThread::GetQueuedCount()
 int BCWorkerThread::GetFreeCount()
 {
     EnterCriticalSection(&m_lock);
-    int n = m_freeCount;
+    int n = m_free.GetCount();
     LeaveCriticalSection(&m_lock);
     return n;
 }
@@ -155,26 +127,17 @@ void BCWorkerThread::StopTimer()
 
 int BCWorkerThread::AddWaitHandle(HANDLE handle)
 {
-    if (m_waitCount >= MAXIMUM_WAIT_OBJECTS)
+    if (m_waitHandles.GetCount() >= MAXIMUM_WAIT_OBJECTS)
         return 0;
-    if (m_waitCount == m_waitCapacity) {
-        int step = m_waitGrowStep ? m_waitGrowStep : std::clamp(m_waitCount / 8, 4, 1024);
-        HANDLE* grown = new HANDLE[size_t(m_waitCapacity + step)];
-        std::copy(m_waitHandles, m_waitHandles + m_waitCount, grown);
-        delete[] m_waitHandles;
-        m_waitHandles = grown;
-        m_waitCapacity += step;
-    }
-    m_waitHandles[m_waitCount++] = handle;
+    m_waitHandles.Append(handle);
     return 1;
 }
 
 void BCWorkerThread::RemoveWaitHandle(HANDLE handle)
 {
-    for (int i = m_waitCount - 1; i >= 0; --i) {
+    for (int i = m_waitHandles.GetCount() - 1; i >= 0; --i) {
         if (m_waitHandles[i] == handle) {
-            std::copy(m_waitHandles + i + 1, m_waitHandles + m_waitCount, m_waitHandles + i);
-            --m_waitCount;
+            m_waitHandles.RemoveAt(i);
             return;
         }
     }
@@ -187,10 +150,11 @@ void BCWorkerThread::RunOnce(DWORD timeoutMs)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (m_waitCount == 0)
+    const DWORD count = DWORD(m_waitHandles.GetCount());
+    if (count == 0)
         return;
-    DWORD result = WaitForMultipleObjects(DWORD(m_waitCount), m_waitHandles, FALSE, timeoutMs);
-    if (result == WAIT_TIMEOUT || result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + DWORD(m_waitCount))
+    DWORD result = WaitForMultipleObjects(count, &m_waitHandles[0], FALSE, timeoutMs);
+    if (result == WAIT_TIMEOUT || result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + count)
         return;
     int index = int(result - WAIT_OBJECT_0);
     if (index == 0) {
@@ -210,8 +174,13 @@ void BCWorkerThread::RunOnce(DWORD timeoutMs)
 
 void BCWorkerThread::Run()
 {
-    while (!m_loopEnded)
-        RunOnce();
+    while (!m_loopEnded) {
+        try {
+            RunOnce();
+        } catch (const std::bad_alloc&) {
+            // The item that ran out of memory is dropped; the loop serves on.
+        }
+    }
 }
 
 DWORD WINAPI BCWorkerThread::ThreadProc(LPVOID object)

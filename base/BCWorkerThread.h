@@ -1,6 +1,8 @@
 // Base of every server thread: a private queue of 1200 message records with
 // a semaphore, a periodic timer and a wait set, served one item a loop.
 #pragma once
+#include "BCGrowArray.h"
+#include "BCIntrusiveList.h"
 #include <windows.h>
 #include <cstdint>
 
@@ -16,10 +18,9 @@ constexpr LONG BC_QUEUE_SEMAPHORE_MAX = 134217727;
 constexpr const char* BC_START_EVENT_NAME = "HubrinEvent";
 constexpr DWORD BC_START_WAIT_MS = 10000;
 
+// A record is in the queue or in the free list, through its one link.
 struct BCThreadMessage {
-    BCThreadMessage* nextFree;
-    BCThreadMessage* next;
-    BCThreadMessage* prev;
+    BCListLink m_link;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -34,7 +35,8 @@ public:
 
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnTimer();
-    // Serves the wait set until the thread ends itself (EndLoop).
+    // Serves the wait set until the thread ends itself (EndLoop); an item
+    // that runs out of memory (std::bad_alloc) is dropped and the loop goes on.
     virtual void Run();
     virtual int Init();
     virtual void OnHandle(HANDLE handle);
@@ -51,8 +53,8 @@ public:
     int AddWaitHandle(HANDLE handle);
     void RemoveWaitHandle(HANDLE handle);
 
-    int GetWaitCount() const { return m_waitCount; }
-    int GetWaitCapacity() const { return m_waitCapacity; }
+    int GetWaitCount() const { return m_waitHandles.GetCount(); }
+    int GetWaitCapacity() const { return m_waitHandles.GetCapacity(); }
     HANDLE GetWaitHandle(int i) const { return m_waitHandles[i]; }
     HANDLE GetTimer() const { return m_timer; }
     int GetQueuedCount();
@@ -66,7 +68,7 @@ public:
 protected:
     // Makes Run return after the current item; the thread then ends.
     void EndLoop() { m_loopEnded = true; }
-    void SetWaitGrowStep(int step) { m_waitGrowStep = step; }
+    void SetWaitGrowStep(int step) { m_waitHandles.SetStep(step); }
 
 private:
     int Insert(UINT message, WPARAM wParam, LPARAM lParam, bool atHead);
@@ -74,18 +76,11 @@ private:
 
     CRITICAL_SECTION m_lock;
     HANDLE m_semaphore = nullptr;
-    HANDLE* m_waitHandles = nullptr;
-    int m_waitCount = 0;
-    int m_waitCapacity = 0;
-    int m_waitGrowStep = 0;
+    BCGrowArray<HANDLE> m_waitHandles;
     HANDLE m_timer = nullptr;
-    BCThreadMessage* m_freeHead = nullptr;
     BCThreadMessage* m_block = nullptr;
-    int m_records = 0;
-    int m_freeCount = 0;
-    BCThreadMessage* m_head = nullptr;
-    BCThreadMessage* m_tail = nullptr;
-    int m_queued = 0;
+    BCIntrusiveList<BCThreadMessage> m_free;
+    BCIntrusiveList<BCThreadMessage> m_queue;
     volatile bool m_loopEnded = false;
 };
 

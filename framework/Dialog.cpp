@@ -170,7 +170,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
         ::GetClassNameA(pMsg->hwnd, cls, sizeof cls);
         HWND hCancel = ::GetDlgItem(m_hWnd, IDCANCEL);
         if (lstrcmpiA(cls, "Edit") == 0 && (!hCancel || ::IsWindowEnabled(hCancel))) {
-            SendMessage(WM_COMMAND, IDCANCEL, 0);
+            // As the dialog manager does: Esc is a click of the id-2 button.
+            SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)hCancel);
             return TRUE;
         }
     }

@@ -261,6 +261,30 @@ LRESULT ItemToIndex(CCmdTarget* p, KivMsg& m)
     return (Self<F>(p)->*F)(LOWORD(m.wParam), HIWORD(m.wParam));
 }
 
+template <auto F>
+LRESULT NcActivate(CCmdTarget* p, KivMsg& m)
+{
+    return (Self<F>(p)->*F)((BOOL)m.wParam);
+}
+template <auto F>
+LRESULT NcMouse(CCmdTarget* p, KivMsg& m)
+{
+    (Self<F>(p)->*F)((UINT)m.wParam, CPoint(m.lParam));
+    return 0;
+}
+template <auto F>
+LRESULT Moving(CCmdTarget* p, KivMsg& m)
+{
+    (Self<F>(p)->*F)((UINT)m.wParam, (LPRECT)m.lParam);
+    return TRUE;
+}
+template <auto F>
+LRESULT DisplayChange(CCmdTarget* p, KivMsg& m)
+{
+    (Self<F>(p)->*F)((UINT)m.wParam, (int)(short)LOWORD(m.lParam), (int)(short)HIWORD(m.lParam));
+    return 0;
+}
+
 // Handlers that take a CDC* or CMenu* get one wrapped round the handle for the call.
 template <auto F>
 LRESULT EraseBkgnd(CCmdTarget* p, KivMsg& m);
@@ -399,3 +423,21 @@ protected:                                                                      
 #define ON_WM_ENDSESSION() KIV_ENTRY(WM_ENDSESSION, 0, 0, 0, EndSession, OnEndSession)              // void (BOOL)
 #define ON_WM_COPYDATA() KIV_ENTRY(WM_COPYDATA, 0, 0, 0, CopyData, OnCopyData)         // BOOL (CWnd*, COPYDATASTRUCT*)
 #define ON_WM_GETDLGCODE() KIV_ENTRY(WM_GETDLGCODE, 0, 0, 0, GetDlgCode, OnGetDlgCode) // UINT ()
+// The non-client area: painting, activation and the mouse over frame and caption
+// (the hit-test code and the screen position).
+#define ON_WM_NCPAINT() KIV_ENTRY(WM_NCPAINT, 0, 0, 0, Void, OnNcPaint)                // void ()
+#define ON_WM_NCACTIVATE() KIV_ENTRY(WM_NCACTIVATE, 0, 0, 0, NcActivate, OnNcActivate) // BOOL (BOOL)
+#define ON_WM_NCMOUSEMOVE() KIV_ENTRY(WM_NCMOUSEMOVE, 0, 0, 0, NcMouse, OnNcMouseMove) // void (UINT, CPoint)
+#define ON_WM_NCLBUTTONDOWN() KIV_ENTRY(WM_NCLBUTTONDOWN, 0, 0, 0, NcMouse, OnNcLButtonDown)
+#define ON_WM_NCLBUTTONUP() KIV_ENTRY(WM_NCLBUTTONUP, 0, 0, 0, NcMouse, OnNcLButtonUp)
+#define ON_WM_NCLBUTTONDBLCLK() KIV_ENTRY(WM_NCLBUTTONDBLCLK, 0, 0, 0, NcMouse, OnNcLButtonDblClk)
+#define ON_WM_NCRBUTTONDOWN() KIV_ENTRY(WM_NCRBUTTONDOWN, 0, 0, 0, NcMouse, OnNcRButtonDown)
+#define ON_WM_NCRBUTTONUP() KIV_ENTRY(WM_NCRBUTTONUP, 0, 0, 0, NcMouse, OnNcRButtonUp)
+// Moving and sizing by the user, display and palette changes, modes cancelled.
+#define ON_WM_MOVING() KIV_ENTRY(WM_MOVING, 0, 0, 0, Moving, OnMoving)                    // void (UINT, LPRECT)
+#define ON_WM_ENTERSIZEMOVE() KIV_ENTRY(WM_ENTERSIZEMOVE, 0, 0, 0, Void, OnEnterSizeMove) // void ()
+#define ON_WM_EXITSIZEMOVE() KIV_ENTRY(WM_EXITSIZEMOVE, 0, 0, 0, Void, OnExitSizeMove)    // void ()
+#define ON_WM_DISPLAYCHANGE()                                                                                          \
+    KIV_ENTRY(WM_DISPLAYCHANGE, 0, 0, 0, DisplayChange, OnDisplayChange) // void (UINT bitsPerPixel, int cx, int cy)
+#define ON_WM_QUERYNEWPALETTE() KIV_ENTRY(WM_QUERYNEWPALETTE, 0, 0, 0, VoidBool, OnQueryNewPalette) // BOOL ()
+#define ON_WM_CANCELMODE() KIV_ENTRY(WM_CANCELMODE, 0, 0, 0, Void, OnCancelMode)                    // void ()

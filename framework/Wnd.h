@@ -254,6 +254,20 @@ protected:
     void OnEndSession(BOOL) { Default(); }
     BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return (BOOL)Default(); }
     UINT OnGetDlgCode() { return (UINT)Default(); }
+    void OnNcPaint() { Default(); }
+    BOOL OnNcActivate(BOOL) { return (BOOL)Default(); }
+    void OnNcMouseMove(UINT, CPoint) { Default(); }
+    void OnNcLButtonDown(UINT, CPoint) { Default(); }
+    void OnNcLButtonUp(UINT, CPoint) { Default(); }
+    void OnNcLButtonDblClk(UINT, CPoint) { Default(); }
+    void OnNcRButtonDown(UINT, CPoint) { Default(); }
+    void OnNcRButtonUp(UINT, CPoint) { Default(); }
+    void OnMoving(UINT, LPRECT) { Default(); }
+    void OnEnterSizeMove() { Default(); }
+    void OnExitSizeMove() { Default(); }
+    void OnDisplayChange(UINT, int, int) { Default(); }
+    BOOL OnQueryNewPalette() { return (BOOL)Default(); }
+    void OnCancelMode() { Default(); }
 
 private:
     // ---- The framework's own: the window procedure's plumbing

@@ -1,9 +1,13 @@
 // Worker thread queue, wait set precedence, timer and thread start/stop.
 #include "BCWorkerThread.h"
 #include <gtest/gtest.h>
+#include <new>
 #include <vector>
 
 namespace {
+
+// A message with this lParam runs out of memory in its handler.
+constexpr LPARAM kOutOfMemory = -7;
 
 // Records what the loop served; the stop order ends the loop.
 class RecordingThread : public BCWorkerThread {
@@ -19,6 +23,8 @@ public:
             EndLoop();
             return 1;
         }
+        if (lParam == kOutOfMemory)
+            throw std::bad_alloc();
         served.push_back("msg" + std::to_string(lParam));
         if (servedEvent)
             SetEvent(servedEvent);
@@ -224,4 +230,17 @@ TEST(WorkerThread, StartCountsAsDoneWhenTheThreadNeverSignals)
     CloseHandle(handle);
     CloseHandle(g_release);
     EXPECT_EQ(BC_START_WAIT_MS, 10000u);
+}
+
+TEST(WorkerThread, ItemThatRunsOutOfMemoryIsDroppedAndTheLoopGoesOn)
+{
+    RecordingThread t;
+    ASSERT_EQ(t.Init(), 1);
+    t.PostMessage(1, 0, 1);
+    t.PostMessage(1, 0, kOutOfMemory);
+    t.PostMessage(1, 0, 2);
+    t.PostMessage(BC_MSG_THREAD_CONTROL, BC_THREAD_STOP, 0);
+    t.Run();
+    EXPECT_EQ(t.served, (std::vector<std::string>{"msg1", "msg2", "stop"}));
+    EXPECT_EQ(t.GetFreeCount(), BC_QUEUE_RECORDS) << "the dropped item's record is free again";
 }

@@ -1,5 +1,11 @@
 // Process-wide values that the client's start-up fills in and the core
 // reads: the system kind, the default server and the program folder.
+//
+// The client core's ground rules (README, "The client core"): each worker
+// thread is a framework CWinThread with a hidden window; its sockets are
+// the base library's window-owned event sockets (kivnet); net/ holds the
+// protocol, sockets and session, records/ the record files, dde/ and
+// services/ their parts, and ClientMessages.h every private message.
 #pragma once
 
 // 95 the Windows 95 family, 35 Windows NT 3.x, 4 later Windows NT, 31 Win32s.

@@ -6,10 +6,50 @@
 #pragma once
 #include <windows.h>
 
+// 1025-1027 (socket notice, register, unregister) belong to the event
+// sockets the client shares with the server: see BCSocketOwner.h.
+
 // 1028: listener windows (chat, file transfer) -> core's command window;
 // wParam 4 registers the listener for the 15-second ticks, 3 unregisters it;
 // lParam the packet naming the listener.
 constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
+// 1032: windows showing users outside the list -> command window (sent);
+// wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
+// 18 forget the pending requests of window object lParam, 19 release the
+// transient user of the UIN that lParam points to.
+constexpr UINT BC_MSG_USER_QUERY = WM_USER + 8;
+// 1033: windows -> command window (sent); make the transient-user record in
+// lParam (UIN first) current, then wParam 1 message, 3 file, 4 URL dialog;
+// other codes only set it.
+constexpr UINT BC_MSG_USER_SEND = WM_USER + 9;
+// 1034: windows -> command window (sent); as 1033, then the per-user menu at
+// the screen point wParam points to.
+constexpr UINT BC_MSG_USER_MENU = WM_USER + 10;
+// 1036: a chat window's user drop target -> command window; wParam the
+// chat's port, lParam the dropped UIN.
+constexpr UINT BC_MSG_CHAT_INVITE = WM_USER + 12;
+// 1037, 1038: accepted and ignored by the command window.
+constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
+constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
+// 1057: container -> its shown page (sent, 0, 0), the page's check: for a
+// wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
+constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
+// 1058: as 1057 for "< Back".
+constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
+// 1060: -> a chat dialog, close yourself (its close request); 0, 0.
+constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
+// 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
+// key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
+constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
+// 1064: container -> page (sent, 0, 0), backward; answers as 1063.
+constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
+// 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
+constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
+// 1082, 1083, 1084: wizard page -> wizard, its last button reads "Done",
+// "Close" or "Cancel"; 0, 0.
+constexpr UINT BC_MSG_WIZARD_DONE = WM_USER + 58;
+constexpr UINT BC_MSG_WIZARD_CLOSE = WM_USER + 59;
+constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;

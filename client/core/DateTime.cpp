@@ -1,13 +1,10 @@
 // Date and time: the shifted "now", zones, comparison and formatting in
 // the user's locale.
 #include "DateTime.h"
+#include "BCClock.h"
 #include <cstring>
 
 namespace {
-
-time_t SystemClock() { return time(nullptr); }
-
-BCTimeSource g_timeSource = &SystemClock;
 
 long PlatformZone()
 {
@@ -19,9 +16,7 @@ int Sign(long long v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 } // namespace
 
-void SetTimeSource(BCTimeSource source) { g_timeSource = source ? source : &SystemClock; }
-
-time_t CurrentTime() { return g_timeSource(); }
+time_t CurrentTime() { return time_t(BCClock::Seconds()); }
 
 long BCDateTime::ZoneOffset(int zone)
 {

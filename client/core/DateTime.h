@@ -10,9 +10,7 @@
 
 constexpr int8_t LOCAL_TIME_ZONE = -100;
 
-// Where "now" comes from; tests put a fixed clock here.
-typedef time_t (*BCTimeSource)();
-void SetTimeSource(BCTimeSource source);
+// "Now" as the clock seam gives it (tests freeze that clock).
 time_t CurrentTime();
 
 // The client's own; the base library has a different class of this name.

@@ -1,6 +1,8 @@
-// Message boxes over the platform's MessageBox, owned by a framework window.
+// Message boxes owned by a framework window, through the application's box
+// seam (the platform's MessageBox without an application).
 #include "MessageBoxes.h"
 #include "WindowSeam.h"
+#include "WinApp.h"
 
 std::string LoadResourceText(UINT id)
 {
@@ -11,7 +13,11 @@ std::string LoadResourceText(UINT id)
 
 int ShowMessageText(const char* text, const char* caption, UINT style, CWnd* window)
 {
-    return MessageBoxA(window ? GetWindowHandle(window) : nullptr, text, caption, style);
+    HWND owner = window ? GetWindowHandle(window) : nullptr;
+    // Through the application when there is one, the seam of every box.
+    if (CWinApp* app = AfxGetApp())
+        return app->ShowMessageBox(owner, text, caption, style);
+    return MessageBoxA(owner, text, caption, style);
 }
 
 int ShowResourceMessage(UINT textId, UINT captionId, UINT style, CWnd* window)

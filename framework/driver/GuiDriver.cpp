@@ -175,6 +175,119 @@ void TypeText(HWND hTarget, LPCSTR lpszText)
 
 void MenuCommand(HWND hWnd, UINT nID) { ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(nID, 0), 0); }
 
+namespace {
+bool IsExtendedKey(UINT vk)
+{
+    switch (vk) {
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_RCONTROL:
+    case VK_RMENU:
+    case VK_DIVIDE:
+    case VK_NUMLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT KeyInput(UINT vk, bool up)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = (WORD)vk;
+    in.ki.wScan = (WORD)::MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return in;
+}
+
+bool SendMouse(POINT screen, DWORD flags)
+{
+    // Absolute positions are in 0..65535 over the primary screen.
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (LONG)((screen.x * 65535LL + (cx - 1) / 2) / (cx > 1 ? cx - 1 : 1));
+    in.mi.dy = (LONG)((screen.y * 65535LL + (cy - 1) / 2) / (cy > 1 ? cy - 1 : 1));
+    in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+    return ::SendInput(1, &in, sizeof in) == 1;
+}
+} // namespace
+
+bool SendKeyChord(std::initializer_list<UINT> virtKeys)
+{
+    std::vector<INPUT> inputs;
+    for (UINT vk : virtKeys)
+        inputs.push_back(KeyInput(vk, false));
+    for (auto it = virtKeys.end(); it != virtKeys.begin();)
+        inputs.push_back(KeyInput(*--it, true));
+    return ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool SendKeyDown(UINT virtKey)
+{
+    INPUT in = KeyInput(virtKey, false);
+    return ::SendInput(1, &in, sizeof in) == 1;
+}
+
+bool SendKeyUp(UINT virtKey)
+{
+    INPUT in = KeyInput(virtKey, true);
+    return ::SendInput(1, &in, sizeof in) == 1;
+}
+
+bool SendMouseMove(POINT screen) { return SendMouse(screen, 0); }
+bool SendMouseDown(POINT screen, int button)
+{
+    return SendMouse(screen, button ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+}
+bool SendMouseUp(POINT screen, int button)
+{
+    return SendMouse(screen, button ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+}
+
+bool BringToForeground(HWND hWnd)
+{
+    ::SetForegroundWindow(hWnd);
+    ::SetActiveWindow(hWnd);
+    const bool ok = PumpUntil([hWnd] { return ::GetForegroundWindow() == hWnd; }, 2000);
+    PumpUntilQuiet();
+    return ok;
+}
+
+void PumpUntilQuiet(int nMaxMillis)
+{
+    const DWORD start = ::GetTickCount();
+    int quietRounds = 0;
+    while (quietRounds < 3 && (int)(::GetTickCount() - start) < nMaxMillis) {
+        const bool any = PumpPending() > 0;
+        quietRounds = any ? 0 : quietRounds + 1;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int nMaxMillis)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        PumpPending();
+        if (done())
+            return true;
+        const DWORD spent = ::GetTickCount() - start;
+        if ((int)spent >= nMaxMillis)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
 void RunLater(std::function<void()> step)
 {
     ::PostMessageA(StepWindow(), kRunStep, 0, (LPARAM) new std::function<void()>(std::move(step)));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,37 @@ void PressKey(HWND hTarget, UINT nVirtKey);
 void TypeText(HWND hTarget, LPCSTR lpszText);
 void MenuCommand(HWND hWnd, UINT nID);
 
+// Real input through SendInput, as the keyboard and mouse make it: the key
+// state that GetKeyState and GetAsyncKeyState read follows it, which posted
+// keys leave at 0 (Ctrl+Enter, Shift+F10, Ctrl-drags and OLE drags need
+// this). It goes to the foreground window and its focus, and arrives
+// through the queue: pump (PumpUntil) before looking. A chord presses its
+// keys in order and releases them in reverse.
+bool SendKeyChord(std::initializer_list<UINT> virtKeys);
+// One key pressed or released, for keys held during a drag.
+bool SendKeyDown(UINT virtKey);
+bool SendKeyUp(UINT virtKey);
+// Screen coordinates; button 0 is the left one, 1 the right one.
+bool SendMouseMove(POINT screen);
+bool SendMouseDown(POINT screen, int button = 0);
+bool SendMouseUp(POINT screen, int button = 0);
+// Makes the window the foreground one, so that real input reaches it, and
+// lets the display's focus and pointer events settle: under X they re-read
+// the keyboard's modifiers and would drop one that real input holds down.
+// Move the pointer into place (and settle) before holding a key for a drag.
+bool BringToForeground(HWND hWnd);
+// Pumps until nothing has arrived for a short while (at most nMaxMillis).
+void PumpUntilQuiet(int nMaxMillis = 2000);
+
 // Runs the step the next time this thread's message loop (or a modal loop
 // within it) takes messages.
 void RunLater(std::function<void()> step);
 // Dispatches what is queued now, through the thread's PreTranslateMessage;
 // returns how many messages ran.
 int PumpPending(int nMaxMessages = 10000);
+// Pumps until the condition holds, waiting for input in between; false
+// when it still does not after about nMaxMillis.
+bool PumpUntil(const std::function<bool()>& done, int nMaxMillis = 5000);
 
 // A screenshot of the window as the X display shows it, taken with
 // ImageMagick's import and kept as <dir>/<name>.png (the directory from

@@ -112,6 +112,32 @@ TEST_F(DialogTest, EscapeGoesThroughPreTranslateInnermostFirstThenCancels)
     EXPECT_EQ(keys, (std::vector<std::string>{"edit", "dialog"}));
 }
 
+TEST_F(DialogTest, EscIsAClickOfTheCancelButtonInEveryEdit)
+{
+    class CCancelWatch : public CFormDialog {
+    public:
+        using CFormDialog::CFormDialog;
+        std::vector<LPARAM> from;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+        {
+            if (LOWORD(wParam) == IDCANCEL)
+                from.push_back(lParam);
+            return CFormDialog::OnCommand(wParam, lParam);
+        }
+    };
+    for (int control : {IDC_NAME, IDC_NOTES}) {
+        CCancelWatch dlg(&owner);
+        HWND cancel = nullptr;
+        RunLater([&] {
+            cancel = ::GetDlgItem(dlg.m_hWnd, IDCANCEL);
+            guidriver::PressKey(::GetDlgItem(dlg.m_hWnd, control), VK_ESCAPE);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << control;
+        ASSERT_EQ(dlg.from.size(), 1u) << control;
+        EXPECT_EQ((HWND)dlg.from[0], cancel) << "the id-2 button's handle comes with Esc: " << control;
+    }
+}
+
 TEST_F(DialogTest, QuitDuringModalLoopEndsItAndStaysQueuedForTheOuterLoop)
 {
     CFormDialog dlg(&owner);

@@ -351,3 +351,96 @@ TEST(Handles, WrappersForForeignWindowsAndRegisteredClasses)
 }
 
 } // namespace
+
+namespace {
+// Non-client, move-and-size, display, palette and cancel-mode entries, each
+// handler recording what its arguments were split into.
+class CFrameMessagesWnd : public CWnd {
+public:
+    std::vector<std::string> log;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void Note(const char* name, long a = 0, long b = 0, long c = 0)
+    {
+        log.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
+    void OnNcPaint() { Note("ncpaint"); }
+    BOOL OnNcActivate(BOOL bActive)
+    {
+        Note("ncactivate", bActive);
+        return TRUE;
+    }
+    void OnNcMouseMove(UINT hit, CPoint pt) { Note("ncmove", (long)hit, pt.x, pt.y); }
+    void OnNcLButtonDown(UINT hit, CPoint pt) { Note("nclbdown", (long)hit, pt.x, pt.y); }
+    void OnNcLButtonUp(UINT hit, CPoint pt) { Note("nclbup", (long)hit, pt.x, pt.y); }
+    void OnNcLButtonDblClk(UINT hit, CPoint pt) { Note("nclbdbl", (long)hit, pt.x, pt.y); }
+    void OnNcRButtonDown(UINT hit, CPoint pt) { Note("ncrbdown", (long)hit, pt.x, pt.y); }
+    void OnNcRButtonUp(UINT hit, CPoint pt) { Note("ncrbup", (long)hit, pt.x, pt.y); }
+    void OnMoving(UINT side, LPRECT rc) { Note("moving", (long)side, rc->left, rc->bottom); }
+    void OnEnterSizeMove() { Note("entersizemove"); }
+    void OnExitSizeMove() { Note("exitsizemove"); }
+    void OnDisplayChange(UINT bits, int cx, int cy) { Note("display", (long)bits, cx, cy); }
+    BOOL OnQueryNewPalette()
+    {
+        Note("palette");
+        return TRUE;
+    }
+    void OnCancelMode() { Note("cancelmode"); }
+};
+
+BEGIN_MESSAGE_MAP(CFrameMessagesWnd, CWnd)
+    ON_WM_NCPAINT()
+    ON_WM_NCACTIVATE()
+    ON_WM_NCMOUSEMOVE()
+    ON_WM_NCLBUTTONDOWN()
+    ON_WM_NCLBUTTONUP()
+    ON_WM_NCLBUTTONDBLCLK()
+    ON_WM_NCRBUTTONDOWN()
+    ON_WM_NCRBUTTONUP()
+    ON_WM_MOVING()
+    ON_WM_ENTERSIZEMOVE()
+    ON_WM_EXITSIZEMOVE()
+    ON_WM_DISPLAYCHANGE()
+    ON_WM_QUERYNEWPALETTE()
+    ON_WM_CANCELMODE()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST(MessageMap, FrameAndDisplayEntriesSplitTheirArguments)
+{
+    CFrameMessagesWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "Frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    wnd.log.clear();
+    RECT moving{10, 20, 30, 40};
+    const LPARAM negative = MAKELPARAM((WORD)-5, (WORD)-7); // screen points left of and above the origin
+    struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result;
+        const char* logged;
+    } cases[] = {
+        {WM_NCPAINT, 1, 0, 0, "ncpaint 0 0 0"},
+        {WM_NCACTIVATE, TRUE, 0, TRUE, "ncactivate 1 0 0"},
+        {WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(300, 200), 0, "ncmove 2 300 200"},
+        {WM_NCLBUTTONDOWN, HTLEFT, negative, 0, "nclbdown 10 -5 -7"},
+        {WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(1, 2), 0, "nclbup 2 1 2"},
+        {WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(3, 4), 0, "nclbdbl 2 3 4"},
+        {WM_NCRBUTTONDOWN, HTSYSMENU, MAKELPARAM(5, 6), 0, "ncrbdown 3 5 6"},
+        {WM_NCRBUTTONUP, HTSYSMENU, MAKELPARAM(7, 8), 0, "ncrbup 3 7 8"},
+        {WM_MOVING, WMSZ_BOTTOM, (LPARAM)&moving, TRUE, "moving 6 10 40"},
+        {WM_ENTERSIZEMOVE, 0, 0, 0, "entersizemove 0 0 0"},
+        {WM_EXITSIZEMOVE, 0, 0, 0, "exitsizemove 0 0 0"},
+        {WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768), 0, "display 32 1024 768"},
+        {WM_QUERYNEWPALETTE, 0, 0, TRUE, "palette 0 0 0"},
+        {WM_CANCELMODE, 0, 0, 0, "cancelmode 0 0 0"},
+    };
+    for (const auto& c : cases) {
+        wnd.log.clear();
+        EXPECT_EQ(wnd.SendMessage(c.message, c.wParam, c.lParam), c.result) << c.logged;
+        ASSERT_EQ(wnd.log.size(), 1u) << c.logged;
+        EXPECT_EQ(wnd.log[0], c.logged);
+    }
+    wnd.DestroyWindow();
+}

@@ -2,12 +2,13 @@
 // relaunching Hubrin.exe, with the states reported as the service manager
 // expects them.
 #include "BCServiceHost.h"
+#include "BCClock.h"
 #include "ServerStopEvent.h"
 #include "StartedValue.h"
 #include <algorithm>
 
-BCServiceHost::BCServiceHost(const BCHostSettings& settings, BCServiceStatusSink& sink, BCHostClock& clock)
-    : m_settings(settings), m_sink(sink), m_clock(clock)
+BCServiceHost::BCServiceHost(const BCHostSettings& settings, BCServiceStatusSink& sink, BCHostWaiter& waiter)
+    : m_settings(settings), m_sink(sink), m_waiter(waiter)
 {
     InitializeCriticalSection(&m_lock);
     m_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
@@ -58,12 +59,12 @@ bool BCServiceHost::Launch(DWORD pendingState, Exit* exit)
     CloseHandle(process.hThread);
     m_process = process.hProcess;
 
-    const uint64_t begun = m_clock.NowMs();
+    const uint64_t begun = BCClock::Milliseconds();
     for (;;) {
         const HANDLE handles[] = {m_runningEvent, m_process, m_controlEvent};
         DWORD result = WaitPending(3, handles, begun, m_settings.startLimitMs);
         if (result == WAIT_OBJECT_0) {
-            WriteStartedValue(m_clock.NowSeconds());
+            WriteStartedValue(uint32_t(BCClock::Seconds()));
             SetState(SERVICE_RUNNING);
             return true;
         }
@@ -96,7 +97,7 @@ void BCServiceHost::Serve(Exit* exit)
 {
     for (;;) {
         const HANDLE handles[] = {m_controlEvent, m_process};
-        DWORD result = m_clock.Wait(m_process ? 2 : 1, handles, INFINITE);
+        DWORD result = m_waiter.Wait(m_process ? 2 : 1, handles, INFINITE);
         if (result == WAIT_OBJECT_0 + 1) {
             // Ended without the host: an orderly stop that someone else
             // asked for through the stop event, or one the service manager
@@ -144,7 +145,7 @@ void BCServiceHost::EndServer(Exit* exit)
 {
     SetEvent(m_stopEvent);
     const HANDLE handles[] = {m_process};
-    if (WaitPending(1, handles, m_clock.NowMs(), m_settings.stopLimitMs) != WAIT_OBJECT_0) {
+    if (WaitPending(1, handles, BCClock::Milliseconds(), m_settings.stopLimitMs) != WAIT_OBJECT_0) {
         TerminateProcess(m_process, ERROR_SERVICE_SPECIFIC_ERROR);
         WaitForSingleObject(m_process, 10000);
         exit->Specific(BC_HOST_STOP_TIMED_OUT);
@@ -156,11 +157,11 @@ void BCServiceHost::EndServer(Exit* exit)
 DWORD BCServiceHost::WaitPending(DWORD count, const HANDLE* handles, uint64_t begun, DWORD limitMs)
 {
     for (;;) {
-        const uint64_t elapsed = m_clock.NowMs() - begun;
+        const uint64_t elapsed = BCClock::Milliseconds() - begun;
         if (elapsed >= limitMs)
             return WAIT_TIMEOUT;
         DWORD slice = DWORD(std::min<uint64_t>(BC_HOST_TICK_MS, limitMs - elapsed));
-        DWORD result = m_clock.Wait(count, handles, slice);
+        DWORD result = m_waiter.Wait(count, handles, slice);
         if (result != WAIT_TIMEOUT)
             return result;
         Checkpoint();

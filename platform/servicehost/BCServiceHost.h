@@ -5,7 +5,7 @@
 // (PAUSED, nothing serving); continuing starts it afresh. "Started" is
 // written while a server runs and cleared whenever none does.
 #pragma once
-#include "HostClock.h"
+#include "HostWaiter.h"
 #include <windows.h>
 #include <cstdint>
 #include <string>
@@ -41,7 +41,7 @@ struct BCHostSettings {
 
 class BCServiceHost {
 public:
-    BCServiceHost(const BCHostSettings& settings, BCServiceStatusSink& sink, BCHostClock& clock);
+    BCServiceHost(const BCHostSettings& settings, BCServiceStatusSink& sink, BCHostWaiter& waiter);
     ~BCServiceHost();
     BCServiceHost(const BCServiceHost&) = delete;
     BCServiceHost& operator=(const BCServiceHost&) = delete;
@@ -82,7 +82,7 @@ private:
 
     BCHostSettings m_settings;
     BCServiceStatusSink& m_sink;
-    BCHostClock& m_clock;
+    BCHostWaiter& m_waiter;
 
     CRITICAL_SECTION m_lock;
     SERVICE_STATUS m_status = {};

@@ -26,7 +26,7 @@ public:
 // They outlive the service thread: the dispatcher may still call the
 // handler while that thread ends.
 BCScmStatusSink g_sink;
-BCSystemHostClock g_clock;
+BCSystemHostWaiter g_waiter;
 std::unique_ptr<BCServiceHost> g_host;
 
 DWORD WINAPI HandleControl(DWORD control, DWORD, LPVOID, LPVOID context)
@@ -40,7 +40,7 @@ void WINAPI HostServiceMain(DWORD, LPSTR*)
     BCHostSettings settings;
     settings.program = program.path;
     settings.directory = program.directory;
-    g_host = std::make_unique<BCServiceHost>(settings, g_sink, g_clock);
+    g_host = std::make_unique<BCServiceHost>(settings, g_sink, g_waiter);
     g_sink.m_handle = RegisterServiceCtrlHandlerExA(BC_SERVICE_NAME, HandleControl, g_host.get());
     if (!g_sink.m_handle)
         return;

@@ -1,5 +1,6 @@
 // Installing, starting and stopping the service through the service manager.
 #include "ServiceControl.h"
+#include "BCClock.h"
 #include "BCServiceHost.h"
 #include "ServiceNames.h"
 #include <cstdio>
@@ -160,7 +161,7 @@ int AwaitHostServiceEnd(std::string* message)
 
 bool WaitWhilePending(SC_HANDLE service, DWORD pending, DWORD limitMs, SERVICE_STATUS* status)
 {
-    const ULONGLONG begun = GetTickCount64();
+    const uint64_t begun = BCClock::Milliseconds();
     for (;;) {
         if (!QueryServiceStatus(service, status))
             return false;
@@ -170,7 +171,7 @@ bool WaitWhilePending(SC_HANDLE service, DWORD pending, DWORD limitMs, SERVICE_S
                        || (pending == SERVICE_CONTINUE_PENDING && status->dwCurrentState == SERVICE_PAUSED);
         if (!waiting)
             return true;
-        if (GetTickCount64() - begun >= limitMs)
+        if (BCClock::Milliseconds() - begun >= limitMs)
             return false;
         Sleep(kPollMs);
     }

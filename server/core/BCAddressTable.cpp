@@ -4,24 +4,33 @@
 #include "BCUdpPort.h"
 #include "BCUserTable.h"
 #include "ServerClock.h"
+#include <cstring>
 #include <new>
+
+uint64_t BCAddressTable::Key(const sockaddr_in& address)
+{
+    // Family, port and IPv4 address: what SameAddress compares.
+    uint64_t key = 0;
+    memcpy(&key, &address, 8);
+    return key;
+}
 
 BCOnlineUser* BCAddressTable::FindOrCreate(const sockaddr_in& address, int create)
 {
     uint32_t now = ServerNow();
-    bool expiring = true;
-    for (BCSession* s = m_list.GetHead(); s;) {
-        BCSession* next = s->listNext;
-        if (CompareAddress(s, address) == 0) {
-            s->deadline = now;
-            m_list.MoveToTail(s);
-            return s->owner;
-        }
-        if (expiring && now - s->deadline > BC_ADDRESS_IDLE)
-            Remove(s->owner);
-        else
-            expiring = false;
-        s = next;
+    // The list is in order of last use: idle entries are at its head. An
+    // idle entry's own client revives it.
+    while (BCSession* s = m_list.GetHead()) {
+        if (now - s->deadline <= BC_ADDRESS_IDLE || SameAddress(s->clientAddress, address))
+            break;
+        Remove(s->owner);
+    }
+    auto found = m_byAddress.find(Key(address));
+    if (found != m_byAddress.end()) {
+        BCSession* s = found->second;
+        s->deadline = now;
+        m_list.MoveToTail(s);
+        return s->owner;
     }
     if (!create)
         return nullptr;
@@ -30,6 +39,13 @@ BCOnlineUser* BCAddressTable::FindOrCreate(const sockaddr_in& address, int creat
     auto* session = entry ? new (std::nothrow) BCSession : nullptr;
     if (!session) {
         delete entry;
+        return nullptr;
+    }
+    try {
+        m_byAddress[Key(address)] = session;
+    } catch (const std::bad_alloc&) {
+        delete entry;
+        delete session;
         return nullptr;
     }
     entry->session = session;
@@ -45,6 +61,9 @@ void BCAddressTable::Remove(BCOnlineUser* entry)
     if (!entry)
         return;
     if (BCSession* s = entry->session) {
+        auto it = m_byAddress.find(Key(s->clientAddress));
+        if (it != m_byAddress.end() && it->second == s)
+            m_byAddress.erase(it);
         m_list.Unlink(s);
         m_resends.DropUserPackets(s);
     }

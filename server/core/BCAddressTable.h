@@ -1,8 +1,10 @@
-// Sessions of clients that are not signed in, keyed by socket address and
-// kept in order of last use; an idle one goes after 30 seconds.
+// Sessions of clients that are not signed in, found by socket address
+// through a hash (forged addresses may make very many) and kept in order of
+// last use; an idle one goes after 30 seconds.
 #pragma once
 #include "BCSession.h"
 #include <winsock2.h>
+#include <unordered_map>
 
 class BCOnlineUser;
 class BCResendQueue;
@@ -27,6 +29,9 @@ public:
     BCSession* GetHead() const { return m_list.GetHead(); }
 
 private:
+    static uint64_t Key(const sockaddr_in& address);
+
     BCResendQueue& m_resends;
     BCSessionList m_list;
+    std::unordered_map<uint64_t, BCSession*> m_byAddress;
 };

@@ -84,16 +84,22 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
     } else if (intake & BC_INTAKE_ADDRESS) {
         user = m_addresses.FindOrCreate(packet->GetAddress(), 1);
     }
-    if (intake & BC_INTAKE_ACK)
+    const bool lateAck = (intake & BC_INTAKE_LATE_ACK) != 0;
+    if ((intake & BC_INTAKE_ACK) && !lateAck)
         SendAck(*packet);
     BCSession* session = user ? user->session : nullptr;
     if ((intake & BC_INTAKE_UNIQUE) && session && !session->CheckDuplicate(packet->GetSequence())) {
+        if (lateAck && !session->IsStorePending(packet->GetSequence()))
+            SendAck(*packet);
         delete packet;
         return;
     }
+    const uint16_t sequence = packet->GetSequence(), second = packet->GetSecondSequence();
     if (intake & BC_INTAKE_PARTS) {
         BCServerPacket* whole = nullptr;
         BCPartResult kept = session ? session->InsertPart(packet, &whole) : BC_PART_REFUSED;
+        if (kept != BC_PART_COMPLETE && lateAck)
+            SendAck(*packet);
         if (kept == BC_PART_REFUSED) {
             LogMalformed(packet->GetAddress(), "part");
             delete packet;
@@ -103,6 +109,10 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
             return;
         packet = whole;
     }
+    // What the handler acknowledges: the packet, or the part that completed
+    // the request.
+    packet->ackSequence = sequence;
+    packet->ackSecondSequence = second;
     if (!m_protocol) {
         FreePacketChain(packet);
         return;
@@ -112,8 +122,11 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
 
 void BCServerCore::HandleAck(BCServerPacket* packet)
 {
-    BCOnlineUser* user = packet->GetUin() == 0 ? m_addresses.FindOrCreate(packet->GetAddress(), 0)
-                                               : FindSignedIn(packet->GetUin(), packet->GetAddress());
+    // A client acks with its own UIN before its sign-in is answered: without
+    // a signed-in session there, the address's entry is the one waiting.
+    BCOnlineUser* user = FindSignedIn(packet->GetUin(), packet->GetAddress());
+    if (!user)
+        user = m_addresses.FindOrCreate(packet->GetAddress(), 0);
     if (user && user->session) {
         if (BCServerPacket* done = m_resends.MatchAck(user->session, packet->GetSequence())) {
             FreePacketChain(done);
@@ -121,6 +134,12 @@ void BCServerCore::HandleAck(BCServerPacket* packet)
         }
     }
     delete packet;
+}
+
+int BCServerCore::SendLateAck(const BCServerPacket& packet)
+{
+    return m_udp.SendHeaderPacket(packet.GetAddress(), BC_CMD_ACK, packet.ackSequence, packet.GetUin(),
+                                  packet.ackSecondSequence);
 }
 
 int BCServerCore::SendAck(const BCServerPacket& packet)

@@ -44,6 +44,8 @@ public:
     BCSession* CreateSession(BCOnlineUser* user);
 
     int SendAck(const BCServerPacket& packet);
+    // The acknowledgement that the intake left to the handler.
+    int SendLateAck(const BCServerPacket& packet);
     int SendNotLoggedIn(const BCServerPacket& packet);
     int SendForcedLogoff(BCOnlineUser* user);
     // Into the user's window and out at once, or parked until it has room.

@@ -150,6 +150,12 @@ public:
     int32_t tries = 0;
     BCOnlineUser* user = nullptr;
     uint32_t acknowledged = 0;
+    // A client's message for a user off line is acknowledged only once its
+    // rows are stored: the sequence to acknowledge then (for parts, the part
+    // that completed it). Kept through Reset, like the header.
+    uint16_t ackSequence = 0;
+    uint16_t ackSecondSequence = 0;
+    uint8_t ackWhenStored = 0;
 
 private:
     uint16_t Field16(int at) const;

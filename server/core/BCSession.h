@@ -4,7 +4,9 @@
 // sign-in gave.
 #pragma once
 #include "BCServerPacket.h"
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 class BCOnlineUser;
 class BCUserListBase;
@@ -113,6 +115,34 @@ public:
     uint16_t headerVersion = 0;
     uint8_t mustChangePassword = 0;
     uint8_t mayBroadcast = 0;
+
+    // The sign-in (1000) that began this session: the same one again from
+    // this address is a resend, not a new sign-in.
+    uint16_t helloSequence = 0;
+    uint32_t helloTime = 0;
+    // 1 when a 1000 with this sequence is the one that began the session.
+    int IsResentHello(uint16_t sequence, uint32_t now) const
+    {
+        return helloTime != 0 && sequence == helloSequence && now - helloTime <= BC_DUPLICATE_MEMORY;
+    }
+
+    // Messages for users off line whose rows are being stored, by the
+    // sequence to acknowledge once they are: a resend meanwhile waits too.
+    void AddPendingStore(uint16_t sequence) { pendingStores.push_back(sequence); }
+    int IsStorePending(uint16_t sequence) const
+    {
+        return std::find(pendingStores.begin(), pendingStores.end(), sequence) != pendingStores.end();
+    }
+    // 1 when it was pending (and no longer is).
+    int TakePendingStore(uint16_t sequence)
+    {
+        auto it = std::find(pendingStores.begin(), pendingStores.end(), sequence);
+        if (it == pendingStores.end())
+            return 0;
+        pendingStores.erase(it);
+        return 1;
+    }
+    std::vector<uint16_t> pendingStores;
 
     // Keep-alive deadline when signed in, last use in the address table.
     uint32_t deadline = 0;

@@ -27,6 +27,10 @@ enum : uint32_t {
     // Collect 1490 parts in the user's session; the handler gets the whole
     // request, its parts chained in index order.
     BC_INTAKE_PARTS = 0x10,
+    // The handler acknowledges instead (a message for a user off line once
+    // its rows are stored); a part that leaves the request unfinished is
+    // acknowledged at once, and a repeat unless its store is still pending.
+    BC_INTAKE_LATE_ACK = 0x20,
 };
 
 // The command dispatcher with sign-in, presence, message delivery and

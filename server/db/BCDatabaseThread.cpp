@@ -3,35 +3,36 @@
 #include "BCDatabaseThread.h"
 #include "BCSettings.h"
 #include "OdbcSupport.h"
+#include "ServerClock.h"
 #include "ServerLog.h"
 #include <cstring>
 #include <new>
 
 const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
-    {270, &BCDatabaseThread::StoreMessage, false},
-    {1110, &BCDatabaseThread::StoreMessage, false},
-    {1000, &BCDatabaseThread::CheckHello, false},
-    {1010, &BCDatabaseThread::CheckPass, false},
-    {1090, &BCDatabaseThread::ConfirmStoredMessages, false},
-    {1100, &BCDatabaseThread::GetStoredMessages, false},
-    {1120, &BCDatabaseThread::GetInfo, false},
-    {1180, &BCDatabaseThread::UpdatePassword, false},
-    {1280, &BCDatabaseThread::DeleteUser, false},
-    {1290, &BCDatabaseThread::UpdateUserInfo, false},
-    {1300, &BCDatabaseThread::UpdateAuthorize, false},
-    {1400, &BCDatabaseThread::UpdateUserBusiness, false},
-    {1410, &BCDatabaseThread::UpdateUserHome, false},
-    {1420, &BCDatabaseThread::UpdateHomeWeb, false},
-    {1430, &BCDatabaseThread::UpdateUserNotes, false},
-    {1450, &BCDatabaseThread::GetNotes, false},
-    {1470, &BCDatabaseThread::UpdateBusinessWeb, false},
-    {1480, &BCDatabaseThread::Search, false},
-    {1530, &BCDatabaseThread::GetFullInfo, false},
-    {1540, &BCDatabaseThread::GetServerMessages, false},
-    {1550, &BCDatabaseThread::StoreServerMessage, false},
-    {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, true},
-    {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, true},
-    {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, true},
+    {270, &BCDatabaseThread::StoreMessage, BC_REQUEST_STORE, 0},
+    {1110, &BCDatabaseThread::StoreMessage, BC_REQUEST_STORE, 0},
+    {1000, &BCDatabaseThread::CheckHello, BC_REQUEST_CLIENT, 0},
+    {1010, &BCDatabaseThread::CheckPass, BC_REQUEST_CLIENT, 0},
+    {1090, &BCDatabaseThread::ConfirmStoredMessages, BC_REQUEST_CLIENT, 0},
+    {1100, &BCDatabaseThread::GetStoredMessages, BC_REQUEST_CLIENT, 0},
+    {1120, &BCDatabaseThread::GetInfo, BC_REQUEST_CLIENT, 0},
+    {1180, &BCDatabaseThread::UpdatePassword, BC_REQUEST_CLIENT, 0},
+    {1280, &BCDatabaseThread::DeleteUser, BC_REQUEST_CLIENT, 0},
+    {1290, &BCDatabaseThread::UpdateUserInfo, BC_REQUEST_CLIENT, 0},
+    {1300, &BCDatabaseThread::UpdateAuthorize, BC_REQUEST_CLIENT, 0},
+    {1400, &BCDatabaseThread::UpdateUserBusiness, BC_REQUEST_CLIENT, 0},
+    {1410, &BCDatabaseThread::UpdateUserHome, BC_REQUEST_CLIENT, 0},
+    {1420, &BCDatabaseThread::UpdateHomeWeb, BC_REQUEST_CLIENT, 0},
+    {1430, &BCDatabaseThread::UpdateUserNotes, BC_REQUEST_CLIENT, 0},
+    {1450, &BCDatabaseThread::GetNotes, BC_REQUEST_CLIENT, 0},
+    {1470, &BCDatabaseThread::UpdateBusinessWeb, BC_REQUEST_CLIENT, 0},
+    {1480, &BCDatabaseThread::Search, BC_REQUEST_CLIENT, 0},
+    {1530, &BCDatabaseThread::GetFullInfo, BC_REQUEST_CLIENT, 0},
+    {1540, &BCDatabaseThread::GetServerMessages, BC_REQUEST_CLIENT, 0},
+    {1550, &BCDatabaseThread::StoreServerMessage, BC_REQUEST_CLIENT, 0},
+    {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, BC_REQUEST_PAGE, 300},
+    {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, BC_REQUEST_PAGE, 750},
+    {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, BC_REQUEST_PAGE, 0},
 };
 
 BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread) {}
@@ -52,30 +53,201 @@ LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT BCDatabaseThread::OnControl(WPARAM code)
 {
-    if (code == BC_THREAD_START)
-        return Connect();
+    if (code == BC_THREAD_START) {
+        if (!Connect())
+            return 0;
+        // Reconnections and kept messages do not wait for a request.
+        StartTimer(1000);
+        return 1;
+    }
     Disconnect();
+    if (!m_unsaved.empty())
+        WriteServerLog(BC_LOG_ERROR, "Unsaved Msg%d", int(m_unsaved.size()));
+    for (BCServerPacket* p : m_unsaved)
+        FreePacketChain(p);
+    m_unsaved.clear();
     EndLoop();
     return 1;
 }
+
+const BCDatabaseThread::BCExecutor* BCDatabaseThread::FindExecutor(uint16_t command)
+{
+    for (const BCExecutor& e : kExecutors)
+        if (e.command == command)
+            return &e;
+    return nullptr;
+}
+
+namespace {
+
+// A copy of a request with its chained parts; null when memory runs out.
+BCServerPacket* ClonePacketChain(BCServerPacket* first)
+{
+    BCPacketChain copies;
+    for (BCServerPacket* p = first; p; p = p->chain) {
+        BCServerPacket* copy = AllocPacket();
+        if (!copy) {
+            FreePacketChain(copies.head);
+            return nullptr;
+        }
+        memcpy(copy->GetData(), p->GetData(), BC_HEADER_SIZE + p->GetLength());
+        copy->SetLength(BC_HEADER_SIZE + p->GetLength());
+        copy->address = p->address;
+        copy->ackSequence = p->ackSequence;
+        copy->ackSecondSequence = p->ackSecondSequence;
+        copy->ackWhenStored = p->ackWhenStored;
+        copies.Append(copy);
+    }
+    return copies.head;
+}
+
+// The request as it came again, from its copy (which it takes over).
+void RestorePacket(BCServerPacket* packet, BCServerPacket* copy)
+{
+    FreePacketChain(packet->chain);
+    memcpy(packet->GetData(), copy->GetData(), BC_HEADER_SIZE + copy->GetLength());
+    packet->SetLength(BC_HEADER_SIZE + copy->GetLength());
+    packet->chain = copy->chain;
+    copy->chain = nullptr;
+    delete copy;
+}
+
+} // namespace
 
 LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
-    const uint16_t command = packet->GetCommand();
-    for (const BCExecutor& e : kExecutors) {
-        if (e.command != command)
-            continue;
-        (this->*e.execute)(packet);
-        if (e.page)
-            PostPageReply(packet);
-        else
-            PostReply(packet);
+    const BCExecutor* e = FindExecutor(packet->GetCommand());
+    if (!e) {
+        PostReply(packet); // no executor: back unchanged
         return 1;
     }
-    PostReply(packet); // no executor: back unchanged
+    SaveUnsaved(); // older messages first
+    const uint16_t command = packet->GetCommand();
+    BCServerPacket* untouched = nullptr;
+    if (Attempt(*e, packet, &untouched)) {
+        FreePacketChain(untouched);
+    } else if (e->kind == BC_REQUEST_STORE && !packet->ackWhenStored) {
+        // Nobody to tell: the server acknowledged it long ago.
+        if (!untouched) {
+            KeepUnsaved(packet);
+            return 1;
+        }
+        KeepUnsaved(untouched);
+    } else {
+        FreePacketChain(untouched);
+        AnswerUnavailable(*e, packet, command);
+    }
+    if (e->kind == BC_REQUEST_PAGE)
+        PostPageReply(packet);
+    else
+        PostReply(packet);
     return 1;
+}
+
+int BCDatabaseThread::Attempt(const BCExecutor& e, BCServerPacket* packet, BCServerPacket** untouched)
+{
+    *untouched = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!EnsureConnected())
+            return 0;
+        BCServerPacket* copy = ClonePacketChain(packet);
+        m_failed = m_lost = false;
+        (this->*e.execute)(packet);
+        if (!m_failed) {
+            FreePacketChain(copy);
+            return 1;
+        }
+        if (!m_lost || !copy || attempt == 1) {
+            *untouched = copy;
+            if (m_lost)
+                ConnectionLost();
+            return 0;
+        }
+        ConnectionLost();
+        RestorePacket(packet, copy); // once more, on a new connection
+    }
+    return 0;
+}
+
+void BCDatabaseThread::AnswerUnavailable(const BCExecutor& e, BCServerPacket* packet, uint16_t command)
+{
+    FreePacketChain(packet->chain);
+    packet->chain = nullptr;
+    packet->Reset();
+    if (e.kind == BC_REQUEST_PAGE) {
+        packet->SetCommand(e.failure);
+        return;
+    }
+    packet->SetCommand(BC_DB_UNAVAILABLE);
+    packet->PutU16(command);
+}
+
+void BCDatabaseThread::ConnectionLost()
+{
+    WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, "Connection Lost");
+    Disconnect();
+    m_retryDelay = 0;
+    m_retryAt = ServerNow(); // the first attempt at once
+}
+
+int BCDatabaseThread::EnsureConnected()
+{
+    if (IsConnected())
+        return 1;
+    const uint32_t now = ServerNow();
+    if (int32_t(now - m_retryAt) < 0)
+        return 0;
+    if (Connect()) {
+        WriteLog(BC_LOG_INFO, BC_LOG_ODBC, "Connection Restored");
+        m_retryDelay = 0;
+        return 1;
+    }
+    Disconnect();
+    m_retryDelay = m_retryDelay ? m_retryDelay * 2 : BC_RECONNECT_FIRST_DELAY;
+    if (m_retryDelay > BC_RECONNECT_MAX_DELAY)
+        m_retryDelay = BC_RECONNECT_MAX_DELAY;
+    m_retryAt = now + m_retryDelay;
+    return 0;
+}
+
+void BCDatabaseThread::OnTimer()
+{
+    if (!IsConnected())
+        EnsureConnected();
+    if (!m_unsaved.empty())
+        SaveUnsaved();
+}
+
+void BCDatabaseThread::KeepUnsaved(BCServerPacket* request)
+{
+    if (m_unsaved.size() >= BC_MAX_UNSAVED_MESSAGES) {
+        WriteServerLog(BC_LOG_ERROR, "Msg Lost%d", int(request->GetUin()));
+        FreePacketChain(request);
+        return;
+    }
+    m_unsaved.push_back(request);
+}
+
+void BCDatabaseThread::SaveUnsaved()
+{
+    const BCExecutor* store = FindExecutor(BC_CMD_SEND_MESSAGE);
+    size_t saved = 0;
+    while (saved < m_unsaved.size()) {
+        BCServerPacket* request = m_unsaved[saved];
+        BCServerPacket* untouched = nullptr;
+        if (!Attempt(*store, request, &untouched)) {
+            if (untouched) {
+                m_unsaved[saved] = untouched;
+                PostReply(request);
+            }
+            break;
+        }
+        PostReply(request); // command 0: freed by the main thread
+        ++saved;
+    }
+    m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + long(saved));
 }
 
 int BCDatabaseThread::Connect()
@@ -186,12 +358,15 @@ int BCDatabaseThread::BindStatement(int id)
 
 int BCDatabaseThread::Execute(int id)
 {
+    if (m_statements[id] == SQL_NULL_HSTMT) {
+        m_failed = true;
+        return 0;
+    }
     SQLRETURN rc = SQLExecute(m_statements[id]);
     // A change that matched no row still ran.
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return 1;
-    if (const char* name = GetStatementDef(id).execName)
-        ReportOdbcError(name, m_statements[id]);
+    ReportOdbcError(GetStatementDef(id).execName, m_statements[id]);
     return 0;
 }
 
@@ -200,8 +375,7 @@ SQLRETURN BCDatabaseThread::Fetch(int id)
     SQLRETURN rc = SQLFetch(m_statements[id]);
     if (!SQL_SUCCEEDED(rc)) {
         if (rc != SQL_NO_DATA)
-            if (const char* name = GetStatementDef(id).execName)
-                ReportOdbcError(name, m_statements[id]);
+            ReportOdbcError(GetStatementDef(id).execName, m_statements[id]);
         return rc;
     }
     const BCStatementDef& def = GetStatementDef(id);
@@ -227,7 +401,13 @@ int BCDatabaseThread::FetchOne(int id)
 
 void BCDatabaseThread::CloseCursor(int id) { SQLFreeStmt(m_statements[id], SQL_CLOSE); }
 
-void BCDatabaseThread::Commit() { SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT); }
+int BCDatabaseThread::Commit()
+{
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT)))
+        return 1;
+    ReportOdbcError("Commit", SQL_NULL_HSTMT);
+    return 0;
+}
 
 void BCDatabaseThread::ColumnLength(SQLLEN indicator, int32_t* value)
 {
@@ -251,9 +431,14 @@ BCServerPacket* BCDatabaseThread::NewReplyPacket()
 
 void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
 {
-    char state[6];
-    char text[1000];
-    if (GetOdbcError(m_env, m_dbc, statement, state, text, sizeof text))
+    // Whatever failed, the request did not get its answer from the database.
+    m_failed = true;
+    char state[6] = "";
+    char text[1000] = "";
+    const int known = GetOdbcError(m_env, m_dbc, statement, state, text, sizeof text);
+    if (IsConnectionGone(m_dbc, known ? state : ""))
+        m_lost = true;
+    if (known && name)
         WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, name, state, text);
 }
 

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <map>
+#include <vector>
 
 // Messages between the main thread and a database thread.
 constexpr UINT BC_MSG_DB_REQUEST = 1034;
@@ -28,6 +30,24 @@ constexpr uint16_t BC_DB_WEB_FULL_INFO = 21530;
 // in the reply and the packets chained behind it; command 0 on failure.
 constexpr uint16_t BC_DB_WEB_ROSTER = 21000;
 
+// Replies that are never sent as they are. The database could not execute a
+// request: body 16-bit the request's command; its asker is told busy.
+constexpr uint16_t BC_DB_UNAVAILABLE = 21030;
+// A client's message for a user off line is in the table: its sender gets
+// the acknowledgement now.
+constexpr uint16_t BC_DB_STORED = 21270;
+// Account deletion: deleted, and nothing deleted.
+constexpr uint16_t BC_DB_DELETED = 460;
+constexpr uint16_t BC_DB_NOT_DELETED = 470;
+
+// A lost connection is made anew after 1 s, then after twice as long each
+// time, at most 30 s apart.
+constexpr uint32_t BC_RECONNECT_FIRST_DELAY = 1;
+constexpr uint32_t BC_RECONNECT_MAX_DELAY = 30;
+// Messages of the server's own (undelivered ones) kept while the database
+// cannot take them.
+constexpr size_t BC_MAX_UNSAVED_MESSAGES = 10000;
+
 // Stored-message batches end after this many messages.
 constexpr int BC_MESSAGE_BATCH = 5;
 constexpr DWORD BC_ANNOUNCE_DELAY_MS = 2500;
@@ -45,6 +65,12 @@ public:
 
     int Connect();
     void Disconnect();
+    // Connected, or connected anew when the delay since the last attempt
+    // has passed; 0 while the database cannot be reached.
+    int EnsureConnected();
+    void OnTimer() override;
+    // Messages of the server's own waiting for the database.
+    size_t GetUnsavedCount() const { return m_unsaved.size(); }
     int IsConnected() const { return m_dbc != SQL_NULL_HDBC; }
 
     void PostReply(BCServerPacket* packet);
@@ -86,12 +112,30 @@ public:
     void Search(BCServerPacket* packet);
 
 private:
+    enum BCRequestKind {
+        BC_REQUEST_CLIENT, // a client's request: told busy when it cannot run
+        BC_REQUEST_PAGE,   // a web page's: answered with its failure reply
+        BC_REQUEST_STORE,  // a message to store: its sender told busy, or kept
+    };
     struct BCExecutor {
         uint16_t command;
         void (BCDatabaseThread::*execute)(BCServerPacket*);
-        bool page;
+        BCRequestKind kind;
+        uint16_t failure; // the page's reply when the database cannot answer
     };
     static const BCExecutor kExecutors[];
+    static const BCExecutor* FindExecutor(uint16_t command);
+
+    // Runs an executor, once more on a new connection when the first
+    // attempt lost the old one; 1 when it ran without a database failure.
+    // *untouched: a copy of the request as it came (null when it ran).
+    int Attempt(const BCExecutor& e, BCServerPacket* packet, BCServerPacket** untouched);
+    void ConnectionLost();
+    // The request could not be executed: its asker is told.
+    void AnswerUnavailable(const BCExecutor& e, BCServerPacket* packet, uint16_t command);
+    // Stores kept for a better moment, oldest first, while they succeed.
+    void SaveUnsaved();
+    void KeepUnsaved(BCServerPacket* request);
 
     int BindStatement(int id);
     // Runs a prepared statement; logs a failure under its name.
@@ -101,7 +145,8 @@ private:
     void CloseCursor(int id);
     // Executes a query and fetches its one row; 1 when there was one.
     int FetchOne(int id);
-    void Commit();
+    // 1 when the commit succeeded.
+    int Commit();
     // Executes a change, commits it and answers success or failure.
     void ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure);
     // An update of one text column of one's own row.
@@ -133,6 +178,16 @@ private:
     SQLLEN m_columnLengths[BC_STMT_PREPARED_COUNT][BC_MAX_COLUMNS] = {};
     BCDbBuffers m_buffers = {};
     DWORD m_announceDelay = BC_ANNOUNCE_DELAY_MS;
+
+    // The current request met a database failure; the connection is gone.
+    bool m_failed = false;
+    bool m_lost = false;
+    uint32_t m_retryAt = 0;
+    uint32_t m_retryDelay = 0;
+    std::vector<BCServerPacket*> m_unsaved;
+    // The last date given to a stored message, per recipient: dates rise
+    // whatever rows remain.
+    std::map<int32_t, int32_t> m_lastStoredDates;
 
     uint32_t m_serverMessageCounter = 0;
     uint32_t m_storedMessageCounter = 0;

@@ -2,6 +2,7 @@
 // the password change and the deletion of one's own account.
 #include "BCDatabaseThread.h"
 #include "ServerClock.h"
+#include "ServerLog.h"
 #include <cstring>
 
 namespace {
@@ -48,8 +49,11 @@ void BCDatabaseThread::CheckHello(BCServerPacket* packet)
 
     b.lastlogin = int32_t(ServerNow());
     b.ip = signInAddress;
+    // The verdict does not wait for the last-login record (logged when it
+    // fails), unless the connection went.
     if (Execute(BC_STMT_UPDATE_LAST_LOGIN))
         Commit();
+    m_failed = m_lost;
 
     if (disabled) {
         char text[sizeof b.message];
@@ -92,17 +96,28 @@ void BCDatabaseThread::UpdatePassword(BCServerPacket* packet)
 
 void BCDatabaseThread::DeleteUser(BCServerPacket* packet)
 {
-    // The reply echoes the request's body.
+    // Only one's own account, and only with its password. The reply
+    // echoes the UIN, never the password.
     packet->Rewind();
     const uint32_t uin = packet->GetU32();
-    packet->SetCommand(460);
-    if (packet->IsBad() || uin != packet->GetUin())
-        return; // only one's own account
+    char password[BC_PASSWORD_BUFFER];
+    const int readable = !packet->IsBad() && packet->GetString(password, sizeof password) && !packet->IsBad();
+    packet->Reset();
+    packet->SetCommand(BC_DB_NOT_DELETED);
+    packet->PutU32(uin);
     m_buffers.uin = int32_t(uin);
-    if (!Execute(BC_STMT_DELETE_USER))
-        return;
-    Execute(BC_STMT_DELETE_MESSAGES);
-    Execute(BC_STMT_DELETE_DISABLE);
-    Execute(BC_STMT_DELETE_SERVER_MESSAGES);
-    Commit();
+    if (!readable || uin != packet->GetUin() || !FetchOne(BC_STMT_CHECK_PASSWORD) || !PasswordMatches(password)) {
+        if (!m_failed)
+            WriteServerLog(BC_LOG_WARNING, "Delete User Refused%u", uin);
+    } else if (Execute(BC_STMT_DELETE_USER)) {
+        SQLLEN rows = 0;
+        SQLRowCount(m_statements[BC_STMT_DELETE_USER], &rows);
+        Execute(BC_STMT_DELETE_MESSAGES);
+        Execute(BC_STMT_DELETE_DISABLE);
+        Execute(BC_STMT_DELETE_SERVER_MESSAGES);
+        if (Commit() && rows > 0)
+            packet->SetCommand(BC_DB_DELETED);
+    }
+    // A failure answers "not deleted"; only a lost connection is tried again.
+    m_failed = m_lost;
 }

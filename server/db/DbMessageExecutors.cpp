@@ -8,6 +8,8 @@ namespace {
 
 // Room for one part's text in its row.
 constexpr uint32_t BC_PART_TEXT = KIV_LONG_TEXT_WIDTH;
+// Recipients whose last dates are kept before the outdated ones go.
+constexpr size_t BC_STORED_DATE_MEMORY = 1024;
 
 // Copies one part's bytes up to a NUL, cut to what a row holds.
 void CopyPartText(char* out, const uint8_t* bytes, uint32_t count)
@@ -33,12 +35,23 @@ void BCDatabaseThread::DropRequest(BCServerPacket* packet)
 
 int32_t BCDatabaseThread::NextStoredDate(int32_t recipient)
 {
+    // Later than every date this recipient was given, even once his rows
+    // are gone: a confirmation repeated late then reaches no newer message.
     const int32_t now = int32_t(ServerNow());
+    int32_t date = now;
     m_buffers.touin = recipient;
     m_buffers.latest_date = 0;
-    if (FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && now <= m_buffers.latest_date)
-        return m_buffers.latest_date + 1;
-    return now;
+    if (FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && date <= m_buffers.latest_date)
+        date = m_buffers.latest_date + 1;
+    auto last = m_lastStoredDates.find(recipient);
+    if (last != m_lastStoredDates.end() && date <= last->second)
+        date = last->second + 1;
+    // Dates that the clock has passed need no memory.
+    if (m_lastStoredDates.size() > BC_STORED_DATE_MEMORY)
+        for (auto it = m_lastStoredDates.begin(); it != m_lastStoredDates.end();)
+            it = it->second < now ? m_lastStoredDates.erase(it) : std::next(it);
+    m_lastStoredDates[recipient] = date;
+    return date;
 }
 
 // Inserts one row per part: the rest of the head's body after its fields,
@@ -78,7 +91,8 @@ void BCDatabaseThread::StoreMessage(BCServerPacket* packet)
         return;
     }
     b.message_date = NextStoredDate(b.touin);
-    StoreParts(packet, BC_STMT_ADD_MESSAGE);
+    if (StoreParts(packet, BC_STMT_ADD_MESSAGE) && packet->ackWhenStored)
+        packet->SetCommand(BC_DB_STORED);
 }
 
 void BCDatabaseThread::StoreServerMessage(BCServerPacket* packet)

@@ -42,6 +42,9 @@ void BCDatabaseThread::Search(BCServerPacket* packet)
         WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, "Search", reason);
     packet->SetCommand(BC_CMD_SEARCH_END);
     packet->PutU8(incomplete);
+    // A failed query has its own answer, incomplete; only a lost connection
+    // is tried again.
+    m_failed = m_lost;
 }
 
 uint8_t BCDatabaseThread::RunSearch(BCServerPacket* request, const BCSearchQuery& query)

@@ -46,6 +46,20 @@ std::string DescribeOdbcError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt)
     return line;
 }
 
+int IsConnectionGone(SQLHDBC dbc, const char* state)
+{
+    // Connection exceptions, and the server's own ends of a session
+    // (shut down, crash, administrator's command).
+    static const char* const kGone[] = {"08", "57P01", "57P02", "57P03"};
+    for (const char* gone : kGone)
+        if (strncmp(state, gone, strlen(gone)) == 0)
+            return 1;
+    if (dbc == SQL_NULL_HDBC)
+        return 0;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
 int OdbcConnection::Connect(const char* connectString, std::string* error)
 {
     Disconnect();

@@ -18,6 +18,11 @@ int GetOdbcError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, char* state, char* tex
 // The same as one line, "SQLSTATE text", or "no diagnostic".
 std::string DescribeOdbcError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt);
 
+// Whether a failure means the connection itself is gone (the server went
+// away, ended the session or the link broke), so that only a new one helps:
+// by the SQLSTATE, else by asking the driver.
+int IsConnectionGone(SQLHDBC dbc, const char* state);
+
 // An environment (ODBC 3 behaviour) and one connection made from a complete
 // connect string without prompting.
 class OdbcConnection {

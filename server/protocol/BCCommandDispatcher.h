@@ -175,6 +175,15 @@ private:
     // database for one who is not.
     void ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain);
     void StoreMultiPart(uint32_t sender, BCServerPacket* chain);
+    // A client's message for a user off line goes to the database; its
+    // acknowledgement waits for the rows (OnMessageStored).
+    void StoreFromSender(BCOnlineUser* user, BCServerPacket* request);
+    // The database stored the sender's message, or could not: the sender
+    // gets the acknowledgement, and busy when it was not stored. The user
+    // that took the reply, or null (the caller frees it).
+    BCOnlineUser* OnMessageStored(BCServerPacket* reply, bool stored);
+    // The database could not execute a request: its asker hears busy.
+    BCOnlineUser* OnDatabaseUnavailable(BCServerPacket* reply);
     // Strips the parts to the request that was split, from the signed-in
     // user, and posts it; a refusal answers 30.
     void PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command);

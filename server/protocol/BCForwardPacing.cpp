@@ -18,8 +18,13 @@ bool BCForwardPacing::MustWait(uint32_t recipient, uint32_t now) const
 
 int BCForwardPacing::Hold(uint32_t recipient, uint32_t sender, BCServerPacket* chain)
 {
+    if (m_held >= BC_MAX_HELD_FORWARDS)
+        return 0;
     try {
-        m_recipients[recipient].waiting.push_back({sender, chain});
+        std::deque<BCHeldForward>& waiting = m_recipients[recipient].waiting;
+        if (waiting.size() >= BC_MAX_HELD_PER_RECIPIENT)
+            return 0;
+        waiting.push_back({sender, chain});
     } catch (...) {
         return 0;
     }
@@ -43,8 +48,7 @@ std::vector<std::pair<uint32_t, BCHeldForward>> BCForwardPacing::TakeDue(uint32_
         Recipient& r = it->second;
         const bool timeHasCome = int32_t(r.notBefore - now) <= 0;
         if (timeHasCome && !r.waiting.empty()) {
-            due.push_back({it->first, r.waiting.front()});
-            r.waiting.pop_front();
+            due.push_back({it->first, TakeNextTurn(r)});
             --m_held;
             // Its forward sets the next time; until then nothing else goes.
             r.notBefore = now + BC_MULTIPART_PACING;
@@ -56,6 +60,30 @@ std::vector<std::pair<uint32_t, BCHeldForward>> BCForwardPacing::TakeDue(uint32_
         }
     }
     return due;
+}
+
+BCHeldForward BCForwardPacing::TakeNextTurn(Recipient& r)
+{
+    auto chosen = r.waiting.begin();
+    uint64_t chosenServed = UINT64_MAX;
+    for (auto it = r.waiting.begin(); it != r.waiting.end(); ++it) {
+        auto last = r.served.find(it->sender);
+        const uint64_t served = last == r.served.end() ? 0 : last->second;
+        if (served < chosenServed) {
+            chosen = it;
+            chosenServed = served;
+            if (served == 0)
+                break; // never served: the oldest of such goes first
+        }
+    }
+    BCHeldForward next = *chosen;
+    r.waiting.erase(chosen);
+    try {
+        r.served[next.sender] = ++r.taken;
+    } catch (...) {
+        // Without memory the turns are only less fair.
+    }
+    return next;
 }
 
 std::deque<BCHeldForward> BCForwardPacing::TakeAll(uint32_t recipient)

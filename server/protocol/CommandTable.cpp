@@ -11,13 +11,16 @@ constexpr uint32_t PROLOGUE = BC_INTAKE_PROLOGUE;
 // Status changes are handled again when resent.
 constexpr uint32_t SIGNED_IN_ACK = BC_INTAKE_SIGNED_IN | BC_INTAKE_ACK;
 constexpr uint32_t PARTS = BC_INTAKE_PROLOGUE | BC_INTAKE_PARTS;
+// Messages: a message for a user off line is acknowledged once it is stored.
+constexpr uint32_t MESSAGE = PROLOGUE | BC_INTAKE_LATE_ACK;
+constexpr uint32_t MESSAGE_PARTS = PARTS | BC_INTAKE_LATE_ACK;
 constexpr uint32_t ADDRESS = BC_INTAKE_ADDRESS | BC_INTAKE_ACK;
 // Registration in parts, collected in the address-table entry's session.
 constexpr uint32_t ADDRESS_PARTS = ADDRESS | BC_INTAKE_UNIQUE | BC_INTAKE_PARTS;
 
 const D::Command kCommands[] = {
     // code  intake         handler                              UIN 0: intake, handler
-    {270, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {270, MESSAGE, &D::HandleSendMessage, 0, nullptr},
     {350, PROLOGUE, &D::HandleUserRequest350, 0, nullptr},
     {360, PROLOGUE, &D::HandleUserRequest360, 0, nullptr},
     {1000, ACK, &D::HandleUserHello, 0, nullptr},
@@ -27,7 +30,7 @@ const D::Command kCommands[] = {
     {1080, 0, &D::HandleLogoff, 0, nullptr},
     {1090, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1100, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1110, PROLOGUE, &D::HandleSendMessage, 0, nullptr},
+    {1110, MESSAGE, &D::HandleSendMessage, 0, nullptr},
     {1120, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1180, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1190, PROLOGUE, &D::ForwardToDatabase, 0, nullptr}, // comes back as it went
@@ -50,7 +53,7 @@ const D::Command kCommands[] = {
     {1450, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1470, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
     {1480, PROLOGUE, &D::ForwardToDatabase, 0, nullptr},
-    {1490, PARTS, &D::HandleMultiPartRequest, ADDRESS_PARTS, &D::HandleRegistration}, // UIN 0: registration
+    {1490, MESSAGE_PARTS, &D::HandleMultiPartRequest, ADDRESS_PARTS, &D::HandleRegistration}, // UIN 0: registration
     {1500, ADDRESS, &D::HandleRegistrationInfo, 0, nullptr},
     {1510, ADDRESS, &D::HandleRegistrationSingle, 0, nullptr},
     {1520, PROLOGUE, &D::HandleDepartmentListRequest, 0, nullptr},

@@ -27,6 +27,10 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
     case 100:
     case 880:
         return HandleLoginVerdict(reply);
+    case BC_DB_STORED:
+        return OnMessageStored(reply, true);
+    case BC_DB_UNAVAILABLE:
+        return OnDatabaseUnavailable(reply);
     case BC_DB_ANNOUNCE_SERVER_MESSAGE: {
         reply->Rewind();
         uint32_t date = reply->GetU32();
@@ -59,6 +63,33 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
         reply->SetupEcho(user, command, s->NextSequence());
     }
     m_core->SendReliable(user, reply);
+    return user;
+}
+
+BCOnlineUser* BCCommandDispatcher::OnDatabaseUnavailable(BCServerPacket* reply)
+{
+    reply->Rewind();
+    const uint16_t command = reply->GetU16();
+    reply->Reset();
+    reply->SetCommand(BC_CMD_BUSY);
+    switch (command) {
+    case 1000:
+        return HandleLoginVerdict(reply);
+    case 1010: // perhaps from a client not signed in
+        SendBusyUnknown(*reply);
+        return nullptr;
+    case BC_CMD_SEND_MESSAGE:
+    case BC_CMD_STORED_MESSAGE:
+        if (reply->ackWhenStored)
+            return OnMessageStored(reply, false);
+        return nullptr;
+    default:
+        break;
+    }
+    BCOnlineUser* user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
+    if (!user || !user->session)
+        return nullptr;
+    SendBusy(user, reply);
     return user;
 }
 

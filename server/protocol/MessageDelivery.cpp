@@ -40,20 +40,47 @@ void StripAll(BCServerPacket* chain, uint16_t command)
 void BCCommandDispatcher::HandleSendMessage(BCOnlineUser* user, BCServerPacket* packet)
 {
     if (!MessageHeadFits(packet, 0, 0)) {
+        m_core->SendLateAck(*packet);
         m_core->LogMalformed(packet->GetAddress(), "message");
         delete packet;
         return;
     }
     BCOnlineUser* recipient = FindSignedInUin(*m_core, packet->GetU32At(0));
     if (recipient) {
+        // The recipient's window keeps it; going off line stores it.
+        m_core->SendLateAck(*packet);
         packet->SetU32At(user->uin, 0);
         packet->SetupEcho(recipient, BC_CMD_MESSAGE, recipient->session->NextSequence());
         m_core->SendReliable(recipient, packet);
         return;
     }
     packet->Rewind();
-    if (!PostRequest(packet))
-        SendBusy(user, packet);
+    StoreFromSender(user, packet);
+}
+
+void BCCommandDispatcher::StoreFromSender(BCOnlineUser* user, BCServerPacket* request)
+{
+    // The sender hears the acknowledgement once the rows are committed, or
+    // busy; until then his resends are dropped.
+    request->ackWhenStored = 1;
+    user->session->AddPendingStore(request->ackSequence);
+    if (PostRequest(request))
+        return;
+    user->session->TakePendingStore(request->ackSequence);
+    m_core->SendLateAck(*request);
+    SendBusy(user, request);
+}
+
+BCOnlineUser* BCCommandDispatcher::OnMessageStored(BCServerPacket* reply, bool stored)
+{
+    BCOnlineUser* user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
+    if (!user || !user->session || !user->session->TakePendingStore(reply->ackSequence))
+        return nullptr; // a session that has gone or been replaced
+    m_core->SendLateAck(*reply);
+    if (stored)
+        return nullptr;
+    SendBusy(user, reply);
+    return user;
 }
 
 void BCCommandDispatcher::HandleUserRequest350(BCOnlineUser* user, BCServerPacket* packet)
@@ -92,11 +119,13 @@ void BCCommandDispatcher::HandleUserRequest360(BCOnlineUser* user, BCServerPacke
 
 void BCCommandDispatcher::HandleMultiPartRequest(BCOnlineUser* user, BCServerPacket* packet)
 {
-    switch (packet->GetInnerCommand()) {
-    case BC_CMD_SEND_MESSAGE:
-    case BC_CMD_STORED_MESSAGE:
+    const uint16_t inner = packet->GetInnerCommand();
+    if (inner == BC_CMD_SEND_MESSAGE || inner == BC_CMD_STORED_MESSAGE) {
         DeliverMultiPartMessage(user, packet);
         return;
+    }
+    m_core->SendLateAck(*packet);
+    switch (inner) {
     case BC_CMD_SEARCH:
         PostMultiPartSearch(user, packet);
         return;
@@ -114,7 +143,8 @@ void BCCommandDispatcher::HandleMultiPartRequest(BCOnlineUser* user, BCServerPac
 
 void BCCommandDispatcher::DeliverMultiPartMessage(BCOnlineUser* user, BCServerPacket* chain)
 {
-    if (!MessageHeadFits(chain, BC_INNER_BODY, BC_PART_HEADER_SIZE)) {
+    if (!MessageHeadFits(chain, BC_INNER_BODY, BC_PART_HEADER_SIZE) || !CanStrip(chain)) {
+        m_core->SendLateAck(*chain);
         m_core->LogMalformed(chain->GetAddress(), "message");
         FreePacketChain(chain);
         return;
@@ -122,14 +152,20 @@ void BCCommandDispatcher::DeliverMultiPartMessage(BCOnlineUser* user, BCServerPa
     const uint32_t to = chain->GetInnerU32();
     BCOnlineUser* recipient = FindSignedInUin(*m_core, to);
     if (!recipient) {
-        PostStripped(user, chain, BC_CMD_SEND_MESSAGE);
+        StripAll(chain, BC_CMD_SEND_MESSAGE);
+        chain->SetUin(user->uin); // the signed-in user's, whatever its inner header says
+        StoreFromSender(user, chain);
         return;
     }
+    m_core->SendLateAck(*chain);
     // A long message goes no sooner than its pacing allows after the last
     // one to this recipient; the others wait without holding anybody up.
-    if (m_pacing.MustWait(to, ServerNow()) && m_pacing.Hold(to, user->uin, chain))
+    if (!m_pacing.MustWait(to, ServerNow())) {
+        ForwardMultiPart(user->uin, recipient, chain);
         return;
-    ForwardMultiPart(user->uin, recipient, chain);
+    }
+    if (!m_pacing.Hold(to, user->uin, chain))
+        SendBusy(user, chain); // too many wait already
 }
 
 void BCCommandDispatcher::ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain)

@@ -2,6 +2,7 @@
 // and the log-off (1080).
 #include "BCCommandDispatcher.h"
 #include "BCSettings.h"
+#include "ServerClock.h"
 #include "ServerLog.h"
 #include <cstring>
 #include <new>
@@ -59,12 +60,24 @@ void ApplyLogin(BCSession* s, const BCLogin& login, const BCServerPacket& packet
     s->clientAddress = packet.GetAddress();
     s->sourceAddress = packet.GetAddressIp();
     s->nextSequence = 0;
+    s->helloSequence = packet.GetSequence();
+    s->helloTime = ServerNow();
 }
 
 void LogAddress(uint32_t uin, const sockaddr_in& from)
 {
     const uint8_t* ip = reinterpret_cast<const uint8_t*>(&from.sin_addr.s_addr);
     WriteServerLog(BC_LOG_DEBUG, "User %d IP %d.%d.%d.%d:%d", int(uin), ip[0], ip[1], ip[2], ip[3], int(from.sin_port));
+}
+
+// A sign-in refused: a wrong password (or a disabled user), or busy when the
+// database could not check it.
+void LogRefusal(const BCServerPacket& reply, uint32_t uin)
+{
+    if (reply.GetCommand() == BC_CMD_BUSY)
+        WriteServerLog(BC_LOG_INFO, "User Hello Busy %d", int(uin));
+    else
+        WriteServerLog(BC_LOG_INFO, "User gave wrong password %d", int(uin));
 }
 
 } // namespace
@@ -90,6 +103,18 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
     }
 
     BCOnlineUser* user = m_core->GetUserTable().Find(uin);
+    // A resent 1000 (its acknowledgement was lost) is the sign-in under way:
+    // acknowledged again, nothing new begins, its answer goes by its resend.
+    const uint32_t now = ServerNow();
+    auto waiting = m_pendingHellos.find(uin);
+    for (BCSession* s :
+         {user ? user->session : nullptr, waiting != m_pendingHellos.end() ? waiting->second : nullptr}) {
+        if (s && SameAddress(s->clientAddress, packet->GetAddress()) && s->IsResentHello(packet->GetSequence(), now)) {
+            WriteServerLog(BC_LOG_DEBUG, "User Hello Resent %d", int(uin));
+            delete packet;
+            return;
+        }
+    }
     if (user && user->IsSignedIn()) {
         WriteServerLog(BC_LOG_DEBUG, "User Hello Online %d", int(uin));
         if (user->session->clientAddress.sin_addr.s_addr != packet->GetAddressIp()) {
@@ -182,7 +207,7 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
             reply->SetupEcho(nullptr, reply->GetCommand(), pending->NextSequence());
             reply->address = pending->clientAddress;
             m_core->SendDirect(*reply);
-            WriteServerLog(BC_LOG_INFO, "User gave wrong password %d", int(uin));
+            LogRefusal(*reply, uin);
             delete pending;
             return nullptr;
         }
@@ -246,7 +271,7 @@ void BCCommandDispatcher::SendWrongPassword(BCOnlineUser* user, BCServerPacket* 
     // as it is; going off line drops it from the window, so it goes once.
     packet->SetupEcho(user, packet->GetCommand(), user->session->NextSequence());
     m_core->SendReliable(user, packet);
-    WriteServerLog(BC_LOG_INFO, "User gave wrong password %d", int(user->uin));
+    LogRefusal(*packet, user->uin);
     m_core->TakeUserOffline(user, 1);
 }
 

@@ -367,6 +367,9 @@ int BCHttpConnection::CheckAuthorization(const char* userName, const char* passw
         return 0;
     unsigned char decoded[257];
     size_t n = DecodeBase64(m_request->credentials->c_str(), decoded, 256);
+    // A NUL would cut the name or the password short where it is compared.
+    if (memchr(decoded, '\0', n))
+        return 0;
     decoded[n] = '\0';
     char* colon = strchr(reinterpret_cast<char*>(decoded), ':');
     if (!colon)

@@ -147,9 +147,13 @@ int ParseHeaderLines(BCHttpRequest& request, const char* text, size_t length)
         std::string value = line.substr(v);
 
         if (strcasecmp(name.c_str(), "Content-length") == 0) {
+            const int32_t earlier = request.contentLength;
             int result = ParseContentLength(value, &request.contentLength);
             if (result != BC_HEADERS_OK)
                 return result;
+            // Two lengths that differ leave the body's end in doubt.
+            if (earlier >= 0 && earlier != request.contentLength)
+                return BC_HEADERS_BAD;
         } else if (strcasecmp(name.c_str(), "Authorization") == 0) {
             size_t blank = value.find(' ');
             if (blank != std::string::npos) {

@@ -58,7 +58,7 @@ void ParseRequestLine(BCHttpRequest& request, const char* line, size_t length);
 // Header parsing outcome: 200, or the status that refuses the request.
 enum : int {
     BC_HEADERS_OK = 200,
-    BC_HEADERS_BAD = 400,       // a Content-length that is no decimal number
+    BC_HEADERS_BAD = 400,       // a Content-length that is no decimal number, or two that differ
     BC_HEADERS_TOO_LARGE = 413, // a Content-length above the limit
 };
 // Parses the header lines of a head (the text between the request line and

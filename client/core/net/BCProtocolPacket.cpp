@@ -1,5 +1,6 @@
 // The protocol packet: header parsing, copies and the resend bookkeeping.
 #include "BCProtocolPacket.h"
+#include "BCClock.h"
 #include <cstring>
 
 static uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -81,6 +82,6 @@ void BCProtocolPacket::SetParts(BCPacketPartList* parts)
     m_parts = parts;
 }
 
-void BCProtocolPacket::MarkSentNow() { m_sentTime.SetTime(int32_t(CurrentTime())); }
+void BCProtocolPacket::MarkSentNow() { m_sentTime.SetTime(int32_t(BCClock::Seconds())); }
 
-int32_t BCProtocolPacket::SecondsSinceSent() const { return int32_t(CurrentTime()) - m_sentTime.GetTime(); }
+int32_t BCProtocolPacket::SecondsSinceSent() const { return int32_t(BCClock::Seconds()) - m_sentTime.GetTime(); }

@@ -189,7 +189,7 @@ BCIndexEntry* BCRecordDatabase::StoreObject(int appendNew, int32_t key, BCRecord
     if (key == RECORD_KEY_END || key == RECORD_KEY_FREE || !IsSetUp() || m_openFailed)
         return nullptr;
     if (m_index.GetLast() && !appendNew)
-        for (BCIndexEntry* e = m_index.FirstOfKey(key); e; e = e->nextOfKey)
+        for (BCIndexEntry* e = m_index.FirstOfKey(key); e; e = e->NextOfKey())
             if (e->object == object.Get())
                 return RewriteObject(e, key, object);
     ZCMemoryStream record;
@@ -204,7 +204,7 @@ BCIndexEntry* BCRecordDatabase::StoreObject(int appendNew, int32_t key, BCRecord
 
 BCIndexEntry* BCRecordDatabase::RewriteObject(BCIndexEntry* entry, int32_t key, BCRecordObject object)
 {
-    if (!entry || !entry->next || key == RECORD_KEY_END || key == RECORD_KEY_FREE || m_openFailed)
+    if (!entry || !entry->Next() || key == RECORD_KEY_END || key == RECORD_KEY_FREE || m_openFailed)
         return nullptr;
     ZCMemoryStream record;
     if (!SerializeRecord(object, record))
@@ -226,11 +226,11 @@ int BCRecordDatabase::DeleteObject(BCRecordObject object, int32_t key, int flush
 {
     BCIndexEntry* found = nullptr;
     if (key == RECORD_KEY_FREE) {
-        for (BCIndexEntry* e = m_index.GetFirst(); e && !found; e = e->next)
+        for (BCIndexEntry* e = m_index.GetFirst(); e && !found; e = e->Next())
             if (e->object == object.Get() && e->key != RECORD_KEY_FREE && e->key != RECORD_KEY_END)
                 found = e;
     } else {
-        for (BCIndexEntry* e = m_index.FirstOfKey(key); e && !found; e = e->nextOfKey)
+        for (BCIndexEntry* e = m_index.FirstOfKey(key); e && !found; e = e->NextOfKey())
             if (e->object == object.Get())
                 found = e;
     }
@@ -283,7 +283,7 @@ int BCRecordDatabase::Compact()
     std::vector<uint8_t> image;
     bool built =
         marker->offset == 0 || (ReadRecordFile(m_dataName, old) && uint32_t(old.GetCapacity()) >= marker->offset);
-    for (BCIndexEntry* e = m_index.GetFirst(); built && e; e = e->next) {
+    for (BCIndexEntry* e = m_index.GetFirst(); built && e; e = e->Next()) {
         offsets.push_back(uint32_t(data.size()));
         if (e->key != RECORD_KEY_FREE && e != marker) {
             const uint8_t* from = old.GetBuffer() + e->offset;
@@ -307,7 +307,7 @@ int BCRecordDatabase::Compact()
     }
 
     size_t i = 0;
-    for (BCIndexEntry* e = m_index.GetFirst(); e; e = e->next, ++i)
+    for (BCIndexEntry* e = m_index.GetFirst(); e; e = e->Next(), ++i)
         e->offset = offsets[i];
     m_index.DropFreeChain();
     if (m_index.GetCount() == 1)

@@ -50,7 +50,7 @@ int BCRecordIndex::Load(ZCMemoryStream& stream, const BCRecordKey& key)
             break;
         }
     }
-    return m_last->key == RECORD_KEY_END ? freed : -1;
+    return GetLast()->key == RECORD_KEY_END ? freed : -1;
 }
 
 bool BCRecordIndex::BuildImage(std::vector<uint8_t>& image, const BCRecordKey& key,
@@ -59,8 +59,9 @@ bool BCRecordIndex::BuildImage(std::vector<uint8_t>& image, const BCRecordKey& k
     image.clear();
     image.push_back(uint8_t(RECORD_FILE_VERSION));
     image.push_back(uint8_t(RECORD_FILE_VERSION >> 8));
-    bool empty = dropFree && std::none_of(m_chains.begin(), m_chains.end(), [](const BCIndexEntry* head) {
-                     return head->key != RECORD_KEY_FREE && head->key != RECORD_KEY_END;
+    bool empty = dropFree && std::none_of(m_chains.begin(), m_chains.end(), [](const auto& chain) {
+                     int32_t key = chain->Front()->key;
+                     return key != RECORD_KEY_FREE && key != RECORD_KEY_END;
                  });
     // Compaction that leaves nothing starts over with a cleared index.
     uint32_t initialValue = empty ? 0 : m_initialValue;
@@ -68,11 +69,12 @@ bool BCRecordIndex::BuildImage(std::vector<uint8_t>& image, const BCRecordKey& k
     PutInt(image, initialValue);
     if (!empty) {
         size_t i = 0;
-        for (const BCIndexEntry* e = m_first; e; e = e->next, ++i) {
+        for (const BCIndexEntry* e : m_entries) {
+            size_t at = i++;
             if (dropFree && e->key == RECORD_KEY_FREE)
                 continue;
             PutInt(image, uint32_t(e->key));
-            PutInt(image, offsets ? (*offsets)[i] : e->offset);
+            PutInt(image, offsets ? (*offsets)[at] : e->offset);
         }
     }
     if (m_enciphered)
@@ -88,10 +90,11 @@ int BCRecordIndex::Save(const std::string& fileName, const BCRecordKey& key)
 
 int BCRecordIndex::SaveTail(const std::string& fileName, const BCRecordKey& key)
 {
-    if (m_enciphered || m_count < 2)
+    if (m_enciphered || GetCount() < 2)
         return Save(fileName, key);
-    BCIndexEntry* record = m_last->previous;
-    long position = 8L * (m_count - 2) + RECORD_INDEX_HEADER;
+    BCIndexEntry* marker = GetLast();
+    BCIndexEntry* record = marker->Previous();
+    long position = 8L * (GetCount() - 2) + RECORD_INDEX_HEADER;
     try {
         ZCFileStream file;
         file.Open(fileName.c_str(), ZC_MODE_UPDT);
@@ -99,8 +102,8 @@ int BCRecordIndex::SaveTail(const std::string& fileName, const BCRecordKey& key)
         // old marker still ends the index before the unfinished record.
         if (!file.Seek(position + 8))
             return 0;
-        file.WriteInt(m_last->key);
-        file.WriteInt(int32_t(m_last->offset));
+        file.WriteInt(marker->key);
+        file.WriteInt(int32_t(marker->offset));
         if (!file.Seek(position)) // flushes the marker
             return 0;
         file.WriteInt(record->key);
@@ -117,7 +120,7 @@ int BCRecordIndex::SaveTail(const std::string& fileName, const BCRecordKey& key)
 BCIndexEntry* BCRecordIndex::AddEntry(int32_t key, uint32_t length, void* object, const std::string& fileName,
                                       const BCRecordKey& keyBytes)
 {
-    if (!m_last) {
+    if (!GetLast()) {
         auto* record = new BCIndexEntry;
         record->key = key;
         record->object = object;
@@ -131,7 +134,7 @@ BCIndexEntry* BCRecordIndex::AddEntry(int32_t key, uint32_t length, void* object
         Clear();
         return nullptr;
     }
-    BCIndexEntry* record = m_last;
+    BCIndexEntry* record = GetLast();
     auto* marker = new BCIndexEntry;
     marker->key = RECORD_KEY_END;
     marker->offset = record->offset + length;
@@ -149,7 +152,7 @@ BCIndexEntry* BCRecordIndex::AddEntry(int32_t key, uint32_t length, void* object
 int BCRecordIndex::FindChain(int32_t key) const
 {
     for (size_t i = 0; i < m_chains.size(); ++i)
-        if (m_chains[i]->key == key)
+        if (m_chains[i]->Front()->key == key)
             return int(i);
     return -1;
 }
@@ -157,15 +160,13 @@ int BCRecordIndex::FindChain(int32_t key) const
 BCIndexEntry* BCRecordIndex::FirstOfKey(int32_t key) const
 {
     int chain = FindChain(key);
-    return chain < 0 ? nullptr : m_chains[size_t(chain)];
+    return chain < 0 ? nullptr : m_chains[size_t(chain)]->Front();
 }
 
 int BCRecordIndex::CountKey(int32_t key) const
 {
-    int n = 0;
-    for (BCIndexEntry* e = FirstOfKey(key); e; e = e->nextOfKey)
-        ++n;
-    return n;
+    int chain = FindChain(key);
+    return chain < 0 ? 0 : m_chains[size_t(chain)]->GetCount();
 }
 
 int BCRecordIndex::FreeKey(int32_t key)
@@ -183,34 +184,23 @@ int BCRecordIndex::FreeKey(int32_t key)
 void BCRecordIndex::LinkIntoChain(BCIndexEntry* entry)
 {
     int chain = FindChain(entry->key);
-    entry->previousOfKey = nullptr;
     if (chain < 0) {
-        entry->nextOfKey = nullptr;
-        m_chains.push_back(entry);
-        return;
+        m_chains.push_back(std::make_unique<BCIndexChain>());
+        chain = int(m_chains.size()) - 1;
     }
-    BCIndexEntry*& head = m_chains[size_t(chain)];
-    entry->nextOfKey = head;
-    head->previousOfKey = entry;
-    head = entry;
+    m_chains[size_t(chain)]->PushFront(entry);
 }
 
 void BCRecordIndex::UnlinkFromChain(BCIndexEntry* entry)
 {
-    if (entry->nextOfKey)
-        entry->nextOfKey->previousOfKey = entry->previousOfKey;
-    if (entry->previousOfKey) {
-        entry->previousOfKey->nextOfKey = entry->nextOfKey;
-    } else {
-        int chain = FindChain(entry->key);
-        if (chain >= 0 && m_chains[size_t(chain)] == entry) {
-            if (entry->nextOfKey)
-                m_chains[size_t(chain)] = entry->nextOfKey;
-            else
-                m_chains.erase(m_chains.begin() + chain);
-        }
-    }
-    entry->previousOfKey = entry->nextOfKey = nullptr;
+    if (!BCIndexChain::IsLinked(entry))
+        return;
+    int chain = FindChain(entry->key);
+    if (chain < 0)
+        return;
+    m_chains[size_t(chain)]->Remove(entry);
+    if (m_chains[size_t(chain)]->IsEmpty())
+        m_chains.erase(m_chains.begin() + chain);
 }
 
 void BCRecordIndex::Rekey(BCIndexEntry* entry, int32_t key, void* object)
@@ -223,30 +213,11 @@ void BCRecordIndex::Rekey(BCIndexEntry* entry, int32_t key, void* object)
 
 void BCRecordIndex::Append(BCIndexEntry* entry)
 {
-    entry->previous = m_last;
-    entry->next = nullptr;
-    if (m_last)
-        m_last->next = entry;
-    else
-        m_first = entry;
-    m_last = entry;
-    ++m_count;
+    m_entries.PushBack(entry);
     LinkIntoChain(entry);
 }
 
-void BCRecordIndex::Unlink(BCIndexEntry* entry)
-{
-    if (entry->previous)
-        entry->previous->next = entry->next;
-    else
-        m_first = entry->next;
-    if (entry->next)
-        entry->next->previous = entry->previous;
-    else
-        m_last = entry->previous;
-    entry->previous = entry->next = nullptr;
-    --m_count;
-}
+void BCRecordIndex::Unlink(BCIndexEntry* entry) { m_entries.Remove(entry); }
 
 void BCRecordIndex::DropFreeChain()
 {
@@ -259,28 +230,23 @@ void BCRecordIndex::DropFreeChain()
 
 void BCRecordIndex::Clear()
 {
-    while (m_first) {
-        BCIndexEntry* next = m_first->next;
-        delete m_first;
-        m_first = next;
-    }
     m_chains.clear();
-    m_last = nullptr;
-    m_count = 0;
+    while (BCIndexEntry* e = m_entries.PopFront())
+        delete e;
     m_initialValue = 0;
 }
 
 bool BCRecordIndex::FitsData(long long dataSize) const
 {
-    if (!m_last)
+    if (!GetLast())
         return true;
-    for (const BCIndexEntry* e = m_first; e->next; e = e->next)
-        if (e->next->offset < e->offset || e->next->offset - e->offset < MIN_RECORD)
+    for (const BCIndexEntry* e = GetFirst(); e->Next(); e = e->Next())
+        if (e->Next()->offset < e->offset || e->Next()->offset - e->offset < MIN_RECORD)
             return false;
-    return (long long)m_last->offset <= dataSize;
+    return (long long)GetLast()->offset <= dataSize;
 }
 
 int BCRecordIndex::RecordLength(const BCIndexEntry* entry) const
 {
-    return entry && entry->next ? int(entry->next->offset - entry->offset) : 0;
+    return entry && entry->Next() ? int(entry->Next()->offset - entry->offset) : 0;
 }

@@ -2,8 +2,10 @@
 // the record's offset in the data file, chained per key newest first, with
 // the end marker (key 0, offset = length of the data) last.
 #pragma once
+#include "BCIntrusiveList.h"
 #include "RecordCipher.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,20 @@ struct BCIndexEntry {
     int32_t key = RECORD_KEY_FREE;
     uint32_t offset = 0;
     void* object = nullptr; // last read or written through this entry; not owned
-    BCIndexEntry* previous = nullptr;
-    BCIndexEntry* next = nullptr;
-    BCIndexEntry* previousOfKey = nullptr;
-    BCIndexEntry* nextOfKey = nullptr; // older entry of the same key
+    BCListLink m_link;      // file order
+    BCListLink m_keyLink;   // the chain of its key, newest first
+
+    BCIndexEntry* Next() const;
+    BCIndexEntry* Previous() const;
+    BCIndexEntry* NextOfKey() const; // older entry of the same key
 };
+
+using BCIndexOrder = BCIntrusiveList<BCIndexEntry>;
+using BCIndexChain = BCIntrusiveList<BCIndexEntry, &BCIndexEntry::m_keyLink>;
+
+inline BCIndexEntry* BCIndexEntry::Next() const { return BCIndexOrder::Next(this); }
+inline BCIndexEntry* BCIndexEntry::Previous() const { return BCIndexOrder::Prev(this); }
+inline BCIndexEntry* BCIndexEntry::NextOfKey() const { return BCIndexChain::Next(this); }
 
 class BCRecordIndex {
 public:
@@ -68,9 +79,9 @@ public:
     void SetInitialValue(uint32_t value) { m_initialValue = value; }
     int IsEnciphered() const { return m_enciphered; }
     void SetEnciphered(int flag) { m_enciphered = flag; }
-    int GetCount() const { return m_count; }
-    BCIndexEntry* GetFirst() const { return m_first; }
-    BCIndexEntry* GetLast() const { return m_last; }
+    int GetCount() const { return m_entries.GetCount(); }
+    BCIndexEntry* GetFirst() const { return m_entries.Front(); }
+    BCIndexEntry* GetLast() const { return m_entries.Back(); }
 
 private:
     void LinkIntoChain(BCIndexEntry* entry);
@@ -78,8 +89,6 @@ private:
 
     uint32_t m_initialValue = 0;
     int32_t m_enciphered = 0;
-    std::vector<BCIndexEntry*> m_chains; // newest entry of each key
-    int32_t m_count = 0;                 // the end marker included
-    BCIndexEntry* m_first = nullptr;
-    BCIndexEntry* m_last = nullptr;
+    std::vector<std::unique_ptr<BCIndexChain>> m_chains; // one per key, in order of first use
+    BCIndexOrder m_entries;                              // the end marker included
 };

@@ -10,15 +10,13 @@
 #include "TextHelpers.h"
 #include "Validation.h"
 #include "ZCMemoryStream.h"
+#include "BCClock.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
 namespace {
-
-time_t g_now = 0;
-time_t FixedClock() { return g_now; }
 
 // Every time test runs in UTC so the expected texts are fixed.
 class DateTimeTest : public ::testing::Test {
@@ -28,7 +26,7 @@ protected:
         _putenv("TZ=UTC0");
         _tzset();
     }
-    void TearDown() override { SetTimeSource(nullptr); }
+    void TearDown() override { BCClock::Release(); }
     static std::string Date(int year, int month, int day)
     {
         SYSTEMTIME st = {};
@@ -56,8 +54,7 @@ protected:
 
 TEST_F(DateTimeTest, NowIsTheUtcWallClockAndSerialisesInSixBytes)
 {
-    g_now = 1614818400; // 2021-03-04 00:40 UTC
-    SetTimeSource(&FixedClock);
+    BCClock::Freeze(1614818400, 0); // 2021-03-04 00:40 UTC
     BCDateTime now;
     EXPECT_EQ(now.GetTime(), BCDateTime(2021, 3, 4, 0, 40, 0, 0).GetTime());
 

@@ -7,14 +7,15 @@
 #include "Registry.h"
 #include "RegistryTestSupport.h"
 #include "ZCMemoryStream.h"
+#include "BCClock.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-time_t g_now = 1614818400; // 2021-03-04 00:40 UTC
-time_t FixedClock() { return g_now; }
+// The frozen clock's time, 2021-03-04 00:40 UTC at the start of each test.
+time_t g_now = 1614818400;
 
 std::string Hex(const std::string& bytes)
 {
@@ -34,7 +35,7 @@ protected:
         _putenv("TZ=UTC0");
         _tzset();
         g_now = 1614818400;
-        SetTimeSource(&FixedClock);
+        BCClock::Freeze(g_now, 0);
         m_uin = 800000 + GetCurrentProcessId() % 1000;
         SetOwnerKey(m_uin);
         DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
@@ -46,7 +47,7 @@ protected:
     {
         DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
         DeleteRegTree(HKEY_CURRENT_USER, Defaults().c_str());
-        SetTimeSource(nullptr);
+        BCClock::Release();
     }
     static std::string Defaults() { return std::string(CLIENT_REGISTRY_KEY) + DEFAULT_PREFS; }
     std::string Prefs() const { return std::string(g_ownerKey) + "Prefs"; }
@@ -312,6 +313,7 @@ TEST_F(Preferences, StatisticsAndVisibilityFallDueOnANewDay)
     EXPECT_EQ(prefs.m_visibilityReportTime, g_now);
     EXPECT_EQ(prefs.ActivityReportDue(), 0);
     g_now += 23 * 3600 + 20 * 60 + 1; // just past midnight
+    BCClock::Advance((23 * 3600 + 20 * 60 + 1) * 1000);
     EXPECT_EQ(prefs.StatisticsDue(), 1);
     EXPECT_EQ(prefs.ActivityReportDue(), 1);
     EXPECT_EQ(prefs.ActivityReportDue(), 0);

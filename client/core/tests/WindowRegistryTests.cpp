@@ -2,13 +2,11 @@
 // windows: which operations tell a window to close and which forget it.
 #include "BCWindowList.h"
 #include "TestWindows.h"
+#include "BCClock.h"
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-time_t g_now = 1000000;
-time_t FixedClock() { return g_now; }
 
 std::vector<UINT> Closes(const TestWindow& w)
 {
@@ -30,7 +28,7 @@ protected:
     {
         m_list.ForgetAll();
         PumpMessages();
-        SetTimeSource(nullptr);
+        BCClock::Release();
     }
     // Dispatches the queue and says which windows were told to close.
     std::vector<int> ClosedWindows()
@@ -204,12 +202,11 @@ TEST_F(WindowRegistry, RemovesGroupsOfEntries)
 
 TEST_F(WindowRegistry, MovesSurvivorsWithTheirStampsAndClosesDoubles)
 {
-    SetTimeSource(&FixedClock);
-    g_now = 1000000;
+    BCClock::Freeze(1000000, 0);
     m_list.Add(W(0), 2001, WINDOW_NO_SUBKEY);
     m_list.Add(W(1), 2007, 42);
     int32_t stamp = m_list.EntryAt(1)->m_timeStamp.GetTime();
-    g_now += 60;
+    BCClock::Advance(60 * 1000);
     BCWindowList target;
     target.Add(W(2), 2001, WINDOW_NO_SUBKEY);
     std::vector<CWnd*> told;

@@ -1,6 +1,7 @@
 // The host's state machine in-process: a stand-in server, a recording
 // status sink and a clock whose time moves only when the test says.
 #include "BCServiceHost.h"
+#include "BCClock.h"
 #include "HostTestKit.h"
 #include "ServerProgram.h"
 #include "ServerStopEvent.h"
@@ -16,24 +17,25 @@ namespace {
 
 constexpr DWORD kGuardMs = 30000; // only a broken host takes this long
 
-// Real handles are waited for; the time passes only when the test says.
-class TestHostClock : public BCHostClock {
+// Real handles are waited for; the frozen clock moves only when the test
+// says, and a timed wait ends when the time it waits for has passed.
+class TestHostClock : public BCHostWaiter {
 public:
     TestHostClock()
         : m_advanced(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
           m_blockedNow(CreateEventA(nullptr, FALSE, FALSE, nullptr))
     {
+        BCClock::Freeze(1000000000, 5000);
     }
     ~TestHostClock() override
     {
+        BCClock::Release();
         CloseHandle(m_advanced);
         CloseHandle(m_blockedNow);
     }
-    uint32_t NowSeconds() override { return seconds; }
-    uint64_t NowMs() override { return m_ms; }
     DWORD Wait(DWORD count, const HANDLE* handles, DWORD timeoutMs) override
     {
-        const uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : m_ms + timeoutMs;
+        const uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : BCClock::Milliseconds() + timeoutMs;
         const int id = ++m_waits;
         if (timeoutMs != INFINITE) {
             m_blocked = id;
@@ -44,7 +46,7 @@ public:
         all[count] = m_advanced;
         DWORD result;
         for (;;) {
-            if (m_ms >= deadline) {
+            if (BCClock::Milliseconds() >= deadline) {
                 result = WAIT_TIMEOUT;
                 break;
             }
@@ -87,14 +89,13 @@ public:
     }
     void Advance(uint64_t ms)
     {
-        m_ms += ms;
+        BCClock::Advance(ms);
         SetEvent(m_advanced);
     }
-
-    std::atomic<uint32_t> seconds{1000000000u};
+    // The wall clock jumps; the steady one stays.
+    void SetSeconds(uint32_t seconds) { BCClock::Freeze(seconds, BCClock::Milliseconds()); }
 
 private:
-    std::atomic<uint64_t> m_ms{5000};
     std::atomic<int> m_waits{0};
     std::atomic<int> m_blocked{0};
     int m_stepped = 0;
@@ -222,7 +223,7 @@ protected:
 
 TEST_F(ServiceHost, RunsTheServerUntilTheStopAndKeepsStartedWhileItRuns)
 {
-    m_clock.seconds = 1234567890u;
+    m_clock.SetSeconds(1234567890u);
     Start("runs");
     SERVICE_STATUS running = {};
     ASSERT_TRUE(m_sink.WaitFor(SERVICE_RUNNING, &running));
@@ -260,7 +261,7 @@ TEST_F(ServiceHost, PauseStopsTheServerAndContinueStartsItAfresh)
     EXPECT_EQ(ReadStartedValue(), 0u);
     EXPECT_EQ(m_host->Control(SERVICE_CONTROL_PAUSE), DWORD(NO_ERROR)); // paused already
 
-    m_clock.seconds = 1300000000u;
+    m_clock.SetSeconds(1300000000u);
     EXPECT_EQ(m_host->Control(SERVICE_CONTROL_CONTINUE), DWORD(NO_ERROR));
     ASSERT_TRUE(m_sink.WaitFor(SERVICE_RUNNING));
     EXPECT_TRUE(m_sink.Reported(SERVICE_CONTINUE_PENDING));

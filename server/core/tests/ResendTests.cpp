@@ -110,6 +110,31 @@ TEST_F(Resend, APacketSentJustBeforeAPassWaitsForTheNextOne)
     EXPECT_EQ(Pass(m_client).size(), 1u); // 13 s old
 }
 
+TEST_F(Resend, APacketIsResentOnlyOnceMoreThanFiveSecondsOld)
+{
+    BCOnlineUser* user = SignIn(2005, m_client);
+    const struct {
+        uint32_t age;
+        size_t resent;
+    } cases[] = {{4, 0}, {5, 0}, {6, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age);
+        BCServerPacket* p = Next(user);
+        const uint16_t sequence = p->GetSequence();
+        m_core.SendReliable(user, p);
+        Received(m_client);
+        m_clock.clock.Advance(c.age);
+        m_core.ResendUnacked();
+        std::vector<BCTestDatagram> again = Received(m_client);
+        ASSERT_EQ(again.size(), c.resent);
+        if (c.resent)
+            EXPECT_EQ(again[0].sequence, sequence);
+        m_client.Send(BC_CMD_ACK, sequence, 2005);
+        ASSERT_TRUE(Pump());
+        EXPECT_EQ(m_core.GetResendQueue().GetCount(), 0);
+    }
+}
+
 TEST_F(Resend, HandledEntriesMoveBehindTheYoungOnes)
 {
     BCOnlineUser* user = SignIn(2005, m_client);

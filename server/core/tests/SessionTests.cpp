@@ -134,6 +134,25 @@ TEST_F(Session, RepeatsAreRecognisedAcrossTheClientsWholeResendWindow)
     EXPECT_EQ(s.CheckDuplicate(5), 1);
 }
 
+TEST_F(Session, ARepeatAmongOtherTrafficIsKnownForAMinute)
+{
+    // Each new number frees the records past the memory first, so only a
+    // memory of a whole minute still knows the repeat.
+    BCSession s;
+    EXPECT_EQ(s.CheckDuplicate(5), 1);
+    uint16_t other = 100;
+    uint32_t elapsed = 0;
+    for (uint32_t at : {6u, 10u, 30u, 50u, 60u}) {
+        m_clock.clock.Advance(at - elapsed);
+        elapsed = at;
+        EXPECT_EQ(s.CheckDuplicate(other++), 1);
+        EXPECT_EQ(s.CheckDuplicate(5), 0) << "after " << at << " s";
+    }
+    m_clock.clock.Advance(1);
+    EXPECT_EQ(s.CheckDuplicate(other++), 1);
+    EXPECT_EQ(s.CheckDuplicate(5), 1) << "forgotten after a minute";
+}
+
 TEST_F(Session, PartsAreHandedOverOnceInIndexOrder)
 {
     BCSession s;

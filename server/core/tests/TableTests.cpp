@@ -4,6 +4,7 @@
 #include "BCUserTable.h"
 #include "ServerTestSupport.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -103,4 +104,30 @@ TEST_F(AddressTable, RemovingAnEntryDropsItsQueuedPackets)
     m_table.Remove(e);
     EXPECT_EQ(m_resends.GetCount(), 0);
     EXPECT_EQ(m_table.GetCount(), 0);
+}
+
+TEST_F(AddressTable, ManyAddressesAreEachFoundAndForgottenWhenIdle)
+{
+    // A flood of forged sources: each lookup finds its own entry, and the
+    // idle ones go from the head as before.
+    const int count = 5000;
+    std::vector<BCOnlineUser*> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(m_table.FindOrCreate(Address(0x0A000000u + uint32_t(i), uint16_t(4000 + i % 7)), 1));
+    m_clock.clock.Advance(20);
+    sockaddr_in kept = Address(0x0A000000u + 17, 4000 + 17 % 7);
+    for (int i = count - 1; i >= 0; i -= 97)
+        EXPECT_EQ(m_table.FindOrCreate(Address(0x0A000000u + uint32_t(i), uint16_t(4000 + i % 7)), 0), entries[i]);
+    EXPECT_EQ(m_table.FindOrCreate(kept, 0), entries[17]);
+    EXPECT_EQ(m_table.FindOrCreate(Address(0x0A000000u + 1, 4002), 0), nullptr) << "another port";
+    m_clock.clock.Advance(11);
+    // Only the entries looked up 11 s ago are left; a forgotten address
+    // makes a new entry.
+    EXPECT_EQ(m_table.FindOrCreate(kept, 0), entries[17]);
+    EXPECT_EQ(m_table.GetCount(), 1 + (count + 96) / 97);
+    BCOnlineUser* again = m_table.FindOrCreate(Address(0x0A000000u + 2, 4002), 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(m_table.FindOrCreate(Address(0x0A000000u + 2, 4002), 0), again);
+    m_table.Remove(again);
+    EXPECT_EQ(m_table.FindOrCreate(Address(0x0A000000u + 2, 4002), 0), nullptr);
 }

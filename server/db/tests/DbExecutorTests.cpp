@@ -303,23 +303,42 @@ TEST_P(Executors, NullColumnsReadAsZeroAndEmpty)
     EXPECT_EQ(Run(1000, 2005, SignInBody("")).packet->GetCommand(), 100);
 }
 
-TEST_P(Executors, AnAccountIsDeletedOnlyByItsOwner)
+TEST_P(Executors, AnAccountIsDeletedOnlyByItsOwnerWithHisPassword)
 {
     AddUser(2001, "secret1");
     AddUser(2002, "secret2");
     Store(2002, 2001, "for 2001");
     Sql("insert into kivdisable_tb (uin, message) values (2001, 'x')");
-    Reply other = Run(1280, 2002, BCTestBody().U32(2001));
-    EXPECT_EQ(other.packet->GetCommand(), 460);
-    EXPECT_EQ(BodyReader(other.packet).U32(), 2001u);
-    EXPECT_EQ(Number("select count(*) from kivusers_tb"), 2);
-
-    Reply own = Run(1280, 2001, BCTestBody().U32(2001));
-    EXPECT_EQ(own.packet->GetCommand(), 460);
-    EXPECT_EQ(BodyReader(own.packet).U32(), 2001u);
-    EXPECT_EQ(Number("select count(*) from kivusers_tb where uin = 2001"), 0);
+    // In order: each case sees what the ones before it left.
+    const struct {
+        uint32_t requester, uin;
+        const char* password;
+        uint16_t reply;
+        long usersLeft;
+    } cases[] = {
+        {2001, 2001, "wrong", 470, 2}, // his own, wrong password
+        {2001, 2001, "", 470, 2},      // no password at all
+        {2001, 2001, "secret1-too-long", 470, 2},
+        {2002, 2001, "secret1", 470, 2}, // another's, with that one's password
+        {2002, 2001, "secret2", 470, 2}, // another's, with his own
+        {2001, 2001, "secret1", 460, 1}, // his own, right
+        {2001, 2001, "secret1", 470, 1}, // twice: nothing left to delete
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.requester) + " " + c.password);
+        Reply r = Run(1280, c.requester, BCTestBody().U32(c.uin).String(c.password));
+        EXPECT_EQ(r.packet->GetCommand(), c.reply);
+        EXPECT_EQ(r.packet->GetLength(), 4u) << "the UIN only, never the password";
+        EXPECT_EQ(BodyReader(r.packet).U32(), c.uin);
+        EXPECT_EQ(Number("select count(*) from kivusers_tb"), c.usersLeft);
+    }
     EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), 0);
     EXPECT_EQ(Number("select count(*) from kivdisable_tb"), 0);
+    EXPECT_EQ(Number("select count(*) from kivusers_tb where uin = 2002"), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Delete User Refused2001"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wrong"), std::string::npos) << log;
 }
 
 TEST_P(Executors, StoredMessagesComeInBatchesAndConfirmingDeletesWhatWasSent)
@@ -485,13 +504,86 @@ TEST_P(Executors, AFailingStatementIsLoggedAndAnsweredAsAFailure)
 {
     AddUser(2001, "secret1");
     Sql("drop table kivusers_tb");
-    EXPECT_EQ(Run(1120, 3000, BCTestBody().U32(2001)).packet->GetCommand(), 300);
-    EXPECT_EQ(Run(1290, 2001, BCTestBody().String("a").String("b").String("c").String("d")).packet->GetCommand(), 490);
+    // A request the database cannot answer goes back to be answered busy,
+    // naming what was asked; never as a wrong password or an empty answer.
+    const struct {
+        uint16_t command;
+        BCTestBody body;
+    } cases[] = {
+        {1120, BCTestBody().U32(2001)},
+        {1290, BCTestBody().String("a").String("b").String("c").String("d")},
+        {1000, SignInBody("secret1")},
+        {1010, BCTestBody().U32(2001).String("secret1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Reply r = Run(c.command, 2001, c.body);
+        EXPECT_EQ(r.packet->GetCommand(), BC_DB_UNAVAILABLE);
+        EXPECT_EQ(BodyReader(r.packet).U16(), c.command);
+        EXPECT_EQ(r.packet->GetUin(), 2001u);
+        EXPECT_EQ(r.packet->chain, nullptr);
+    }
+    // A web page gets its own failure answer.
+    EXPECT_EQ(Run(BC_DB_WEB_INFO, 0, BCTestBody().U32(2001)).packet->GetCommand(), 300);
     std::string log = Log();
     EXPECT_NE(log.find(" ODBC Get Info "), std::string::npos) << log;
     EXPECT_NE(log.find(" ODBC Update User Info "), std::string::npos) << log;
-    // The sign-in check answers a failure like a wrong password, unlogged.
-    EXPECT_EQ(Run(1000, 2001, SignInBody("secret1")).packet->GetCommand(), 100);
+}
+
+TEST_P(Executors, StoredDatesKeepRisingWhenTheRowsAreGone)
+{
+    // Three in one second run ahead of the clock; once confirmed and
+    // deleted, the next message must not take an older date, or a repeated
+    // confirmation would delete it unseen.
+    for (int i = 0; i < 3; ++i)
+        Store(2002, 2001, "m" + std::to_string(i));
+    Chain(Run(1090, 2001, BCTestBody().U32(Now() + 2)));
+    ASSERT_EQ(Number("select count(*) from kivmsgs_tb"), 0);
+    Store(2003, 2001, "after");
+    EXPECT_EQ(Number("select message_date from kivmsgs_tb"), long(Now() + 3));
+    std::vector<BCServerPacket*> again = Chain(Run(1090, 2001, BCTestBody().U32(Now() + 2)));
+    ASSERT_EQ(again.size(), 2u) << "the repeat's batch holds the new message";
+    EXPECT_EQ(again[0]->GetCommand(), 220);
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), 1);
+    // Other recipients are not held back, and the clock overtakes.
+    Store(2002, 2004, "elsewhere");
+    EXPECT_EQ(Number("select message_date from kivmsgs_tb where touin = 2004"), long(Now()));
+    m_clock.clock.Advance(10);
+    Store(2002, 2001, "later");
+    EXPECT_EQ(Number("select max(message_date) from kivmsgs_tb where touin = 2001"), long(Now()));
+}
+
+TEST_P(Executors, MessagesTheDatabaseCannotTakeAreKeptUntilItCan)
+{
+    // A client's message is answered (its sender hears busy); one of the
+    // server's own has nobody to tell and waits for the database.
+    Sql("alter table kivmsgs_tb rename to kivmsgs_away");
+    BCServerPacket* own = AllocPacket();
+    own->SetCommand(270);
+    own->SetUin(2002);
+    BCTestBody body = BCTestBody().U32(2001).U16(1).U16(3).Bytes({'h', 'i', 0});
+    own->PutBytes(body.Get().data(), uint32_t(body.Get().size()));
+    own->ackWhenStored = 1;
+    own->ackSequence = 44;
+    m_thread->ExecuteRequest(0, own);
+    std::vector<BCReplySink::Posted> posted = m_sink.TakeAll();
+    ASSERT_FALSE(posted.empty());
+    for (const auto& p : posted)
+        m_kept.push_back(p.packet);
+    EXPECT_EQ(posted.back().packet->GetCommand(), BC_DB_UNAVAILABLE);
+    EXPECT_EQ(posted.back().packet->ackSequence, 44);
+    EXPECT_EQ(m_thread->GetUnsavedCount(), 0u);
+
+    Reply r = Run(270, 2003, BCTestBody().U32(2001).U16(1).U16(4).Bytes({'o', 'w', 'n', 0}));
+    EXPECT_EQ(r.packet->GetCommand(), 0);
+    EXPECT_EQ(m_thread->GetUnsavedCount(), 1u);
+
+    Sql("alter table kivmsgs_away rename to kivmsgs_tb");
+    m_clock.clock.Advance(1);
+    EXPECT_EQ(Run(1120, 2001, BCTestBody().U32(2001)).packet->GetCommand(), 300); // no such user, but served
+    EXPECT_EQ(m_thread->GetUnsavedCount(), 0u);
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb where fromuin = 2003"), 1);
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb where fromuin = 2002"), 0);
 }
 
 TEST_P(Executors, ConnectingNeedsTheTables)

@@ -159,10 +159,21 @@ TEST_P(MessageFlow, AMessageReachesAnOnLineUserAtOnceAndAnOffLineOneWhenHeFetche
     EXPECT_EQ(b.U16(), 1);
     EXPECT_EQ(b.String(), "hello B");
 
-    // C is off line: stored, fetched with 1100, confirmed with 1090.
-    Deliver(Client(A), 1110, ++m_sequence, A, MessageBody(C, 4, "for later"));
-    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    // C is off line: stored, fetched with 1100, confirmed with 1090. The
+    // acknowledgement waits for the row; a resend meanwhile is not stored
+    // again, and one after it is acknowledged again.
+    const uint16_t sent = ++m_sequence;
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{}));
     ASSERT_TRUE(ServeUntilStored(C, 1));
+    std::vector<BCTestDatagram> acks = Received(Client(A));
+    ASSERT_EQ(Commands(acks), (Codes{10}));
+    EXPECT_EQ(acks[0].sequence, sent);
+    Deliver(Client(A), 1110, sent, A, MessageBody(C, 4, "for later"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    m_main.RunOnce(200);
+    EXPECT_EQ(StoredRows(C), 1);
     EXPECT_EQ(Number("select fromuin from kivmsgs_tb where touin = 3003"), long(A));
     SignInOnline(C, "pwc");
     Deliver(Client(C), 1100, ++m_sequence, C);
@@ -610,4 +621,37 @@ TEST(ForwardPacing, EachRecipientGetsOneHeldForwardPerTurnInArrivalOrder)
     EXPECT_FALSE(pacing.HasHeld());
     for (BCHeldForward& h : all)
         FreePacketChain(h.chain);
+}
+
+TEST(ForwardPacing, SendersTakeTurnsAndTheWaitingRoomIsBounded)
+{
+    BCForwardPacing pacing;
+    pacing.Forwarded(B, 100);
+    // A floods first; C and D, coming later, go between A's.
+    for (uint32_t sender : {A, A, A, C, D})
+        ASSERT_EQ(pacing.Hold(B, sender, AllocPacket()), 1);
+    std::vector<uint32_t> order;
+    for (uint32_t at = 105; at <= 125; at += 5)
+        for (auto& due : pacing.TakeDue(at)) {
+            order.push_back(due.second.sender);
+            FreePacketChain(due.second.chain);
+        }
+    EXPECT_EQ(order, (std::vector<uint32_t>{A, C, D, A, A}));
+
+    // One recipient holds a bounded number; beyond it the caller keeps the
+    // chain (and answers busy). The whole room is bounded too.
+    pacing.Forwarded(B, 200);
+    for (size_t i = 0; i < BC_MAX_HELD_PER_RECIPIENT; ++i)
+        ASSERT_EQ(pacing.Hold(B, A, AllocPacket()), 1);
+    BCServerPacket* refused = AllocPacket();
+    EXPECT_EQ(pacing.Hold(B, C, refused), 0);
+    uint32_t recipient = 10000;
+    while (pacing.GetHeldCount() < BC_MAX_HELD_FORWARDS) {
+        pacing.Forwarded(recipient, 200);
+        for (size_t i = 0; i < BC_MAX_HELD_PER_RECIPIENT && pacing.GetHeldCount() < BC_MAX_HELD_FORWARDS; ++i)
+            ASSERT_EQ(pacing.Hold(recipient, A, AllocPacket()), 1);
+        ++recipient;
+    }
+    EXPECT_EQ(pacing.Hold(recipient + 1, A, refused), 0);
+    delete refused;
 }

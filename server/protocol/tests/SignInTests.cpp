@@ -2,6 +2,7 @@
 // threads on SQLite and PostgreSQL, the routing of database replies, and a
 // database that goes away while the server runs.
 #include "SignInRig.h"
+#include "BCSettings.h"
 #include "ServerClock.h"
 #include <windows.h>
 
@@ -154,9 +155,36 @@ TEST_P(SignInFlow, AResentSignInWhileCheckingTakesTheFirstVerdict)
     AddUser(2001, "secret1");
     Deliver(m_client, 1000, 7, 2001, HelloBody("secret1"));
     Deliver(m_client, 1000, 7, 2001, HelloBody("secret1")); // its acknowledgement was lost
-    ServeReplies(2);
+    ServeReplies();
     EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 10, 90}));
     EXPECT_EQ(User(2001)->state, BC_USER_ACCEPTED);
+    m_main.RunOnce(300);
+    EXPECT_TRUE(Received(m_client).empty()) << "one check, one verdict";
+}
+
+TEST_P(SignInFlow, AResentSignInAfterItsAnswerStartsNothingNew)
+{
+    // The same 1000 from the same address and port: acknowledged again, the
+    // session and its numbering go on, and the 90 comes by its own resend.
+    AddUser(2001, "secret1");
+    std::vector<BCTestDatagram> first = SignIn(m_client, 2001, "secret1");
+    ASSERT_EQ(Commands(first), (Codes{10, 90}));
+    BCSession* session = User(2001)->session;
+    const uint16_t next = session->nextSequence;
+    Deliver(m_client, 1000, m_sequence, 2001, HelloBody("secret1"));
+    m_main.RunOnce(300);
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_EQ(User(2001)->session, session);
+    EXPECT_EQ(session->nextSequence, next);
+    m_clock.clock.Advance(BC_RESEND_DELAY + 1);
+    m_core.ResendUnacked();
+    std::vector<BCTestDatagram> again = Received(m_client);
+    ASSERT_EQ(Commands(again), (Codes{90}));
+    EXPECT_EQ(again[0].sequence, first[1].sequence);
+
+    // Another sign-in from there (a new number) is a new session.
+    EXPECT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    EXPECT_NE(Log().find("User Hello Resent 2001"), std::string::npos);
 }
 
 TEST_P(SignInFlow, ACheckThatOutlivesItsKeepAliveIsDropped)
@@ -201,6 +229,27 @@ TEST_P(SignInFlow, ThePasswordCheckAnswersWithTheDepartmentList)
     got = Received(m_client);
     ASSERT_EQ(Commands(got), (Codes{10, 60}));
     EXPECT_EQ(got[1].sequence, 0);
+}
+
+TEST_P(SignInFlow, TheAnswerToAPasswordCheckIsTakenBackByAnAckWithTheClientsUin)
+{
+    // The client acks with the UIN it is checking before any sign-in; the
+    // address's entry holds the answer whatever the ack's UIN.
+    AddUser(2001, "secret1");
+    const struct {
+        uint32_t ackUin;
+    } cases[] = {{0}, {2001}, {4444}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ackUin);
+        Deliver(m_client, 1010, ++m_sequence, 0, BCTestBody().U32(2001).String("secret1").U16(122));
+        ServeReplies();
+        std::vector<BCTestDatagram> got = Received(m_client);
+        ASSERT_EQ(Commands(got), (Codes{10, 50}));
+        EXPECT_EQ(m_core.GetResendQueue().GetCount(), 1);
+        Deliver(m_client, BC_CMD_ACK, got[1].sequence, c.ackUin);
+        EXPECT_EQ(m_core.GetResendQueue().GetCount(), 0) << "no resend of the 50";
+        EXPECT_TRUE(Received(m_client).empty());
+    }
 }
 
 TEST_P(SignInFlow, ALongDepartmentListTravelsInParts)
@@ -354,31 +403,80 @@ protected:
 
 } // namespace
 
-TEST_P(DatabaseGone, RequestsFailAndAreAnsweredWhileTheServerRuns)
+TEST_P(DatabaseGone, RequestsAreAnsweredBusyAndServedAgainWithoutARestart)
 {
     AddUser(2001, "secret1");
     AddUser(2002, "secret2");
+    AddUser(2003, "secret3");
     ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
     TakeAway();
-
+    // PostgreSQL ended the connections: each is made anew and the request
+    // that met the loss runs again. The locked SQLite file answers nothing:
+    // busy, never a wrong password or an empty answer.
+    const bool gone = GetParam() == TestDbKind::PostgreSQL;
     Deliver(m_client, 1120, 30, 2001, BCTestBody().U32(2002));
     ServeReplies();
-    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 300}));
+    EXPECT_EQ(Commands(Received(m_client)), gone ? (Codes{10, 280}) : (Codes{10, 30}));
     BCTestClient other;
     ASSERT_TRUE(other.Open());
-    EXPECT_EQ(Commands(SignIn(other, 2002, "secret2")), (Codes{10, 100}));
-    Deliver(m_client, 1310, 31, 2001);
-    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
-    EXPECT_NE(Log().find(" ODBC Get Info "), std::string::npos) << Log();
+    EXPECT_EQ(Commands(SignIn(other, 2002, "secret2")), gone ? (Codes{10, 90}) : (Codes{10, 30}));
+    // A message for a user off line is stored once and acknowledged, or
+    // acknowledged and answered busy with nothing stored.
+    Deliver(m_client, 270, 31, 2001, BCTestBody().U32(2003).U16(1).String("kept"));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), gone ? (Codes{10}) : (Codes{10, 30}));
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), gone ? 1 : 0);
     EXPECT_EQ(m_core.GetUserTable().Find(2001)->state, BC_USER_ACCEPTED);
-
-    if (GetParam() == TestDbKind::SQLite) {
-        // Once the lock is gone the same connections work again.
-        Sql("rollback");
-        Deliver(m_client, 1120, 32, 2001, BCTestBody().U32(2002));
-        ServeReplies();
-        EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 280}));
+    const std::string log = Log();
+    if (gone) {
+        EXPECT_NE(log.find(" ODBC Connection Lost "), std::string::npos) << log;
+        EXPECT_NE(log.find(" ODBC Connection Restored "), std::string::npos) << log;
+        return;
     }
+    EXPECT_NE(log.find(" ODBC Get Info "), std::string::npos) << log;
+    EXPECT_EQ(log.find("wrong password"), std::string::npos) << log;
+    // Once the lock is gone the same connections work again.
+    Sql("rollback");
+    Deliver(m_client, 1120, 32, 2001, BCTestBody().U32(2002));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 280}));
+    Deliver(m_client, 270, 33, 2001, BCTestBody().U32(2003).U16(1).String("kept"));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10}));
+    EXPECT_EQ(Number("select count(*) from kivmsgs_tb"), 1);
+}
+
+TEST_P(DatabaseGone, AnUnreachableDatabaseIsTriedAgainAfterAGrowingDelay)
+{
+    if (GetParam() == TestDbKind::SQLite)
+        GTEST_SKIP() << "a file is always reachable";
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2");
+    ASSERT_EQ(Commands(SignIn(m_client, 2001, "secret1")), (Codes{10, 90}));
+    // The server's connections end and nothing listens where it connects.
+    BCSettings& settings = GetServerSettings();
+    std::string unreachable = "DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=1;Database=kivtest;Uid=kivtest;Pwd=x";
+    settings.Lock();
+    char* saved = settings.connectString;
+    settings.connectString = &unreachable[0];
+    settings.Unlock();
+    TakeAway();
+    uint16_t sequence = 40;
+    auto ask = [&](uint32_t advance) {
+        m_clock.clock.Advance(advance);
+        Deliver(m_client, 1120, ++sequence, 2001, BCTestBody().U32(2002));
+        ServeReplies();
+        return Commands(Received(m_client));
+    };
+    EXPECT_EQ(ask(0), (Codes{10, 30})); // lost, tried at once: next in 1 s
+    EXPECT_EQ(ask(1), (Codes{10, 30})); // tried: next in 2 s
+    settings.Lock();
+    settings.connectString = saved;
+    settings.Unlock();
+    EXPECT_EQ(ask(1), (Codes{10, 30})) << "not tried before its time";
+    EXPECT_EQ(ask(1), (Codes{10, 280}));
+    const std::string log = Log();
+    EXPECT_NE(log.find(" ODBC Connection Restored "), std::string::npos) << log;
 }
 
 KIV_DATABASE_SUITE(DatabaseGone);

@@ -103,6 +103,20 @@ TEST(HttpHeaders, ContentLengthMustBeASmallNonNegativeNumber)
         EXPECT_EQ(ParseHeaderLines(r, head.c_str(), head.size()), c.result);
         EXPECT_EQ(r.contentLength, c.length);
     }
+    // A repeated length must say the same.
+    const struct {
+        const char* head;
+        int result;
+    } twice[] = {
+        {"Content-Length: 5\r\nContent-Length: 5\r\n", BC_HEADERS_OK},
+        {"Content-Length: 5\r\ncontent-length: 6\r\n", BC_HEADERS_BAD},
+        {"Content-Length: 0\r\nContent-Length: 16\r\n", BC_HEADERS_BAD},
+    };
+    for (const auto& c : twice) {
+        SCOPED_TRACE(c.head);
+        BCHttpRequest r;
+        EXPECT_EQ(ParseHeaderLines(r, c.head, strlen(c.head)), c.result);
+    }
 }
 
 TEST(HttpHeaders, HeadEndsAtTheFirstEmptyLine)

@@ -358,6 +358,10 @@ TEST_F(HttpServerTest, GeneratedPageNeedsTheRightCompanyAndPassword)
     RawSocket client = Open();
     client.SendAll("GET /get_online? HTTP/1.0\r\nAuthorization: Digest QWNtZTpzZWNyZXQ=\r\n\r\n");
     EXPECT_EQ(ParseResponse(ReadAll(client)).statusLine, "HTTP/1.0 401 Unauthorized");
+    // The right password followed by a NUL and more is not the password.
+    RawSocket cut = Open();
+    cut.SendAll("GET /get_online? HTTP/1.0\r\nAuthorization: Basic QWNtZTpzZWNyZXQAeA==\r\n\r\n");
+    EXPECT_EQ(ParseResponse(ReadAll(cut)).statusLine, "HTTP/1.0 401 Unauthorized");
 }
 
 TEST_F(HttpServerTest, PageRequestsReachThePageWriter)

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         db.BeginRead();
         Sample read;
         int ok = 0;
-        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e && e->next; e = e->next)
+        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e && e->Next(); e = e->Next())
             ok += db.ReadObject(e, &read);
         db.EndRead();
         double readAll = Since(t);

@@ -47,7 +47,7 @@ protected:
     {
         std::vector<std::string> texts;
         EXPECT_EQ(db.BeginRead(), 1);
-        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e && e->next; e = e->next) {
+        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e && e->Next(); e = e->Next()) {
             if (e->key == RECORD_KEY_FREE)
                 continue;
             TestRecord r;
@@ -59,14 +59,14 @@ protected:
     std::vector<int32_t> Keys(BCRecordDatabase& db)
     {
         std::vector<int32_t> keys;
-        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e; e = e->next)
+        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e; e = e->Next())
             keys.push_back(e->key);
         return keys;
     }
     std::vector<uint32_t> Offsets(BCRecordDatabase& db)
     {
         std::vector<uint32_t> offsets;
-        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e; e = e->next)
+        for (BCIndexEntry* e = db.GetIndex().GetFirst(); e; e = e->Next())
             offsets.push_back(e->offset);
         return offsets;
     }
@@ -515,7 +515,7 @@ TEST_F(RecordFiles, KeysChainNewestFirstAndFreeTogether)
     ASSERT_NE(db.StoreObject(1, 6, &other), nullptr);
     BCRecordIndex& index = db.GetIndex();
     EXPECT_EQ(index.FirstOfKey(5)->object, &r3);
-    EXPECT_EQ(index.FirstOfKey(5)->nextOfKey->object, &r2);
+    EXPECT_EQ(index.FirstOfKey(5)->NextOfKey()->object, &r2);
     EXPECT_EQ(index.CountKey(5), 3);
 
     EXPECT_EQ(db.DeleteObject(&stranger, -1, 1), 0);

@@ -1,0 +1,58 @@
+// The start-up sequence of the main dialog and its undoing.
+#include "AdminStartup.h"
+#include "AdminPaths.h"
+#include "AdminState.h"
+#include "BCWinsock.h"
+#include "CryptoLibrary.h"
+
+const char* g_socketsLibraryName = "wsock32.dll";
+
+namespace {
+bool g_socketsBound = false;
+}
+
+int InitAdmin(CWnd*)
+{
+    BCAdminState& a = Admin();
+    InitCryptoLibrary();
+    DWORD size = sizeof a.serverDirectory - 1;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, BC_ADMIN_APP_PATHS_KEY, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+                     a.serverDirectory, &size)
+        != ERROR_SUCCESS)
+        GetCurrentDirectoryA(sizeof a.serverDirectory - 1, a.serverDirectory);
+    a.serverSettings.ReadFromRegistry();
+    a.adminSettings.ReadFromRegistry();
+    g_socketsBound = LoadWinsockWithoutEventSelection(g_socketsLibraryName) != 0;
+    if (!g_socketsBound)
+        return 0;
+    OpenServerService();
+    return 1;
+}
+
+void ShutdownAdmin()
+{
+    if (g_socketsBound)
+        UnloadWinsock();
+    g_socketsBound = false;
+    StopDatabaseClient();
+    CloseServerService();
+}
+
+bool StartDatabaseClient()
+{
+    const char* connect = Admin().serverSettings.connectString;
+    return connect && connect[0];
+}
+
+void StopDatabaseClient() {}
+
+void ForwardDatabaseReply(UINT message, WPARAM sequence, LPARAM object, void (*deleteObject)(LPARAM))
+{
+    BCAdminState& a = Admin();
+    if (a.replySequence != 0 && sequence == a.replySequence && IsWindow(a.replyWindow)) {
+        SendMessageA(a.replyWindow, message, sequence, object);
+        return;
+    }
+    if (deleteObject)
+        deleteObject(object);
+}

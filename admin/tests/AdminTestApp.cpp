@@ -1,0 +1,8 @@
+// The one application object of Kestrim's window tests.
+#include "AdminTestApp.h"
+
+namespace {
+AdminTestApp theApp;
+}
+
+AdminTestApp& TestApp() { return theApp; }

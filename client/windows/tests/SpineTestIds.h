@@ -1,0 +1,14 @@
+// Templates of the dialog framework's tests.
+#pragma once
+
+#define IDD_SPINE_PLAIN 30001
+#define IDD_SPINE_TABS 30002
+#define IDD_SPINE_WIZARD 30003
+#define IDD_SPINE_TAB_PAGE_1 30011
+#define IDD_SPINE_TAB_PAGE_2 30012
+#define IDD_SPINE_WIZARD_PAGE_1 30021
+#define IDD_SPINE_WIZARD_PAGE_2 30022
+#define IDD_SPINE_WIZARD_PAGE_3 30023
+
+#define IDC_SPINE_EDIT 100
+#define IDC_SPINE_ACTION 101
