@@ -1,6 +1,8 @@
 // Framing and identity of peer packets.
 #include "BCPeerFrame.h"
 #include "PeerCodes.h"
+#include "BCNetSettings.h"
+#include "BCPeerAddress.h"
 
 static uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 static uint32_t Get32(const uint8_t* p)
@@ -71,5 +73,34 @@ bool AcceptPeerIdentity(uint32_t& pinnedUin, uint32_t headerUin, const BCProtoco
     if (hasBlock && (packet.GetCapacity() < 4 || Get32(packet.GetBuffer()) != headerUin))
         return false;
     pinnedUin = headerUin;
+    return true;
+}
+
+void WritePeerGreeting(ZCStream& out, const BCNetSettings& settings, uint32_t firstPort)
+{
+    out.WriteByte(0xFF);
+    out.WriteShort(int16_t(B_PEER_VERSION));
+    out.WriteShort(0);
+    out.WriteLong(int32_t(firstPort));
+    out.WriteLong(int32_t(settings.m_uin));
+    out.WriteLong(int32_t(settings.m_ip));
+    out.WriteLong(int32_t(settings.m_realIp));
+    out.WriteByte(settings.m_connectionType);
+    out.WriteLong(settings.m_port);
+}
+
+bool ReadPeerGreeting(const uint8_t* frame, int length, BCPeerAddress& peer)
+{
+    if (!IsGreetingFrame(frame, length))
+        return false;
+    peer.m_version = Get16(frame + 1);
+    peer.m_revision = Get16(frame + 3);
+    peer.m_listenPort = int32_t(Get32(frame + 5));
+    peer.m_uin = Get32(frame + 9);
+    peer.m_ip = Get32(frame + 13);
+    peer.m_realIp = Get32(frame + 17);
+    peer.m_connectionType = frame[21];
+    peer.m_port = int32_t(Get32(frame + 22));
+    peer.m_secondPort = peer.m_port;
     return true;
 }

@@ -25,3 +25,13 @@ bool IsGreetingFrame(const uint8_t* frame, int length);
 // pinned, the first packet pins it), and only when the body's owner UIN is
 // the header's.
 bool AcceptPeerIdentity(uint32_t& pinnedUin, uint32_t headerUin, const BCProtocolPacket& packet);
+
+class BCNetSettings;
+class BCPeerAddress;
+
+// The 26-byte greeting that opens a connection to a peer of version 2 or
+// more: marker, version, 0, first port, UIN, IP, real IP, type, port.
+void WritePeerGreeting(ZCStream& out, const BCNetSettings& settings, uint32_t firstPort);
+// Takes a greeting's fields into the address record; false when the frame
+// is not a greeting.
+bool ReadPeerGreeting(const uint8_t* frame, int length, BCPeerAddress& peer);

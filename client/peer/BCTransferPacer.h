@@ -3,6 +3,7 @@
 // that sends when the delay has passed, and a ring of ten rate samples
 // taken every seven seconds of flowing data, reported once a second.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 
 constexpr int BC_FT_TICK_MS = 20;
@@ -40,3 +41,8 @@ private:
     uint32_t m_ring[BC_FT_RATE_RING] = {};
     int m_ringIndex = 0;
 };
+
+// The transfer window's timers: the 20 ms pace and rate tick, and the
+// immediate send of full speed (posted as WM_TIMER).
+constexpr UINT_PTR BC_FT_TIMER_RATE = 12390;
+constexpr UINT_PTR BC_FT_TIMER_KICK = 12391;

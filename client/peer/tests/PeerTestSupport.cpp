@@ -1,9 +1,15 @@
 // The collecting window of the peer tests.
 #include "PeerTestSupport.h"
+#include "Framework.h"
 #include <cstring>
 
 static LRESULT CALLBACK CollectorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* self = reinterpret_cast<std::vector<PostedMessage>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && message >= WM_USER && message < 0x8000) {
+        self->push_back({message, wParam, lParam});
+        return 0;
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -19,6 +25,7 @@ CollectorWindow::CollectorWindow()
     (void)atom;
     m_hwnd = CreateWindowExA(0, "KivPeerTestCollector", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, LONG_PTR(&m_received));
 }
 
 CollectorWindow::~CollectorWindow()
@@ -29,10 +36,11 @@ CollectorWindow::~CollectorWindow()
 
 std::vector<PostedMessage> CollectorWindow::Drain()
 {
-    std::vector<PostedMessage> out;
     MSG msg;
-    while (PeekMessageA(&msg, m_hwnd, WM_USER, 0x7FFF, PM_REMOVE))
-        out.push_back({msg.message, msg.wParam, msg.lParam});
+    while (PeekMessageA(&msg, m_hwnd, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::vector<PostedMessage> out;
+    out.swap(m_received);
     return out;
 }
 
@@ -83,3 +91,6 @@ void RemoveTree(const std::string& path)
     }
     RemoveDirectoryA(path.c_str());
 }
+
+// The framework's windows want an application object.
+static CWinApp s_app("Peer Tests");

@@ -52,6 +52,7 @@ public:
 
 private:
     HWND m_hwnd = nullptr;
+    std::vector<PostedMessage> m_received;
 };
 
 // Files for the tests: whole-file write and read, and removal of a tree.
