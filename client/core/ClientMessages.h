@@ -17,6 +17,10 @@ constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
 // window, the socket's notice: wParam 1 created, 2 gone (the window may
 // delete it now); lParam the socket.
 constexpr UINT B_MSG_CONNECTION_REPORT = WM_USER + 5;
+// 1031: owner -> a listener window (sockets, transfer, chat), commands:
+// wParam 15 configure (sent; lParam a stream {notice 1028, owner window,
+// settings}; answers the listening port), 16 quit the thread, 20 tick.
+constexpr UINT B_MSG_LISTENER_COMMAND = WM_USER + 7;
 // 1032: windows showing users outside the list -> command window (sent);
 // wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
 // 18 forget the pending requests of window object lParam, 19 release the

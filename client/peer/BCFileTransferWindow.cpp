@@ -5,6 +5,7 @@
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include "ZCException.h"
+#include <cstring>
 #include <new>
 
 BCFileTransferListenSocket::BCFileTransferListenSocket(BCFileTransferWindow& window, BCSocketOwner* owner)
@@ -174,7 +175,7 @@ void BCFileTransferWindow::AnswerFileExists(int answer, uint32_t fileNumber, con
         m_socket->Session().Answer(answer, fileNumber, path);
 }
 
-void BCFileTransferWindow::OnCommand(int code, LPARAM value)
+LRESULT BCFileTransferWindow::OnCommand(int code, LPARAM value)
 {
     BCProtocolPacket* packet = reinterpret_cast<BCProtocolPacket*>(value);
     switch (code) {
@@ -198,6 +199,27 @@ void BCFileTransferWindow::OnCommand(int code, LPARAM value)
             delete packet;
         }
         break;
+    case 117:
+        if (packet && packet->GetPosition() >= int(2 * sizeof(void*))) {
+            BCFileList* list = nullptr;
+            const BCPeerAddress* peer = nullptr;
+            memcpy(&list, packet->GetBuffer(), sizeof(list));
+            memcpy(&peer, packet->GetBuffer() + sizeof(list), sizeof(peer));
+            return SendFiles(list, *peer);
+        }
+        return 0;
+    case 119:
+        if (packet) {
+            try {
+                packet->Seek(0);
+                uint32_t uin = uint32_t(packet->ReadLong());
+                uint32_t ip = uint32_t(packet->ReadLong());
+                uint32_t realIp = uint32_t(packet->ReadLong());
+                ExpectPeer(uin, ip, realIp);
+            } catch (const ZCException&) {
+            }
+        }
+        break;
     case 118:
         if (packet) {
             try {
@@ -212,6 +234,38 @@ void BCFileTransferWindow::OnCommand(int code, LPARAM value)
     default:
         break;
     }
+    return 0;
+}
+
+LRESULT BCFileTransferWindow::OnListenerCommand(int code, LPARAM value)
+{
+    if (code == BC_FT_LISTENER_QUIT) {
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    if (code != BC_FT_LISTENER_CONFIGURE || !value)
+        return 0;
+    ZCMemoryStream* stream = reinterpret_cast<ZCMemoryStream*>(value);
+    UINT notice = 0;
+    HWND owner = nullptr;
+    const BCNetSettings* settings = nullptr;
+    if (stream->GetPosition() < int(sizeof(notice) + sizeof(owner) + sizeof(settings)))
+        return 0;
+    const uint8_t* p = stream->GetBuffer();
+    memcpy(&notice, p, sizeof(notice));
+    memcpy(&owner, p + sizeof(notice), sizeof(owner));
+    memcpy(&settings, p + sizeof(notice) + sizeof(owner), sizeof(settings));
+    SetDialog(owner);
+    if (settings)
+        SetSettings(*settings);
+    // A firewall range is tried port by port; otherwise any free port.
+    int from = m_settings.m_firewallFromPort, to = m_settings.m_firewallToPort;
+    if (from <= 0 || to < from || to > 65535)
+        return Listen(0);
+    for (int port = from; port <= to; ++port)
+        if (int bound = Listen(uint16_t(port)))
+            return bound;
+    return 0;
 }
 
 // ---- Events of the connection
@@ -308,8 +362,9 @@ LRESULT BCFileTransferWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
             OnEvent(int(wParam), lParam);
             return 0;
         case B_WM_TRANSFER_COMMAND:
-            OnCommand(int(wParam), lParam);
-            return 0;
+            return OnCommand(int(wParam), lParam);
+        case B_MSG_LISTENER_COMMAND:
+            return OnListenerCommand(int(wParam), lParam);
         case WM_TIMER:
             if (wParam == BC_FT_TIMER_RATE || wParam == BC_FT_TIMER_KICK) {
                 OnTimer(wParam);

@@ -28,6 +28,10 @@ private:
 constexpr int BC_FT_MAX_WAITING = 32;
 constexpr uint64_t BC_FT_GREETING_MS = 30000;
 
+// Listener commands (B_MSG_LISTENER_COMMAND) the transfer window takes.
+constexpr int BC_FT_LISTENER_CONFIGURE = 15;
+constexpr int BC_FT_LISTENER_QUIT = 16;
+
 class BCFileTransferWindow : public CWnd {
 public:
     BCFileTransferWindow();
@@ -60,7 +64,8 @@ public:
 
 private:
     void OnEvent(int code, LPARAM value);
-    void OnCommand(int code, LPARAM value);
+    LRESULT OnCommand(int code, LPARAM value);
+    LRESULT OnListenerCommand(int code, LPARAM value);
     void OnTimer(UINT_PTR id);
     void Forget(BCFileTransferSocket* socket);
     void StopListening();
