@@ -7,10 +7,11 @@
 struct BCListLink {
     BCListLink* prev = nullptr;
     BCListLink* next = nullptr;
-    // The entry holding this link while it is in a list; null when unlinked.
+    // The entry holding this link and the list it is in; null when unlinked.
     void* owner = nullptr;
+    const void* list = nullptr;
 
-    bool IsLinked() const { return owner != nullptr; }
+    bool IsLinked() const { return list != nullptr; }
 };
 
 // Link names the member the list threads through (by default m_link).
@@ -30,6 +31,7 @@ public:
     static T* Next(const T* item) { return Entry((item->*Link).next); }
     static T* Prev(const T* item) { return Entry((item->*Link).prev); }
     static bool IsLinked(const T* item) { return (item->*Link).IsLinked(); }
+    bool Contains(const T* item) const { return (item->*Link).list == this; }
 
     void PushFront(T* item) { InsertBefore(Front(), item); }
     void PushBack(T* item) { InsertAfter(Back(), item); }
@@ -69,11 +71,11 @@ public:
             m_head = link;
     }
 
-    // Unlinks an item of this list; an unlinked item is left alone.
+    // Unlinks an item of this list; an item that is not in it is left alone.
     void Remove(T* item)
     {
         BCListLink* link = &(item->*Link);
-        if (!link->IsLinked())
+        if (link->list != this)
             return;
         if (link->prev)
             link->prev->next = link->next;
@@ -126,6 +128,7 @@ private:
     {
         BCListLink* link = &(item->*Link);
         link->owner = item;
+        link->list = this;
         ++m_count;
         return link;
     }

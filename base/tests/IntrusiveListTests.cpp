@@ -113,6 +113,21 @@ TEST(IntrusiveList, EntryInTwoListsThroughTwoLinks)
     EXPECT_EQ(second.GetCount(), 2);
 }
 
+TEST(IntrusiveList, RemovingAnEntryOfAnotherListChangesNeither)
+{
+    Item a('a'), b('b'), c('c');
+    List first, second;
+    first.PushBack(&a);
+    first.PushBack(&b);
+    second.PushBack(&c);
+    second.Remove(&a);
+    first.Remove(&c);
+    EXPECT_EQ(Order(first), "ab");
+    EXPECT_EQ(Order(second), "c");
+    EXPECT_TRUE(first.Contains(&a));
+    EXPECT_FALSE(second.Contains(&a));
+}
+
 TEST(IntrusiveList, ClearAndDestructionUnlinkEntries)
 {
     Item a('a'), b('b');

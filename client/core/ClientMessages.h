@@ -70,6 +70,14 @@ constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
+// 1092: sockets library (or a relayed lookup) -> session window, the
+// server host's address lookup is done; wParam the lookup handle, lParam
+// the error in the high 16 bits.
+constexpr UINT B_MSG_SERVER_LOOKUP = WM_USER + 68;
+// 1093: the same for the SOCKS proxy's host.
+constexpr UINT B_MSG_PROXY_LOOKUP = WM_USER + 69;
+// 1094: the same for the own host name.
+constexpr UINT B_MSG_OWN_HOST_LOOKUP = WM_USER + 70;
 // 1099: drag source -> main window, a contact dragged out of the program;
 // wParam the UIN, lParam the screen point (x low, y high 16 bits).
 constexpr UINT BC_MSG_OPEN_FLOATING = WM_USER + 75;
