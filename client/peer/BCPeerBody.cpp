@@ -162,7 +162,8 @@ bool ReadPeerBody(const uint8_t* body, int length, uint16_t command, BCPeerBody&
     try {
         out.ownerUin = in.U32();
         out.type = in.U16();
-        if (out.type == B_PEER_TYPE_CONTACTS && command == B_PEER_REQUEST) {
+        // Type 19 has a byte count where the text would be, in every body.
+        if (out.type == B_PEER_TYPE_CONTACTS) {
             uint32_t count = in.U32();
             if (count > uint32_t(BC_PEER_CONTACT_BLOCK_MAX) || int(count) > in.Left())
                 return false;

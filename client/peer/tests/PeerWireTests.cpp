@@ -155,6 +155,19 @@ std::vector<WireCase> WireCases()
              .u32(1)},
         {"reply: the answered sequence", [](BCSocketsProxy& p) { return p.SendReply(kPeerUin, 1, "ok", 0, -5); },
          B_MSG_SOCKETS, 119, B_PEER_ACK, -1, Common(1, "ok", 0).u32(0xFFFFFFFB)},
+        {"contact-list reply: a byte count of 0 stands for the text",
+         [](BCSocketsProxy& p) { return p.SendReply(kPeerUin, 19, "ignored", 0, -5); }, B_MSG_SOCKETS, 119, B_PEER_ACK,
+         -1,
+         Bytes()
+             .u32(kSelfUin)
+             .u16(19)
+             .u32(0)
+             .u32(kSelfIp)
+             .u32(kSelfRealIp)
+             .u32(kSelfPort)
+             .u8(4)
+             .u32(0)
+             .u32(0xFFFFFFFB)},
         {"random-user answer", [](BCSocketsProxy& p) { return p.SendAckType1003(kPeerUin, "Name\xFEText", 0, -6); },
          B_MSG_SOCKETS, 119, B_PEER_ACK, -1, Common(1003, "Name\xFEText", 0).u32(0xFFFFFFFA)},
         {"file reply", [](BCSocketsProxy& p) { return p.SendFileReply(kPeerUin, "yes", 0, -7, 0x1234); }, B_MSG_SOCKETS,
