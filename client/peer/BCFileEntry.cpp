@@ -19,7 +19,7 @@ static void Replace(char*& field, const char* text)
 BCFileEntry::~BCFileEntry()
 {
     delete[] m_name;
-    delete[] m_directory;
+    delete[] m_baseDirectory;
     delete[] m_subDirectory;
 }
 
@@ -45,9 +45,9 @@ int BCFileEntry::ReadStatus(const char* path, int keep)
         // Sizes travel as 32 bits: a file that does not fit is refused.
         if (!directory && (data.nFileSizeHigh != 0 || data.nFileSizeLow == 0xFFFFFFFF))
             return 0;
-        m_isDirectory = directory ? 1 : 0;
+        m_directoryFlag = directory ? 1 : 0;
         m_size = directory ? 0 : data.nFileSizeLow;
-        m_time = FileTimeToTimeT(data.ftLastWriteTime);
+        m_modified = FileTimeToTimeT(data.ftLastWriteTime);
     }
     char copy[MAX_PATH * 2];
     if (strlen(path) >= sizeof(copy))
@@ -73,13 +73,13 @@ void BCFileEntry::InitFromFindData(const char* baseDirectory, const char* subDir
     SetName(found.cFileName);
     SetDirectory(baseDirectory);
     SetSubDirectory(subDirectory);
-    m_isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-    m_size = m_isDirectory ? 0 : found.nFileSizeLow;
-    m_time = FileTimeToTimeT(found.ftLastWriteTime);
+    m_directoryFlag = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    m_size = m_directoryFlag ? 0 : found.nFileSizeLow;
+    m_modified = FileTimeToTimeT(found.ftLastWriteTime);
 }
 
 void BCFileEntry::SetName(const char* text) { Replace(m_name, text); }
-void BCFileEntry::SetDirectory(const char* text) { Replace(m_directory, text); }
+void BCFileEntry::SetDirectory(const char* text) { Replace(m_baseDirectory, text); }
 void BCFileEntry::SetSubDirectory(const char* text) { Replace(m_subDirectory, text); }
 
 char* BCFileEntry::GetTargetDirectory(char* buffer, int size) const
@@ -109,11 +109,11 @@ char* BCFileEntry::GetFullPath(char* buffer, int size) const
 BCFileEntry* BCFileEntry::Clone() const
 {
     BCFileEntry* copy = new BCFileEntry();
-    copy->m_time = m_time;
-    copy->m_isDirectory = m_isDirectory;
+    copy->m_modified = m_modified;
+    copy->m_directoryFlag = m_directoryFlag;
     copy->m_size = m_size;
     copy->SetName(m_name);
-    copy->SetDirectory(m_directory);
+    copy->SetDirectory(m_baseDirectory);
     copy->SetSubDirectory(m_subDirectory);
     return copy;
 }
@@ -121,11 +121,11 @@ BCFileEntry* BCFileEntry::Clone() const
 void BCFileEntry::Serialize(ZCStream& stream, uint32_t mode)
 {
     if (mode == ZC_MODE_WRIT) {
-        stream.WriteLong(m_time);
+        stream.WriteLong(m_modified);
         stream.WriteString(m_name);
-        stream.WriteString(m_directory);
+        stream.WriteString(m_baseDirectory);
         stream.WriteString(m_subDirectory);
-        stream.WriteLong(m_isDirectory);
+        stream.WriteLong(m_directoryFlag);
         stream.WriteLong(int32_t(m_size));
         return;
     }
@@ -139,8 +139,8 @@ void BCFileEntry::Serialize(ZCStream& stream, uint32_t mode)
         sub = stream.ReadNewString();
         int32_t isDirectory = stream.ReadLong();
         uint32_t size = uint32_t(stream.ReadLong());
-        m_time = time;
-        m_isDirectory = isDirectory;
+        m_modified = time;
+        m_directoryFlag = isDirectory;
         m_size = size;
     } catch (...) {
         delete[] name;
@@ -149,9 +149,9 @@ void BCFileEntry::Serialize(ZCStream& stream, uint32_t mode)
         throw;
     }
     delete[] m_name;
-    delete[] m_directory;
+    delete[] m_baseDirectory;
     delete[] m_subDirectory;
     m_name = name;
-    m_directory = directory;
+    m_baseDirectory = directory;
     m_subDirectory = sub;
 }

@@ -32,17 +32,17 @@ public:
     void Serialize(ZCStream& stream, uint32_t mode);
 
     const char* GetName() const { return m_name ? m_name : ""; }
-    const char* GetDirectory() const { return m_directory ? m_directory : ""; }
+    const char* GetDirectory() const { return m_baseDirectory ? m_baseDirectory : ""; }
     const char* GetSubDirectory() const { return m_subDirectory ? m_subDirectory : ""; }
-    bool IsDirectory() const { return m_isDirectory == 1; }
+    bool IsDirectory() const { return m_directoryFlag == 1; }
 
-    int32_t m_time = 0;           // modification time, time_t
-    int32_t m_isDirectory = 2;    // 0 file, 1 directory, 2 not yet read
+    int32_t m_modified = 0;       // modification time, time_t
+    int32_t m_directoryFlag = 2;  // 0 file, 1 directory, 2 not yet read
     uint32_t m_size = 0xFFFFFFFF; // bytes; all ones until read
 
-private:
+    // Owned texts; the setters replace them.
     char* m_name = nullptr;
-    char* m_directory = nullptr; // ends with a backslash
+    char* m_baseDirectory = nullptr; // ends with a backslash
     char* m_subDirectory = nullptr;
 };
 

@@ -8,12 +8,12 @@
 
 int BCFileList::AddEntry(BCFileEntry* entry)
 {
-    if (m_totalBytes + entry->m_size > 0xFFFFFFFEULL) {
+    if (uint64_t(m_totalSize) + entry->m_size > 0xFFFFFFFEULL) {
         delete entry; // totals travel as 32 bits
         return 0;
     }
     m_entries.Add(entry);
-    m_totalBytes += entry->m_size;
+    m_totalSize += entry->m_size;
     if (entry->IsDirectory()) {
         ++m_directoryCount;
         return AddDirectoryContents(*entry);
@@ -78,7 +78,7 @@ BCFileList* BCFileList::Clone() const
     BCFileList* copy = new BCFileList();
     for (int i = 0; i < GetCount(); ++i)
         copy->m_entries.Add(GetAt(i)->Clone());
-    copy->m_totalBytes = m_totalBytes;
+    copy->m_totalSize = m_totalSize;
     copy->m_directoryCount = m_directoryCount;
     return copy;
 }
@@ -87,7 +87,7 @@ void BCFileList::RemoveAll()
 {
     m_entries.DeleteAllObjects<BCFileEntry>();
     m_entries.RemoveAll();
-    m_totalBytes = 0;
+    m_totalSize = 0;
     m_directoryCount = 0;
 }
 
@@ -117,8 +117,16 @@ void BCFileList::Serialize(ZCStream& stream, uint32_t mode)
     for (int i = 0; i < read.GetCount(); ++i)
         m_entries.Add(read.GetAt(i));
     read.m_entries.RemoveAll();
-    m_totalBytes += total;
+    m_totalSize += total;
     m_directoryCount += directories;
+}
+
+void DeleteFileList(BCFileList* list)
+{
+    if (!list)
+        return;
+    list->RemoveAll();
+    delete list;
 }
 
 int ReadUrlShortcut(const char* path, char* buffer, int length)

@@ -29,18 +29,22 @@ public:
 
     int GetCount() const { return m_entries.GetCount(); }
     BCFileEntry* GetAt(int index) const { return static_cast<BCFileEntry*>(m_entries.GetAt(index)); }
-    uint32_t GetTotalBytes() const { return uint32_t(m_totalBytes); }
+    BCFileEntry* EntryAt(int index) const { return GetAt(index); }
+    uint32_t GetTotalBytes() const { return m_totalSize; }
     uint32_t GetDirectoryCount() const { return m_directoryCount; }
+
+    BCPtrArray m_entries;
+    uint32_t m_totalSize = 0; // never more than 32 bits hold: bigger lists are refused
+    uint32_t m_directoryCount = 0;
 
 private:
     // Appends an entry that has been read, with its tree; deletes it when
     // it may not be added.
     int AddEntry(BCFileEntry* entry);
-
-    BCPtrArray m_entries;
-    uint64_t m_totalBytes = 0;
-    uint32_t m_directoryCount = 0;
 };
+
+// Deletes a list with its entries.
+void DeleteFileList(BCFileList* list);
 
 // The target of an Internet shortcut (".url") file: 1 when the file was
 // read (the buffer keeps its text when no "url=" line follows the section),

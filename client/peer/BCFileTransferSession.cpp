@@ -184,7 +184,7 @@ void BCFileTransferSession::SendHeader()
     m_link.ReportToWindow(BC_FT_EV_DATA_STOPPED, 0);
     ZCMemoryStream frame;
     WriteFileHeaderFrame(frame, entry->IsDirectory(), entry->GetName(), entry->GetSubDirectory(), entry->m_size,
-                         uint32_t(entry->m_time), m_speed);
+                         uint32_t(entry->m_modified), m_speed);
     Send(frame);
     m_awaitingReply = true;
     m_link.ReportToDialog(BC_FT_EV_ENTRY, LPARAM(entry));
@@ -330,9 +330,9 @@ void BCFileTransferSession::OnHeader(const BCTransferFrame& frame)
     m_current.SetName(frame.name.c_str());
     m_current.SetSubDirectory(frame.subDirectory.c_str());
     m_current.SetDirectory(m_target.c_str());
-    m_current.m_isDirectory = frame.isDirectory ? 1 : 0;
+    m_current.m_directoryFlag = frame.isDirectory ? 1 : 0;
     m_current.m_size = frame.isDirectory ? 0 : frame.size;
-    m_current.m_time = int32_t(frame.time);
+    m_current.m_modified = int32_t(frame.time);
     m_entryCounted = false;
     m_link.ReportToDialog(BC_FT_EV_ENTRY, LPARAM(&m_current));
     ++m_fileNumber;
@@ -399,7 +399,7 @@ void BCFileTransferSession::CheckTarget()
     question->WriteLong(int32_t(m_fileNumber));
     question->WriteString(m_currentPath.c_str());
     question->WriteLong(int32_t(m_current.m_size));
-    question->WriteLong(m_current.m_time);
+    question->WriteLong(m_current.m_modified);
     question->WriteLong(int32_t(m_fileNumber));
     question->Seek(0);
     m_link.ReportToDialog(BC_FT_EV_WAITING, 0);

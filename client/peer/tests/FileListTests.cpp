@@ -77,13 +77,13 @@ TEST(FileList, StatusSplitKeepAndPathLimits)
 {
     BCFileEntry entry;
     entry.m_size = 77;
-    entry.m_isDirectory = 0;
-    entry.m_time = 1234;
+    entry.m_directoryFlag = 0;
+    entry.m_modified = 1234;
     ASSERT_EQ(entry.ReadStatus("C:\\nowhere\\sub\\", 1), 1); // keep: only the pieces change
     EXPECT_STREQ(entry.GetName(), "sub");
     EXPECT_STREQ(entry.GetDirectory(), "C:\\nowhere\\");
     EXPECT_EQ(entry.m_size, 77u);
-    EXPECT_EQ(entry.m_time, 1234);
+    EXPECT_EQ(entry.m_modified, 1234);
     EXPECT_EQ(entry.ReadStatus("C:\\nowhere\\sub\\", 0), 0);
 
     // name + base + sub-directory of 256 or more refuse a 260-byte buffer.
@@ -120,9 +120,9 @@ TEST(FileList, SerialisedFormAndCopies)
         e->SetName(i ? "b.txt" : "dir");
         e->SetDirectory("C:\\x\\");
         e->SetSubDirectory(i ? "dir" : "");
-        e->m_isDirectory = i ? 0 : 1;
+        e->m_directoryFlag = i ? 0 : 1;
         e->m_size = i ? 10 : 0;
-        e->m_time = 1000 + i;
+        e->m_modified = 1000 + i;
         list.AppendEntry(e);
     }
     ZCMemoryStream stream;
@@ -152,7 +152,7 @@ TEST(FileList, SerialisedFormAndCopies)
     ASSERT_EQ(read.GetCount(), 2);
     EXPECT_STREQ(read.GetAt(1)->GetSubDirectory(), "dir");
     EXPECT_EQ(read.GetAt(1)->m_size, 10u);
-    EXPECT_EQ(read.GetAt(0)->m_isDirectory, 1);
+    EXPECT_EQ(read.GetAt(0)->m_directoryFlag, 1);
 
     std::unique_ptr<BCFileList> copy(read.Clone());
     ASSERT_EQ(copy->GetCount(), 2);

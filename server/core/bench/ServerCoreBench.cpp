@@ -4,6 +4,7 @@
 #include "BCAddressTable.h"
 #include "BCResendQueue.h"
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCTestClient.h"
 #include "BCWinsock.h"
 #include "ServerLog.h"
@@ -63,8 +64,8 @@ void RoundTrips(uint16_t port)
 
 void ResendPass()
 {
-    TestClock clock;
-    SetServerClock(&clock);
+    ScopedClock frozen;
+    TestClock& clock = frozen.clock;
     BCServerCore core;
     core.GetUserTable().Init(BC_USER_BUCKETS);
     core.GetUdpPort().OpenUdpPort(nullptr, 0);
@@ -94,7 +95,6 @@ void ResendPass()
     printf("resend pass: %d packets overdue %.1f ms (%.1f us a packet); nothing overdue %.1f us\n",
            users * BC_WINDOW_SIZE, overdue * 1e3, overdue * 1e6 / (users * BC_WINDOW_SIZE), idle * 1e6);
     core.DisconnectAllUsers();
-    SetServerClock(nullptr);
 }
 
 // Lookups of one known address among few and among a flood of forged
@@ -153,8 +153,7 @@ int main()
     key.Dword("Log Type", BC_LOG_INFO | BC_LOG_DEBUG);
 
     BCServerParts parts;
-    parts.skipMissingParts = true;
-    auto* server = new BCServerThread(parts);
+    auto* server = new BCPartialServerThread(parts);
     server->Init();
     HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
     RoundTrips(port);
