@@ -10,15 +10,7 @@
 
 namespace {
 
-std::string TempRoot(const char* name)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    std::string root = std::string(temp) + name;
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    return root;
-}
+std::string TempRoot(const char* name) { return ScratchDir(name); }
 
 } // namespace
 

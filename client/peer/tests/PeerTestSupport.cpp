@@ -94,3 +94,15 @@ void RemoveTree(const std::string& path)
 
 // The framework's windows want an application object.
 static CWinApp s_app("Peer Tests");
+
+std::string ScratchDir(const char* name)
+{
+    char here[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(here), here);
+    std::string root = std::string(here) + "\\peer_scratch";
+    CreateDirectoryA(root.c_str(), nullptr);
+    std::string dir = root + "\\" + name;
+    RemoveTree(dir);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}

@@ -60,3 +60,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 void RemoveTree(const std::string& path);
+// A fresh, empty directory for one test under the program's working
+// directory (never the shared temporary folder, which other tests watch).
+std::string ScratchDir(const char* name);

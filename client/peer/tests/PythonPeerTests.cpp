@@ -80,11 +80,7 @@ TEST_F(PythonPeer, ReceivesFromAnIndependentSender)
 
 TEST_F(PythonPeer, SendsToAnIndependentReceiver)
 {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    std::string pick = std::string(temp) + "kiv_py_pick";
-    RemoveTree(pick);
-    CreateDirectoryA(pick.c_str(), nullptr);
+    std::string pick = ScratchDir("kiv_py_pick");
     CreateDirectoryA((pick + "\\empty").c_str(), nullptr);
     CreateDirectoryA((pick + "\\deep").c_str(), nullptr);
     WriteFileBytes(pick + "\\zero", "");

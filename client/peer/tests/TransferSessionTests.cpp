@@ -127,15 +127,7 @@ std::string Pattern(size_t n, int seed)
     return s;
 }
 
-std::string Fresh(const char* name)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    std::string root = std::string(temp) + name;
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    return root;
-}
+std::string Fresh(const char* name) { return ScratchDir(name); }
 
 } // namespace
 

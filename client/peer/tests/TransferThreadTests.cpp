@@ -51,15 +51,7 @@ BCNetSettings Settings(uint32_t uin, const char* name)
     return s;
 }
 
-std::string Fresh(const char* name)
-{
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    std::string root = std::string(temp) + name;
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    return root;
-}
+std::string Fresh(const char* name) { return ScratchDir(name); }
 
 class TransferThread : public ::testing::Test {
 protected:
