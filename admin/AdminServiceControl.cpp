@@ -2,6 +2,7 @@
 #include "AdminServiceControl.h"
 #include "AdminPaths.h"
 #include "AdminState.h"
+#include "BCClock.h"
 #include "BCRegReader.h"
 
 DWORD GetRawServiceState()
@@ -55,8 +56,9 @@ int ControlServerService(int op)
 DWORD WaitForServiceState(uint32_t wantedMask, uint32_t budgetMs)
 {
     constexpr uint32_t kPollMs = 100;
+    const uint64_t start = BCClock::Milliseconds();
     DWORD state = GetRawServiceState();
-    for (uint32_t waited = 0; !(wantedMask & BC_SERVICE_STATE_BIT(state)) && waited < budgetMs; waited += kPollMs) {
+    while (!(wantedMask & BC_SERVICE_STATE_BIT(state)) && BCClock::Milliseconds() - start < budgetMs) {
         Sleep(kPollMs);
         state = GetRawServiceState();
     }

@@ -76,13 +76,14 @@ void BCOnlineUserList::UpdateUser(const BCUserRecord& record)
     }
 }
 
-void BCOnlineUserList::DeleteRows()
+BEGIN_MESSAGE_MAP(BCOnlineUserList, BCAdminListCtrl)
+    ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnDeleteItem)
+END_MESSAGE_MAP()
+
+void BCOnlineUserList::OnDeleteItem(NMHDR* header, LRESULT* result)
 {
-    if (!IsWindow())
-        return;
-    for (int i = 0; i < GetItemCount(); ++i)
-        delete reinterpret_cast<BCUserRecord*>(GetItemData(i));
-    DeleteAllItems();
+    delete reinterpret_cast<BCUserRecord*>(reinterpret_cast<NMLISTVIEW*>(header)->lParam);
+    *result = 0;
 }
 
 BEGIN_MESSAGE_MAP(BCControlPage, BCAdminPage)

@@ -7,16 +7,19 @@
 #include "BCUserRecord.h"
 #include "PipeClient.h"
 
-// The users on line, each row owning its record.
+// The users on line, each row owning its record (freed with the row).
 class BCOnlineUserList : public BCAdminListCtrl {
 public:
-    ~BCOnlineUserList() override { DeleteRows(); }
     CString GetCellText(void* object, int column) override;
     void CreateColumns();
     void AddUser(BCUserRecord* record);
     // The row of that UIN takes the record's names; the record is the caller's.
     void UpdateUser(const BCUserRecord& record);
-    void DeleteRows();
+    void DeleteRows() { DeleteAllItems(); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnDeleteItem(NMHDR* header, LRESULT* result);
 };
 
 class BCControlPage : public BCAdminPage {

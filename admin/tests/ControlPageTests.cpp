@@ -38,8 +38,8 @@ protected:
         ASSERT_EQ(AddKivUser(sql, 2001, "secret1", &error), KIV_USER_ADDED) << error;
         m_key.Minimal(m_logs.Path().c_str(), m_port);
         m_key.String("Connect String", m_db.ConnectString().c_str());
-        SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe",
-                          "", "", FolderOf(WinePath(HUBRIN_EXE)).c_str());
+        SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Hubrin.exe", "",
+                          "", FolderOf(WinePath(HUBRIN_EXE)).c_str());
         std::string message;
         ASSERT_EQ(InstallHostService(WinePath(HUBRINSERVICE_EXE), &message), 1) << message;
     }
@@ -61,7 +61,8 @@ protected:
         SERVICE_STATUS status = {};
         if (QueryServiceStatus(old, &status) && status.dwCurrentState != SERVICE_STOPPED) {
             ControlService(old, SERVICE_CONTROL_STOP, &status);
-            for (int i = 0; i < 600 && QueryServiceStatus(old, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
+            for (int i = 0; i < 600 && QueryServiceStatus(old, &status) && status.dwCurrentState != SERVICE_STOPPED;
+                 ++i)
                 Sleep(100);
         }
         DeleteService(old);

@@ -7,7 +7,10 @@
 #include "AdminGuiKit.h"
 #include "AdminTestKit.h"
 #include "BCAdminDialog.h"
+#include "BCControlPage.h"
 #include "BCStartupBox.h"
+#include "AdminMessages.h"
+#include "ScriptedPipe.h"
 #include "GuiDriver.h"
 #include "KestrimIds.h"
 #include "PasswordDigest.h"
@@ -45,10 +48,7 @@ protected:
         });
         return dialog.DoModal();
     }
-    static void SetText(BCAdminPage* page, int id, const char* text)
-    {
-        ::SetDlgItemTextA(page->m_hWnd, id, text);
-    }
+    static void SetText(BCAdminPage* page, int id, const char* text) { ::SetDlgItemTextA(page->m_hWnd, id, text); }
     ScopedServiceKey m_key;
 };
 
@@ -56,8 +56,8 @@ protected:
 
 TEST_F(Frame, EveryTabIsDrawnAndHelpNamesItsPosition)
 {
-    const char* names[] = {"control", "registration", "users", "communication", "logging", "server_messages",
-                           "admin_settings", "security", "odbc", "firewall"};
+    const char* names[] = {"control",         "registration",   "users",    "communication", "logging",
+                           "server_messages", "admin_settings", "security", "odbc",          "firewall"};
     Run([&](BCAdminDialog& d) {
         ASSERT_EQ(d.GetPageCount(), BCAdminDialog::PAGE_COUNT);
         EXPECT_EQ(guidriver::GetText(d.m_hWnd), "Hubrin");
@@ -205,4 +205,56 @@ TEST_F(Frame, ThreeWrongPasswordsOrAPlainStoredValueEndTheProgram)
         EXPECT_EQ(TestApp().BoxTexts(), "Incorrect Password | Incorrect Password | Incorrect Password") << stored;
         ShutdownAdmin();
     }
+}
+
+namespace {
+
+// A pipe that lists the given UINs for command 30 and has nobody on line otherwise.
+ScriptedPipe::Answer ListingPipe(std::vector<uint32_t> uins)
+{
+    return [uins](const std::vector<uint8_t>& request) {
+        std::vector<uint8_t> reply(request.begin(), request.begin() + 4);
+        auto put = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                reply.push_back(uint8_t(v >> (8 * i)));
+        };
+        if (request.size() >= 4 && request[2] == 30) {
+            put(uint32_t(uins.size()));
+            for (uint32_t u : uins)
+                put(u);
+        } else {
+            put(0);
+        }
+        return reply;
+    };
+}
+
+} // namespace
+
+TEST_F(Frame, OnlyTheLatestDatabaseReplyReachesThePageThatAsked)
+{
+    ScriptedPipe pipe(ListingPipe({2001, 2002, 2003}));
+    Run([&](BCAdminDialog& d) {
+        auto* page = static_cast<BCControlPage*>(d.GetPage(BCAdminDialog::PAGE_CONTROL));
+        ASSERT_TRUE(Click(FindControl(page->m_hWnd, IDC_CONTROL_REFRESH)));
+        guidriver::PumpPending();
+        ASSERT_EQ(page->Users().GetItemCount(), 3);
+        EXPECT_EQ(guidriver::GetText(FindControl(page->m_hWnd, IDC_CONTROL_COUNT)), "3");
+        Admin().replyWindow = page->m_hWnd;
+        Admin().replySequence = 5;
+        auto nickname = [&](int row) {
+            return std::string(page->Users().GetCellText(reinterpret_cast<void*>(page->Users().GetItemData(row)), 1));
+        };
+        auto* stale = new BCUserRecord(2002);
+        stale->nickname = "Old";
+        d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 4, LPARAM(stale)); // freed, not delivered
+        EXPECT_EQ(nickname(1), "");
+        auto* fresh = new BCUserRecord(2002);
+        fresh->nickname = "Kim";
+        d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 5, LPARAM(fresh));
+        EXPECT_EQ(nickname(1), "Kim");
+        EXPECT_EQ(nickname(0), "");
+        Admin().replyWindow = nullptr;
+        Admin().replySequence = 0;
+    });
 }

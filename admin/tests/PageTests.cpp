@@ -6,6 +6,7 @@
 #include "AdminTestKit.h"
 #include "BCAdminDialog.h"
 #include "KestrimIds.h"
+#include "BCSecurityPage.h"
 #include "PasswordDigest.h"
 #include "ScriptedPipe.h"
 #include <gtest/gtest.h>
@@ -322,4 +323,115 @@ TEST_F(Pages, RulesAreAddedAsValueNamesAndTheDefaultSwitchEmptiesThem)
     });
     EXPECT_EQ(m_key.ValueNames("Parameters\\IP Except"), "");
     EXPECT_EQ(m_key.Read("IP Grant"), "No");
+}
+
+TEST_F(Pages, LoggingRefusesAMissingNameABadFolderAndASizeOutOfRange)
+{
+    m_key.Text("Enable Logging", "Yes");
+    m_key.Text("Auto Open Log", "Yes");
+    m_key.Number("Open Log Period", 3);
+    m_key.Number("Open Log Size", 7);
+    struct Case {
+        const char* what;
+        bool toFile;
+        const char* name;
+        const char* directory;
+        const char* size;
+        const char* boxes;
+    };
+    const Case cases[] = {
+        {"no name", true, "  ", nullptr, "7", "Log file name is missing. Please enter a valid log file name."},
+        {"bad folder", false, "", "Q:\\no\\such\\folder", "7", "Log directory name is invalid. | Q:\\no\\such\\folder"},
+        {"no folder", false, "", "   ", "7", "Log directory name is invalid. | "},
+        {"size 0", false, "", nullptr, "0", "The field Log File Size is out of range (1-10000)"},
+        {"size text", false, "", nullptr, "7a", "The field Log File Size is not a valid integer number"},
+    };
+    for (const Case& c : cases) {
+        TestApp().Reset();
+        Run([&](BCAdminDialog& d) {
+            const int page = BCAdminDialog::PAGE_LOGGING;
+            d.SelectPage(page);
+            if (c.toFile)
+                ::CheckDlgButton(d.GetPage(page)->m_hWnd, IDC_LOG_TO_FILE, BST_CHECKED);
+            ::SetWindowTextA(Item(d, page, IDC_LOG_FILE_NAME), c.name);
+            if (c.directory)
+                ::SetWindowTextA(Item(d, page, IDC_LOG_DIRECTORY), c.directory);
+            ::SetWindowTextA(Item(d, page, IDC_LOG_SIZE), c.size);
+            Apply(d);
+            EXPECT_EQ(TestApp().BoxTexts(), c.boxes) << c.what;
+            EXPECT_TRUE(d.ServerChanged()) << c.what;
+        });
+        ShutdownAdmin();
+    }
+    EXPECT_EQ(m_key.Read("Open Log Size"), "#7");
+}
+
+TEST_F(Pages, EditingAGroupRuleAndTheAddressFieldsFocus)
+{
+    m_key.Text("IP Grant", "No");
+    m_key.Number("10.1.0.0 255.255.0.0", 0, "Parameters\\IP Except");
+    Run([&](BCAdminDialog& d) {
+        const int page = BCAdminDialog::PAGE_SECURITY;
+        d.SelectPage(page);
+        auto* security = static_cast<BCSecurityPage*>(d.GetPage(page));
+        ASSERT_EQ(security->Rules().GetItemCount(), 1);
+        EXPECT_EQ(
+            std::string(security->Rules().GetCellText(reinterpret_cast<void*>(security->Rules().GetItemData(0)), 0)),
+            "Granted");
+        security->Rules().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        PumpPending();
+        bool group = false, maskEnabled = false, movedOn = false, stayed = false;
+        std::string label;
+        WhenDialogShows(IDC_RULE_GROUP, [&](HWND rule) {
+            group = ::IsDlgButtonChecked(rule, IDC_RULE_GROUP) == BST_CHECKED;
+            label = guidriver::GetText(FindControl(rule, IDC_RULE_ADDRESS_LABEL));
+            HWND a = guidriver::FindChildByClass(rule, "#32770", 0);
+            HWND b = guidriver::FindChildByClass(rule, "#32770", 1);
+            RECT ra, rb;
+            ::GetWindowRect(a, &ra);
+            ::GetWindowRect(b, &rb);
+            HWND address = ra.top < rb.top ? a : b, mask = ra.top < rb.top ? b : a;
+            maskEnabled = guidriver::IsEnabled(FindControl(mask, IDC_IP_FIELD1));
+            HWND first = FindControl(address, IDC_IP_FIELD1), fourth = FindControl(address, IDC_IP_FIELD4);
+            ::SetFocus(first);
+            ::SetWindowTextA(first, "172");
+            PumpPending();
+            movedOn = ::GetFocus() == FindControl(address, IDC_IP_FIELD2);
+            ::SetFocus(fourth);
+            ::SetWindowTextA(fourth, "200");
+            PumpPending();
+            stayed = ::GetFocus() == fourth;
+            ::SendMessageA(rule, WM_COMMAND, IDOK, 0);
+        });
+        ASSERT_TRUE(Click(Item(d, page, IDC_SEC_EDIT)));
+        PumpPending();
+        EXPECT_TRUE(group);
+        EXPECT_EQ(label, "Network Address");
+        EXPECT_TRUE(maskEnabled);
+        EXPECT_TRUE(movedOn);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(d.ServerChanged());
+        Apply(d);
+    });
+    EXPECT_EQ(m_key.ValueNames("Parameters\\IP Except"), "172.1.0.200 255.255.0.0");
+}
+
+TEST_F(Pages, ColumnWidthsFollowTheHeaderOnceADragEnds)
+{
+    Run([&](BCAdminDialog& d) {
+        auto* security = static_cast<BCSecurityPage*>(d.GetPage(BCAdminDialog::PAGE_SECURITY));
+        HWND header = security->Rules().GetHeaderCtrl();
+        HDITEMA item = {};
+        item.mask = HDI_WIDTH;
+        item.cxy = 123;
+        ::SendMessageA(header, HDM_SETITEMA, 1, LPARAM(&item));
+        NMHEADERA end = {};
+        end.hdr.hwndFrom = header;
+        end.hdr.idFrom = UINT_PTR(::GetDlgCtrlID(header));
+        end.hdr.code = HDN_ENDTRACKA;
+        end.iItem = 1;
+        security->SendMessage(WM_NOTIFY, end.hdr.idFrom, LPARAM(&end));
+        PumpPending();
+        EXPECT_EQ(security->Rules().GetColumnWidthRecorded(1), 123);
+    });
 }

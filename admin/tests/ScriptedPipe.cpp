@@ -2,7 +2,11 @@
 #include "ScriptedPipe.h"
 #include "AdminPaths.h"
 
-ScriptedPipe::ScriptedPipe(std::vector<std::vector<uint8_t>> replies) : m_replies(std::move(replies))
+ScriptedPipe::ScriptedPipe(std::vector<std::vector<uint8_t>> replies) : m_replies(std::move(replies)) { Open(); }
+
+ScriptedPipe::ScriptedPipe(Answer answer) : m_answer(std::move(answer)) { Open(); }
+
+void ScriptedPipe::Open()
 {
     m_pipe = CreateNamedPipeA(BC_ADMIN_PIPE_NAME, PIPE_ACCESS_DUPLEX,
                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
@@ -38,7 +42,8 @@ void ScriptedPipe::Serve()
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_requests.emplace_back(buffer, buffer + read);
             }
-            const std::vector<uint8_t>& reply = m_replies[n < m_replies.size() ? n : m_replies.size() - 1];
+            std::vector<uint8_t> reply = m_answer ? m_answer(std::vector<uint8_t>(buffer, buffer + read))
+                                                  : m_replies[n < m_replies.size() ? n : m_replies.size() - 1];
             DWORD written;
             WriteFile(m_pipe, reply.data(), DWORD(reply.size()), &written, nullptr);
             FlushFileBuffers(m_pipe);

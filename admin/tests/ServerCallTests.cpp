@@ -6,6 +6,8 @@
 #include "BCServerSettings.h"
 #include "HubrinRig.h"
 #include "PipeClient.h"
+#include "ServerLogViewer.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,3 +81,19 @@ TEST_P(ServerCalls, DeniedAddressIsRefusedAfterTheReload)
 
 INSTANTIATE_TEST_SUITE_P(Databases, ServerCalls, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbParamName);
+
+TEST_P(ServerCalls, LogViewerShowsTheServersOwnLog)
+{
+    HWND list = CreateWindowA("LISTBOX", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    ShowServerHistory(list);
+    bool listening = false;
+    int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char row[1024] = "";
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(row));
+        listening = listening || strstr(row, "Listening Pipe");
+    }
+    DestroyWindow(list);
+    EXPECT_GT(n, 0);
+    EXPECT_TRUE(listening);
+}

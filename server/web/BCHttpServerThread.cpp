@@ -3,7 +3,7 @@
 #include "BCHttpServerThread.h"
 #include "BCWinsock.h"
 #include "ServerClock.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 
 BCHttpListener::BCHttpListener(UINT notice, BCHttpServerThread* thread)
     : BCEventListenSocket(notice, thread), m_thread(thread)
@@ -14,9 +14,13 @@ void BCHttpListener::OnAccept(int error)
 {
     if (error)
         return;
+    m_thread->MakeRoom();
     BCHttpConnection* connection = m_thread->CreateConnection();
-    if (m_thread->AcceptConnection(connection, FD_READ | FD_WRITE | FD_CLOSE))
-        connection->OnAccepted();
+    if (!m_thread->AcceptConnection(connection, FD_READ | FD_WRITE | FD_CLOSE))
+        return;
+    connection->OnAccepted();
+    if (m_thread->CountFromAddress(connection->GetPeerAddress()) > BC_HTTP_PER_ADDRESS)
+        connection->TimeOut();
 }
 
 BCHttpServerThread::BCHttpServerThread(BCWorkerThread* mainThread, const BCHttpConfig& config)
@@ -79,15 +83,45 @@ void BCHttpServerThread::OnTimer()
     const uint32_t now = ServerNow();
     for (int i = m_connections.GetCount() - 1; i >= 0; --i) {
         auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
-        if (!connection->IsFinished() && now - connection->GetLastActivity() >= m_config.idleSeconds)
+        if (connection->IsFinished())
+            continue;
+        if (now - connection->GetLastActivity() >= m_config.idleSeconds
+            || (!connection->HasHead() && now - connection->GetAcceptTime() >= BC_HTTP_HEAD_SECONDS))
             connection->TimeOut();
     }
+}
+
+void BCHttpServerThread::MakeRoom()
+{
+    int live = 0;
+    BCHttpConnection* oldest = nullptr;
+    for (int i = 0; i < m_connections.GetCount(); ++i) {
+        auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
+        if (connection->IsFinished())
+            continue;
+        ++live;
+        if (!connection->HasHead() && (!oldest || int32_t(connection->GetAcceptTime() - oldest->GetAcceptTime()) < 0))
+            oldest = connection;
+    }
+    if (live >= BC_HTTP_MAX_CONNECTIONS && oldest)
+        oldest->TimeOut();
+}
+
+int BCHttpServerThread::CountFromAddress(uint32_t address)
+{
+    int count = 0;
+    for (int i = 0; i < m_connections.GetCount(); ++i) {
+        auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
+        if (!connection->IsFinished() && connection->GetPeerAddress() == address)
+            ++count;
+    }
+    return count;
 }
 
 void BCHttpServerThread::OnPageDone(WPARAM code, BCHttpConnection* connection)
 {
     if (HasConnection(connection)) {
-        connection->OnPageReturned(code == BC_WEB_PAGE_WRITTEN);
+        connection->OnPageReturned(code == BC_PAGE_READY);
         return;
     }
     for (int i = 0; i < m_orphans.GetCount(); ++i) {
@@ -103,8 +137,8 @@ LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
 {
     auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
     switch (message) {
-    case BC_MSG_WEB_PAGE_DONE:
-        if (wParam == BC_WEB_PAGE_WRITTEN || wParam == BC_WEB_PAGE_FAILED)
+    case BC_MSG_REQUEST:
+        if (wParam == BC_PAGE_READY || wParam == BC_WEB_PAGE_FAILED)
             OnPageDone(wParam, connection);
         return 1;
     case BC_MSG_THREAD_CONTROL:
@@ -113,7 +147,7 @@ LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == BC_THREAD_STOP)
             StopListening();
         return 1;
-    case BC_MSG_WEB_REQUEST:
+    case BC_MSG_PAGE:
         if (wParam == BC_WEB_SEND_CHUNK) {
             if (HasConnection(connection))
                 connection->SendFileChunk();
