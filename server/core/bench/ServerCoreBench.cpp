@@ -101,8 +101,7 @@ void ResendPass()
 // ones; the ratio shows whether the table's size costs each datagram.
 void AddressLookups()
 {
-    TestClock clock;
-    SetServerClock(&clock);
+    ScopedClock frozen;
     BCResendQueue resends;
     auto lookups = [&](int entries) {
         BCAddressTable table(resends);
@@ -124,7 +123,6 @@ void AddressLookups()
     const double few = lookups(1), flood = lookups(50000);
     printf("address table: %.3f us a lookup among 1, %.3f us among 50000 (%.1fx the floor)\n", few * 1e6, flood * 1e6,
            flood / few);
-    SetServerClock(nullptr);
 }
 
 void LogLines(const std::string& directory)
