@@ -32,9 +32,9 @@ bool WorkerRig::Prepare(std::string* problem)
         *problem = m_db.Problem();
         return false;
     }
-    if (!sql.Connect(m_db.ConnectString().c_str(), problem))
+    if (!sql.Connect(ConnectString().c_str(), problem))
         return false;
-    if (CreateKivSchema(sql, [](const std::string&) {}) != 1) {
+    if (m_connect.empty() && CreateKivSchema(sql, [](const std::string&) {}) != 1) {
         *problem = "tables not made";
         return false;
     }
@@ -46,7 +46,7 @@ bool WorkerRig::Prepare(std::string* problem)
     g_rig = this;
     m_main = CreateWindowA(wc.lpszClassName, "main", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
     m_page = CreateWindowA(wc.lpszClassName, "page", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-    if (!DatabaseClient().Start(m_main, m_db.ConnectString().c_str())) {
+    if (!DatabaseClient().Start(m_main, ConnectString().c_str())) {
         *problem = "the worker did not connect";
         return false;
     }

@@ -19,6 +19,8 @@ struct BCReceivedReply {
 class WorkerRig {
 public:
     explicit WorkerRig(TestDbKind kind) : m_db(kind) {}
+    // On a database another rig made, with its tables.
+    WorkerRig(TestDbKind kind, const std::string& connectString) : m_db(kind), m_connect(connectString) {}
     ~WorkerRig();
     // The tables, the windows and the worker; false with the reason.
     bool Prepare(std::string* problem);
@@ -40,6 +42,7 @@ public:
 
     OdbcConnection sql;
     TestDatabase& Database() { return m_db; }
+    const std::string& ConnectString() const { return m_connect.empty() ? m_db.ConnectString() : m_connect; }
     HWND Main() const { return m_main; }
     HWND Page() const { return m_page; }
 
@@ -47,6 +50,7 @@ private:
     bool WaitForReply(UINT code, uint32_t sequence, BCReceivedReply* reply);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     TestDatabase m_db;
+    std::string m_connect;
     HWND m_main = nullptr, m_page = nullptr;
     std::vector<BCReceivedReply> m_received;
     int m_arrived = 0;

@@ -216,7 +216,7 @@ TEST_P(Worker, DisableRowsFollowTheUser)
     EXPECT_EQ(QueryText(m_rig.sql, "select message from kivdisable_tb where uin = 0"), "second");
     BCUserRecord::SetText(&Admin().adminSettings.disableMessage, "from the registry");
     DatabaseClient().Stop();
-    ASSERT_EQ(DatabaseClient().Start(m_rig.Main(), m_rig.Database().ConnectString().c_str()), 1);
+    ASSERT_EQ(DatabaseClient().Start(m_rig.Main(), m_rig.ConnectString().c_str()), 1);
     EXPECT_STREQ(Admin().adminSettings.disableMessage, "second");
     EXPECT_NE(DatabaseClient().NotifyDisableTextChanged(std::string(450, 'x').c_str()), 0);
 }
@@ -503,7 +503,7 @@ TEST_P(Worker, OnlyTheLatestRequestsRepliesReachThePage)
     EXPECT_FALSE(DatabaseClient().Running());
 
     // A page gone before its reply: the reply's object is deleted, nothing is delivered.
-    ASSERT_EQ(DatabaseClient().Start(m_rig.Main(), m_rig.Database().ConnectString().c_str()), 1);
+    ASSERT_EQ(DatabaseClient().Start(m_rig.Main(), m_rig.ConnectString().c_str()), 1);
     const uint32_t orphan = m_rig.AsPage(DatabaseClient().PostGetUser(2701, true));
     m_rig.DestroyPage();
     DatabaseClient().Stop();
