@@ -4,6 +4,7 @@
 // and the resend pass, and the end of a session.
 #pragma once
 #include "BCAddressTable.h"
+#include "BCGuessLimit.h"
 #include "BCResendQueue.h"
 #include "BCSession.h"
 #include "BCUdpPort.h"
@@ -27,6 +28,8 @@ public:
     BCAddressTable& GetAddressTable() { return m_addresses; }
     BCSessionList& GetKeepAliveList() { return m_keepAlives; }
     BCResendQueue& GetResendQueue() { return m_resends; }
+    // Failed password checks of the client protocol, per source address.
+    BCGuessLimit& GetGuessLimit() { return m_guesses; }
 
     int IsServerRunning() const { return m_running; }
     void SetServerRunning(int running) { m_running = running ? 1 : 0; }
@@ -83,6 +86,7 @@ private:
     BCProtocolPart* m_protocol = nullptr;
     BCUdpPort m_udp;
     BCResendQueue m_resends;
+    BCGuessLimit m_guesses;
     BCUserTable m_users;
     BCAddressTable m_addresses;
     BCSessionList m_keepAlives;

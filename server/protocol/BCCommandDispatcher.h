@@ -93,6 +93,7 @@ public:
     void HandleUserHello(BCOnlineUser* user, BCServerPacket* packet);
     void HandleCheckPassword(BCOnlineUser* user, BCServerPacket* packet);
     void HandleCheckPasswordLoggedIn(BCOnlineUser* user, BCServerPacket* packet);
+    void CountPasswordVerdict(const BCServerPacket& reply, uint16_t refused);
     void HandleLogoff(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet);
     void ForwardServerMessage(BCOnlineUser* user, BCServerPacket* packet);

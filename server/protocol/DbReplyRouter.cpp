@@ -47,6 +47,7 @@ BCOnlineUser* BCCommandDispatcher::ReplyLoginVerdict(BCServerPacket* reply, BCOn
 // asker; 60 once, straight to the address.
 BCOnlineUser* BCCommandDispatcher::ReplyPasswordCheck(BCServerPacket* reply, BCOnlineUser* user)
 {
+    CountPasswordVerdict(*reply, BC_CMD_PASSWORD_REFUSED);
     if (reply->GetCommand() != BC_CMD_PASSWORD_ACCEPTED) {
         reply->SetSequence(0);
         m_core->SendDirect(*reply);

@@ -115,6 +115,14 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
             return;
         }
     }
+    // An address that keeps giving wrong passwords is answered busy, and
+    // no digest is computed for it.
+    if (!m_core->GetGuessLimit().MayCheck(packet->GetAddressIp())) {
+        WriteServerLog(BC_LOG_INFO, "User Hello Busy %d", int(uin));
+        SendBusyUnknown(*packet);
+        delete packet;
+        return;
+    }
     if (user && user->IsSignedIn()) {
         WriteServerLog(BC_LOG_DEBUG, "User Hello Online %d", int(uin));
         if (user->session->clientAddress.sin_addr.s_addr != packet->GetAddressIp()) {
@@ -194,6 +202,7 @@ void BCCommandDispatcher::SendOldVersionNotice(BCOnlineUser* user, BCServerPacke
 BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
 {
     const uint32_t uin = reply->GetUin();
+    CountPasswordVerdict(*reply, BC_CMD_WRONG_PASSWORD);
     BCOnlineUser* user = m_core->GetUserTable().Find(uin);
     if (!user)
         return nullptr;
@@ -275,19 +284,30 @@ void BCCommandDispatcher::SendWrongPassword(BCOnlineUser* user, BCServerPacket* 
     m_core->TakeUserOffline(user, 1);
 }
 
-void BCCommandDispatcher::HandleCheckPassword(BCOnlineUser*, BCServerPacket* packet)
+// The verdict of a check that ran: refused counts against the asker's
+// address, the busy answer of a database that could not check is neither,
+// any other (accepted, or a disabled user's refusal) was the right password.
+void BCCommandDispatcher::CountPasswordVerdict(const BCServerPacket& reply, uint16_t refused)
+{
+    const uint16_t command = reply.GetCommand();
+    if (command == BC_CMD_BUSY)
+        return;
+    if (command == refused)
+        m_core->GetGuessLimit().Failed(reply.GetAddressIp());
+    else
+        m_core->GetGuessLimit().Succeeded(reply.GetAddressIp());
+}
+
+void BCCommandDispatcher::HandleCheckPassword(BCOnlineUser* user, BCServerPacket* packet)
 {
     WriteServerLog(BC_LOG_DEBUG, "User CheckPassword");
-    if (!PostRequest(packet)) {
-        SendBusyUnknown(*packet);
-        delete packet;
-    }
+    HandleCheckPasswordLoggedIn(user, packet);
     WriteServerLog(BC_LOG_DEBUG, "User CheckPassword Sent");
 }
 
 void BCCommandDispatcher::HandleCheckPasswordLoggedIn(BCOnlineUser*, BCServerPacket* packet)
 {
-    if (!PostRequest(packet)) {
+    if (!m_core->GetGuessLimit().MayCheck(packet->GetAddressIp()) || !PostRequest(packet)) {
         SendBusyUnknown(*packet);
         delete packet;
     }

@@ -191,9 +191,8 @@ void BCHttpConnection::ServeFile()
     else
         status = MapUrlToPath(m_thread->GetConfig().webRoot.c_str(), m_request->url.c_str(), path, sizeof path);
 
-    if (status == BC_PATH_OK && m_needsAuthorization
-        && !(m_request->scheme && m_request->credentials && CheckAuthorization(m_userName, m_passwordDigest)))
-        status = 401;
+    if (status == BC_PATH_OK && m_needsAuthorization)
+        status = Authorize();
     const size_t pathLength = strlen(path);
     if (status == BC_PATH_OK && pathLength && path[pathLength - 1] == '/')
         status = 403;
@@ -358,6 +357,23 @@ void BCHttpConnection::LetGoOfRequest()
         DeleteFileA(m_pageFilePath);
         m_isPageFile = 0;
     }
+}
+
+// A request without credentials is asked for them; a peer address that
+// keeps giving wrong ones is answered busy, and no digest is computed for it.
+int BCHttpConnection::Authorize()
+{
+    if (!m_request->scheme || !m_request->credentials)
+        return 401;
+    BCGuessLimit& guesses = m_thread->GetGuessLimit();
+    if (!guesses.MayCheck(m_peerAddress))
+        return 503;
+    if (!CheckAuthorization(m_userName, m_passwordDigest)) {
+        guesses.Failed(m_peerAddress);
+        return 401;
+    }
+    guesses.Succeeded(m_peerAddress);
+    return BC_PATH_OK;
 }
 
 int BCHttpConnection::CheckAuthorization(const char* userName, const char* passwordDigest)

@@ -36,6 +36,8 @@ public:
     void SendError();
     void SendFileChunk();
     int CheckAuthorization(const char* userName, const char* passwordDigest);
+    // BC_PATH_OK, or the status that refuses the request.
+    int Authorize();
     // The main thread handed the connection back (written or not).
     void OnPageReturned(int written);
     // No activity for too long: the connection ends without an answer.

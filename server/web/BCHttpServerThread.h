@@ -3,6 +3,7 @@
 // main server thread and serves the page files that come back.
 #pragma once
 #include "BCTcpServerThread.h"
+#include "BCGuessLimit.h"
 #include "BCHttpConnection.h"
 #include <string>
 
@@ -61,6 +62,8 @@ public:
     const BCHttpConfig& GetConfig() const { return m_config; }
     // Connections whose peer has gone while their page was being written.
     int GetOrphanCount() const { return m_orphans.GetCount(); }
+    // Wrong Basic passwords per peer address.
+    BCGuessLimit& GetGuessLimit() { return m_guesses; }
 
 private:
     int StartListening();
@@ -71,4 +74,5 @@ private:
     BCWorkerThread* m_mainThread;
     BCHttpConfig m_config;
     BCGrowArray<BCHttpConnection*> m_orphans;
+    BCGuessLimit m_guesses;
 };

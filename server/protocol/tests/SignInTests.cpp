@@ -3,6 +3,7 @@
 // database that goes away while the server runs.
 #include "SignInRig.h"
 #include "BCSettings.h"
+#include "BCClock.h"
 #include "ServerClock.h"
 #include <windows.h>
 
@@ -198,6 +199,43 @@ TEST_P(SignInFlow, ACheckThatOutlivesItsKeepAliveIsDropped)
     EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 40}));
     EXPECT_EQ(User(2001)->state, BC_USER_IDLE);
     EXPECT_NE(Log().find("Didnt Get KA2001"), std::string::npos);
+}
+
+TEST_P(SignInFlow, AnAddressGuessingPasswordsIsAnsweredBusyButTheUinIsNotLocked)
+{
+    AddUser(2001, "secret1");
+    BCTestClient& guesser = m_client;
+    // The burst and the failure past it are checked and refused: sign-ins
+    // and password checks count alike.
+    for (uint32_t i = 0; i <= BC_GUESS_BURST; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2) {
+            Deliver(guesser, 1010, ++m_sequence, 0, BCTestBody().U32(2001).String("nope").U16(122));
+            ServeReplies();
+            ASSERT_EQ(Commands(Received(guesser)), (Codes{10, 60}));
+        } else {
+            Deliver(guesser, 1000, ++m_sequence, 2001, HelloBody("wrong"));
+            ServeReplies();
+            ASSERT_EQ(Commands(Received(guesser)), (Codes{10, 100}));
+        }
+    }
+    // Held back: busy at once, even with the right password, and nothing
+    // reaches the database (no reply is served).
+    Deliver(guesser, 1000, ++m_sequence, 2001, HelloBody("secret1"));
+    EXPECT_EQ(Commands(Received(guesser)), (Codes{10, 30}));
+    Deliver(guesser, 1010, ++m_sequence, 0, BCTestBody().U32(2001).String("secret1").U16(122));
+    EXPECT_EQ(Commands(Received(guesser)), (Codes{10, 30}));
+    EXPECT_NE(Log().find("User Hello Busy 2001"), std::string::npos);
+    ASSERT_EQ(User(2001) ? User(2001)->session : nullptr, nullptr);
+
+    // Once the hold is over the UIN signs in with its password: nothing is
+    // held against the UIN, and the right password clears the address's
+    // count, so its next wrong password is checked again.
+    BCClock::Advance(BC_GUESS_FIRST_HOLD_MS);
+    EXPECT_EQ(Commands(SignIn(guesser, 2001, "secret1")), (Codes{10, 90}));
+    Deliver(guesser, 1010, ++m_sequence, 0, BCTestBody().U32(2001).String("nope").U16(122));
+    ServeReplies();
+    EXPECT_EQ(Commands(Received(guesser)), (Codes{10, 60}));
 }
 
 TEST_P(SignInFlow, ThePasswordCheckAnswersWithTheDepartmentList)

@@ -364,6 +364,24 @@ TEST_F(HttpServerTest, GeneratedPageNeedsTheRightCompanyAndPassword)
     EXPECT_EQ(ParseResponse(ReadAll(cut)).statusLine, "HTTP/1.0 401 Unauthorized");
 }
 
+TEST_F(HttpServerTest, APeerGuessingThePasswordIsAnsweredBusyForAWhile)
+{
+    writer.needsAuthorization = true;
+    for (uint32_t i = 0; i <= BC_GUESS_BURST; ++i)
+        EXPECT_EQ(Get("/get_online?", {"-u", "Acme:wrong"}).statusLine, "HTTP/1.0 401 Unauthorized") << i;
+    // Held back: even the right password is not checked, and a request
+    // without credentials is still only asked for them.
+    HttpResponse held = Get("/get_online?", {"-u", "Acme:secret"});
+    EXPECT_EQ(held.statusLine, "HTTP/1.0 503 Service Unavailable");
+    EXPECT_EQ(held.body, ErrorBody(503, "Service Unavailable"));
+    EXPECT_EQ(Get("/get_online?").statusLine, "HTTP/1.0 401 Unauthorized");
+    BCClock::Advance(BC_GUESS_FIRST_HOLD_MS);
+    EXPECT_EQ(Get("/get_online?", {"-u", "Acme:secret"}).statusLine, "HTTP/1.0 200 OK");
+    // The right password cleared the count.
+    EXPECT_EQ(Get("/get_online?", {"-u", "Acme:wrong"}).statusLine, "HTTP/1.0 401 Unauthorized");
+    EXPECT_EQ(web->GetGuessLimit().MayCheck(0x0100007F), 1);
+}
+
 TEST_F(HttpServerTest, PageRequestsReachThePageWriter)
 {
     EXPECT_EQ(Get("/get_users?").body, "<html>page for get_users</HTML>");
