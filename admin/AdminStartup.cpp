@@ -36,6 +36,7 @@ void ShutdownAdmin()
         UnloadWinsock();
     g_socketsBound = false;
     StopDatabaseClient();
+    DatabaseClient().SetReplyWindow(nullptr);
     CloseServerService();
 }
 
@@ -44,8 +45,10 @@ bool StartDatabaseClient()
     const char* connect = Admin().serverSettings.connectString;
     if (!connect || !connect[0])
         return false;
-    CWnd* main = AfxGetMainWnd();
-    if (!DatabaseClient().Start(main ? main->GetSafeHwnd() : nullptr, connect))
+    HWND reply = DatabaseClient().ReplyWindow();
+    if (!reply && AfxGetMainWnd())
+        reply = AfxGetMainWnd()->GetSafeHwnd();
+    if (!DatabaseClient().Start(reply, connect))
         return false;
     // The used UINs are known from every connect on.
     RequestListUins(nullptr);

@@ -13,6 +13,7 @@
 #include "BCSecurityPage.h"
 #include "BCUserRecord.h"
 #include "BCDatabaseClient.h"
+#include "BCDatabasePage.h"
 #include "KestrimIds.h"
 #include "PipeClient.h"
 
@@ -96,6 +97,8 @@ BCAdminPage* MakePage(int position, CWnd* parent)
         return new BCSecurityPage(parent);
     case BCAdminDialog::PAGE_FIREWALL:
         return new BCFirewallPage(parent);
+    case BCAdminDialog::PAGE_ODBC:
+        return new BCDatabasePage(parent);
     default:
         return new BCPlainPage(kPages[position].templateId, parent);
     }
@@ -116,6 +119,7 @@ BOOL BCAdminDialog::OnInitDialog()
         PostMessage(WM_ASK_ADMIN_PASSWORD);
     else if (!m_socketsBound)
         PostMessage(WM_SOCKETS_ERROR);
+    DatabaseClient().SetReplyWindow(m_hWnd);
     bool databaseStarted = StartDatabaseClient();
 
     for (int i = 0; i < PAGE_COUNT; ++i) {

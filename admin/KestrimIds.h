@@ -143,7 +143,18 @@
 #define IDC_TEXT_SUBJECT 1018
 
 // The ODBC page until the database worker is there.
-#define IDC_ODBC_STATE 1300
+#define IDC_ODBC_STATE 1146
+// The database page
+#define IDC_ODBC_SELECT 1006
+#define IDC_ODBC_SAVE 1007
+#define IDC_ODBC_CLEAR 1008
+#define IDC_ODBC_HISTORY 1143
+#define IDC_ODBC_CHECK 1144
+#define IDC_ODBC_CREATE 1145
+#define IDS_CANT_SAVE_LOG 66
+#define IDS_SAVE_ERROR 67
+#define IDS_SELECT_DSN 69
+#define IDS_CONNECT_PROMPT 5112
 
 // Strings.
 #define IDS_BUSINESS_ADDRESS 5

@@ -10,6 +10,7 @@ TEST(SearchCriteria, TypedValuesAreChecked)
         const char* value;
         const char* problem;
     };
+    const std::string quotes(60, '\'');
     const Case cases[] = {
         {5, "0", "The field Age is out of range (1-999)"},
         {5, "1000", "The field Age is out of range (1-999)"},
@@ -18,7 +19,7 @@ TEST(SearchCriteria, TypedValuesAreChecked)
         {0, "1000", "The field UIN is out of range (1001-2147483646)"},
         {0, "99999999999999999999", "The field UIN is out of range (1001-2147483646)"},
         {1, "", "The Search field is empty. Please enter requested search details."},
-        {4, std::string(60, '\'').c_str(), ""},
+        {4, quotes.c_str(), ""},
         {8, nullptr, ""}, // a country comes from its list
     };
     for (const Case& c : cases)

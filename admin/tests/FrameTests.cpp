@@ -84,7 +84,7 @@ TEST_F(Frame, EveryTabIsDrawnAndHelpNamesItsPosition)
             auto shot = guidriver::CaptureScreenshot(d.m_hWnd, (std::string("admin_") + names[i]).c_str());
             EXPECT_TRUE(shot.ok) << names[i];
         }
-        EXPECT_EQ(guidriver::GetText(FindControl(d.GetPage(8)->m_hWnd, IDC_ODBC_STATE)), "Not Connected To Database");
+        EXPECT_EQ(guidriver::GetText(FindControl(d.GetPage(8)->m_hWnd, IDC_ODBC_STATE)), "Connected To Database");
         // Opening the Admin Settings page marked nothing changed.
         EXPECT_FALSE(d.AdminChanged() || d.ServerChanged());
         EXPECT_FALSE(guidriver::IsEnabled(FindControl(d.m_hWnd, IDC_ADMIN_APPLY)));
