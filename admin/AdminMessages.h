@@ -12,3 +12,6 @@ constexpr UINT WM_ASK_ADMIN_PASSWORD = WM_USER + 69;        // 1093: main dialog
 constexpr UINT WM_DB_GET_USER_SHORT_FOUND = WM_USER + 56;   // 1080: worker reply, lParam the user's record
 constexpr UINT WM_DB_GET_USER_SHORT_MISSING = WM_USER + 57; // 1081: worker reply, lParam the UIN
 constexpr UINT WM_ADMIN_LIST_COLUMN_WIDTH = WM_USER + 1001; // 2025: list -> itself, wParam header, lParam column
+
+// Mail through SMTP.
+constexpr UINT WM_SMTP_DONE = WM_USER + 65; // 1089: SMTP client -> its dialog, wParam outcome (1, 2, 100-102), lParam state
