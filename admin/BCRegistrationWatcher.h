@@ -1,0 +1,51 @@
+// The watcher of the server's registration-request file: a thread that
+// waits for size changes in the file's folder and tells a window when the
+// file has content. The merge itself runs on the window's thread.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+
+class BCRegistrationWatcher {
+public:
+    BCRegistrationWatcher() = default;
+    ~BCRegistrationWatcher() { Stop(); }
+    BCRegistrationWatcher(const BCRegistrationWatcher&) = delete;
+    BCRegistrationWatcher& operator=(const BCRegistrationWatcher&) = delete;
+
+    // The key number of the stored requests, the store's base name and the
+    // request file's path.
+    void SetFiles(uint32_t keyNumber, const char* storeName, const char* requestFile);
+    // Starts the thread that posts message (0, 0) to window and returns once
+    // its watch is made; 0, with no handles left behind, when the events or
+    // the thread cannot be had.
+    int Start(HWND window, UINT message);
+    // Ends the thread and waits for it.
+    void Stop();
+    int IsRunning() const { return m_thread != nullptr; }
+    // The server held the file during a merge: look again a second later.
+    void RetryLater();
+
+    // Whether the file exists with a size other than 0. The size is taken
+    // without opening the file: an open handle would make the server's
+    // append fail, and the applicant would be refused.
+    static int HasContent(const char* path);
+
+    uint32_t GetKeyNumber() const { return m_keyNumber; }
+    const std::string& GetStoreName() const { return m_storeName; }
+    const std::string& GetRequestFile() const { return m_requestFile; }
+
+private:
+    static DWORD WINAPI ThreadEntry(void* self);
+    void Watch();
+    void PostIfContent();
+
+    uint32_t m_keyNumber = 10;
+    std::string m_storeName, m_requestFile;
+    HWND m_window = nullptr;
+    UINT m_message = 0;
+    HANDLE m_thread = nullptr;
+    HANDLE m_stop = nullptr;  // auto-reset
+    HANDLE m_retry = nullptr; // auto-reset
+    HANDLE m_ready = nullptr; // set by the thread once its watch is made (during Start only)
+};
