@@ -2,6 +2,8 @@
 #include "ZCFileStream.h"
 #include "ZCException.h"
 #include "ZCMemoryStream.h"
+#include <windows.h>
+#include <io.h>
 #include <climits>
 #include <cstring>
 
@@ -47,7 +49,15 @@ int ZCFileStream::Seek(long position) { return m_file && fseek(m_file, position,
 
 long ZCFileStream::Tell() { return m_file ? ftell(m_file) : -1; }
 
-int ZCFileStream::Flush() { return m_file && fflush(m_file) == 0 ? 1 : 0; }
+int ZCFileStream::Flush()
+{
+    // Out of the C library's buffer and the system's cache: what counts as
+    // written must survive a crash of the machine too.
+    if (!m_file || fflush(m_file) != 0)
+        return 0;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) ? 1 : 0;
+}
 
 int ZCFileStream::ReadInto(ZCMemoryStream& target, int n)
 {

@@ -23,7 +23,7 @@ public:
     // Reads up to n bytes into the memory stream at its position and skips
     // past them; returns the count read. Never throws.
     int ReadInto(ZCMemoryStream& target, int n);
-    // Flushes buffered writes to the file.
+    // Flushes buffered writes to the file and the file to the disk.
     int Flush();
 
 protected:

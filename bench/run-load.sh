@@ -8,6 +8,11 @@
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
 #                     [--contacts 10] [--text-size 40] [--processes 4]
 #                     [--echo-seconds 20] [--echo-rates R1,R2,...] [--no-echo]
+#                     [--loss]
+#
+# With --loss the generators reach Hubrin through bench/loss-relay.py, which
+# drops 30% of the datagrams both ways and duplicates and reorders 10%: the
+# figures then show whether anything acknowledged was lost or delivered twice.
 #
 # The users are shared out among several KivLoad processes, each in a
 # prefix of its own: one wineserver would be the generator's bottleneck.
@@ -26,6 +31,7 @@ ECHO_SECONDS=20
 ECHO=1
 ECHO_RATES=""
 PROCESSES=4
+LOSS=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --users) USERS="$2"; shift 2 ;;
@@ -38,6 +44,7 @@ while [ $# -gt 0 ]; do
     --no-echo) ECHO=0; shift ;;
     --echo-rates) ECHO_RATES="$2"; shift 2 ;;
     --processes) PROCESSES="$2"; shift 2 ;;
+    --loss) LOSS=1; shift ;;
     *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -218,19 +225,28 @@ for i in $(seq "$PROCESSES"); do
   watched+=("load-wineserver-$i=$(wineserver_of "${LOAD_PREFIXES[$((i - 1))]}")")
 done
 start_sampler "$RUN/samples.txt" "${watched[@]}"
+client_port=$port
+relay_job=""
+if [ "$LOSS" = 1 ]; then
+  client_port="$(free_udp_port)"
+  python3 "$ROOT/bench/loss-relay.py" --listen "$client_port" --to "$port" --drop 0.3 --duplicate 0.1 --reorder 0.1 \
+    >"$RUN/relay.txt" 2>&1 &
+  relay_job=$!
+  echo "== through a lossy relay: 30% dropped both ways, 10% duplicated, 10% reordered"
+fi
 rate_args=()
 [ -z "$RATES" ] || rate_args=(--rates "$RATES")
 SYNC="$RUN/sync"
 mkdir -p "$SYNC"
 share=$((USERS / PROCESSES / 2 * 2))
 echo "== Hubrin: $USERS users in $PROCESSES load processes, $CONTACTS contacts each, hold $HOLD s, then stages of $SECONDS_OF_MESSAGES s at ${RATES:-no} messages/s"
-echo "   command: bench/run-load.sh --users $USERS --processes $PROCESSES --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE"
+echo "   command: bench/run-load.sh --users $USERS --processes $PROCESSES --contacts $CONTACTS ${rate_args[*]} --seconds $SECONDS_OF_MESSAGES --hold $HOLD --text-size $TEXT_SIZE$([ "$LOSS" = 1 ] && echo ' --loss')"
 jobs_started=()
 for i in $(seq "$PROCESSES"); do
   first=$((FIRST_UIN + (i - 1) * share))
   count=$share
   [ "$i" -lt "$PROCESSES" ] || count=$((USERS - (i - 1) * share))
-  WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/KivLoad.exe" --port "$port" --users "$count" \
+  WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/KivLoad.exe" --port "$client_port" --users "$count" \
     --first-uin "$first" --password "$PASSWORD" --contacts "$CONTACTS" "${rate_args[@]}" \
     --seconds "$SECONDS_OF_MESSAGES" --hold "$HOLD" --text-size "$TEXT_SIZE" \
     --processes "$PROCESSES" --sync-dir "Z:${SYNC//\//\\}" >"$RUN/load-$i.txt" 2>&1 &
@@ -240,6 +256,11 @@ done
 tail -f "$RUN/load-1.txt" --pid "${jobs_started[0]}" 2>/dev/null | grep --line-buffered '^  signing in\|^on line after' &
 status=0
 for j in "${jobs_started[@]}"; do wait "$j" || status=$?; done
+if [ -n "$relay_job" ]; then
+  kill -TERM "$relay_job" 2>/dev/null || true
+  wait "$relay_job" || true
+  cat "$RUN/relay.txt"
+fi
 on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
 # An orderly stop takes everyone off line; one that does not end in a
 # minute is reported and the process ended.

@@ -267,12 +267,6 @@ LRESULT NcActivate(CCmdTarget* p, KivMsg& m)
     return (Self<F>(p)->*F)((BOOL)m.wParam);
 }
 template <auto F>
-LRESULT NcMouse(CCmdTarget* p, KivMsg& m)
-{
-    (Self<F>(p)->*F)((UINT)m.wParam, CPoint(m.lParam));
-    return 0;
-}
-template <auto F>
 LRESULT Moving(CCmdTarget* p, KivMsg& m)
 {
     (Self<F>(p)->*F)((UINT)m.wParam, (LPRECT)m.lParam);
@@ -427,12 +421,12 @@ protected:                                                                      
 // (the hit-test code and the screen position).
 #define ON_WM_NCPAINT() KIV_ENTRY(WM_NCPAINT, 0, 0, 0, Void, OnNcPaint)                // void ()
 #define ON_WM_NCACTIVATE() KIV_ENTRY(WM_NCACTIVATE, 0, 0, 0, NcActivate, OnNcActivate) // BOOL (BOOL)
-#define ON_WM_NCMOUSEMOVE() KIV_ENTRY(WM_NCMOUSEMOVE, 0, 0, 0, NcMouse, OnNcMouseMove) // void (UINT, CPoint)
-#define ON_WM_NCLBUTTONDOWN() KIV_ENTRY(WM_NCLBUTTONDOWN, 0, 0, 0, NcMouse, OnNcLButtonDown)
-#define ON_WM_NCLBUTTONUP() KIV_ENTRY(WM_NCLBUTTONUP, 0, 0, 0, NcMouse, OnNcLButtonUp)
-#define ON_WM_NCLBUTTONDBLCLK() KIV_ENTRY(WM_NCLBUTTONDBLCLK, 0, 0, 0, NcMouse, OnNcLButtonDblClk)
-#define ON_WM_NCRBUTTONDOWN() KIV_ENTRY(WM_NCRBUTTONDOWN, 0, 0, 0, NcMouse, OnNcRButtonDown)
-#define ON_WM_NCRBUTTONUP() KIV_ENTRY(WM_NCRBUTTONUP, 0, 0, 0, NcMouse, OnNcRButtonUp)
+#define ON_WM_NCMOUSEMOVE() KIV_ENTRY(WM_NCMOUSEMOVE, 0, 0, 0, Mouse, OnNcMouseMove)   // void (UINT, CPoint)
+#define ON_WM_NCLBUTTONDOWN() KIV_ENTRY(WM_NCLBUTTONDOWN, 0, 0, 0, Mouse, OnNcLButtonDown)
+#define ON_WM_NCLBUTTONUP() KIV_ENTRY(WM_NCLBUTTONUP, 0, 0, 0, Mouse, OnNcLButtonUp)
+#define ON_WM_NCLBUTTONDBLCLK() KIV_ENTRY(WM_NCLBUTTONDBLCLK, 0, 0, 0, Mouse, OnNcLButtonDblClk)
+#define ON_WM_NCRBUTTONDOWN() KIV_ENTRY(WM_NCRBUTTONDOWN, 0, 0, 0, Mouse, OnNcRButtonDown)
+#define ON_WM_NCRBUTTONUP() KIV_ENTRY(WM_NCRBUTTONUP, 0, 0, 0, Mouse, OnNcRButtonUp)
 // Moving and sizing by the user, display and palette changes, modes cancelled.
 #define ON_WM_MOVING() KIV_ENTRY(WM_MOVING, 0, 0, 0, Moving, OnMoving)                    // void (UINT, LPRECT)
 #define ON_WM_ENTERSIZEMOVE() KIV_ENTRY(WM_ENTERSIZEMOVE, 0, 0, 0, Void, OnEnterSizeMove) // void ()

@@ -22,11 +22,18 @@ RawSocket& RawSocket::operator=(RawSocket&& other) noexcept
     return *this;
 }
 
-bool RawSocket::Connect(uint16_t port)
+bool RawSocket::Connect(uint16_t port, uint32_t source)
 {
     StartTestWinsock();
     Close();
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (source != INADDR_LOOPBACK) {
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+            return false;
+    }
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);

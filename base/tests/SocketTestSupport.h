@@ -26,8 +26,9 @@ public:
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
 
-    // Blocking connect to 127.0.0.1.
-    bool Connect(uint16_t port);
+    // Blocking connect to 127.0.0.1, from 127.0.0.1 or from another
+    // loopback address (host order, such as 0x7F000002).
+    bool Connect(uint16_t port, uint32_t source = INADDR_LOOPBACK);
     bool SendAll(const std::string& bytes);
     // Appends what arrives: 1 data, 0 the peer closed, -1 an error or
     // nothing within the limit.

@@ -1,6 +1,7 @@
 // The least of the contact and owner records that the windows need until
 // the full records are here: the UIN, the list of open windows and the
-// owner's preferences. The full records replace this file.
+// owner's preferences, with the same names and constructors. The full
+// records replace this file: its three includers take "BCOwner.h" instead.
 #pragma once
 #include "BCPreferences.h"
 #include "BCWindowList.h"

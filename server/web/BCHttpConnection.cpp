@@ -19,7 +19,7 @@ BCHttpConnection::BCHttpConnection(BCHttpServerThread* thread)
     BCSettings& settings = GetServerSettings();
     settings.CopyString(&BCSettings::company, m_userName, sizeof m_userName);
     settings.CopyString(&BCSettings::password, m_passwordDigest, sizeof m_passwordDigest);
-    m_lastActivity = ServerNow();
+    m_lastActivity = m_acceptTime = ServerNow();
 }
 
 BCHttpConnection::~BCHttpConnection() { LetGoOfRequest(); }

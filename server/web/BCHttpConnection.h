@@ -52,6 +52,9 @@ public:
     int IsPageOut() const { return m_pageOut; }
     int IsFinished() const { return m_finished; }
     uint32_t GetLastActivity() const { return m_lastActivity; }
+    uint32_t GetAcceptTime() const { return m_acceptTime; }
+    // The request head has come whole (or the request needed none).
+    int HasHead() const { return m_requestComplete || (m_request && m_request->headersParsed); }
     uint32_t GetPeerAddress() const { return m_peerAddress; }
     uint32_t GetBytesWritten() const { return m_bytesWritten; }
 
@@ -93,5 +96,6 @@ private:
     size_t m_bodyStart = 0;
     int m_pageOut = 0;
     int m_finished = 0;
+    uint32_t m_acceptTime = 0;
     uint32_t m_lastActivity = 0;
 };

@@ -14,9 +14,13 @@ void BCHttpListener::OnAccept(int error)
 {
     if (error)
         return;
+    m_thread->MakeRoom();
     BCHttpConnection* connection = m_thread->CreateConnection();
-    if (m_thread->AcceptConnection(connection, FD_READ | FD_WRITE | FD_CLOSE))
-        connection->OnAccepted();
+    if (!m_thread->AcceptConnection(connection, FD_READ | FD_WRITE | FD_CLOSE))
+        return;
+    connection->OnAccepted();
+    if (m_thread->CountFromAddress(connection->GetPeerAddress()) > BC_HTTP_PER_ADDRESS)
+        connection->TimeOut();
 }
 
 BCHttpServerThread::BCHttpServerThread(BCWorkerThread* mainThread, const BCHttpConfig& config)
@@ -79,9 +83,39 @@ void BCHttpServerThread::OnTimer()
     const uint32_t now = ServerNow();
     for (int i = m_connections.GetCount() - 1; i >= 0; --i) {
         auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
-        if (!connection->IsFinished() && now - connection->GetLastActivity() >= m_config.idleSeconds)
+        if (connection->IsFinished())
+            continue;
+        if (now - connection->GetLastActivity() >= m_config.idleSeconds
+            || (!connection->HasHead() && now - connection->GetAcceptTime() >= BC_HTTP_HEAD_SECONDS))
             connection->TimeOut();
     }
+}
+
+void BCHttpServerThread::MakeRoom()
+{
+    int live = 0;
+    BCHttpConnection* oldest = nullptr;
+    for (int i = 0; i < m_connections.GetCount(); ++i) {
+        auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
+        if (connection->IsFinished())
+            continue;
+        ++live;
+        if (!connection->HasHead() && (!oldest || int32_t(connection->GetAcceptTime() - oldest->GetAcceptTime()) < 0))
+            oldest = connection;
+    }
+    if (live >= BC_HTTP_MAX_CONNECTIONS && oldest)
+        oldest->TimeOut();
+}
+
+int BCHttpServerThread::CountFromAddress(uint32_t address)
+{
+    int count = 0;
+    for (int i = 0; i < m_connections.GetCount(); ++i) {
+        auto* connection = static_cast<BCHttpConnection*>(m_connections[i]);
+        if (!connection->IsFinished() && connection->GetPeerAddress() == address)
+            ++count;
+    }
+    return count;
 }
 
 void BCHttpServerThread::OnPageDone(WPARAM code, BCHttpConnection* connection)

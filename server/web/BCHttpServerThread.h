@@ -19,6 +19,12 @@ struct BCHttpConfig {
 };
 
 constexpr DWORD BC_HTTP_SWEEP_MS = 1000;
+// A request head must have come whole this long after the connection.
+constexpr uint32_t BC_HTTP_HEAD_SECONDS = 10;
+// Connections from one address at a time.
+constexpr int BC_HTTP_PER_ADDRESS = 8;
+// What the thread's one wait holds besides its queue, timer and listener.
+constexpr int BC_HTTP_MAX_CONNECTIONS = MAXIMUM_WAIT_OBJECTS - 3;
 
 class BCHttpListener : public BCEventListenSocket {
 public:
@@ -35,8 +41,14 @@ public:
     ~BCHttpServerThread() override;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Ends the connections that have been idle too long.
+    // Ends the connections that have been idle too long, and those whose
+    // request head has not come whole in time.
     void OnTimer() override;
+    // When every place is taken, ends the oldest connection still waiting
+    // for its head, so that slow clients cannot shut the gateway off.
+    void MakeRoom();
+    // Live connections from one address.
+    int CountFromAddress(uint32_t address);
     BCEventListenSocket* CreateListenSocket(UINT notice, BCTcpServerThread* thread) override;
     int Listen(uint16_t port) override;
     void CloseAll() override;

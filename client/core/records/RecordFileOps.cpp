@@ -2,6 +2,7 @@
 #include "RecordFileOps.h"
 #include "ZCMemoryStream.h"
 #include <windows.h>
+#include <io.h>
 #include <cstdio>
 
 long long RecordFileSize(const std::string& path)
@@ -43,6 +44,8 @@ bool WriteNewRecordFile(const std::string& path, const void* bytes, int length)
         return false;
     bool ok = length <= 0 || fwrite(bytes, size_t(length), 1, f) == 1;
     ok = fflush(f) == 0 && ok;
+    // On the disk before it is moved over the pair it replaces.
+    ok = ok && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
     ok = fclose(f) == 0 && ok;
     if (!ok)
         DeleteFileA(path.c_str());

@@ -6,6 +6,7 @@
 // and deletes itself when its window is destroyed; a modal one belongs to
 // the code that runs it.
 #pragma once
+#include "BCSubDialogSlot.h"
 #include "Framework.h"
 #include <cstdint>
 
@@ -34,11 +35,14 @@ public:
     // The same with a data word (here the help id) stored first.
     BOOL CreateFromResource(UINT dialogId, UINT dataWord);
 
-    BCContact* GetOwner() const { return m_owner; }
+    BCContact* GetOwnerRecord() const { return m_owner; }
     BOOL IsModal() const { return m_modal; }
     BOOL HasRefusedClose() const { return m_closeRefused; }
     const char* GetPlacementName() const { return m_placementName; }
     UINT GetHelpId() const { return m_helpId; }
+    // Where the dialog runs a modal dialog of its own; the core's follow-ups
+    // that ask a question run it there too.
+    BCSubDialogSlot* GetSubDialogSlot() { return &m_subDialog; }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -60,6 +64,10 @@ protected:
     // only hide it, and it would stay registered).
     void OnOK() override;
     void PostNcDestroy() override;
+    // Runs a modal dialog in the slot; afterwards the slot tells whether a
+    // close came meanwhile and the action must be dropped. A dialog that
+    // uses it closes the slot's dialog first in its CanClose.
+    INT_PTR RunSubDialog(BCDialog& dialog) { return m_subDialog.Run(dialog); }
 
     HICON m_icon;
     UINT m_helpId;
@@ -67,6 +75,7 @@ protected:
     BOOL m_closeRefused = FALSE;
     char* m_placementName = nullptr;
     BCContact* m_owner;
+    BCSubDialogSlot m_subDialog;
 
 private:
     UINT m_closeRequestMessage;

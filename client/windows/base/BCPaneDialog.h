@@ -16,7 +16,11 @@ public:
     // Passed on to a dialog running in the slot.
     virtual void SetOwner(BCContact* owner);
     // The container's queries (BC_MSG_PAGE_FORWARD, _BACKWARD, _CHECK,
-    // _CHECK_BACK); the base answers 0.
+    // _CHECK_BACK); the base answers 0. What an answer means is the
+    // container's: a wizard takes the check as "may go on" and forward as
+    // the key of the next page (-1 stay, -2 close); the owner preferences
+    // take a nonzero check as "the entries are wrong", the security options
+    // as "the entries are valid"; both take forward as "store the entries".
     virtual LRESULT OnPageForward();
     virtual LRESULT OnPageBackward();
     virtual LRESULT OnPageCheck();
@@ -24,7 +28,7 @@ public:
     // With a dialog in the slot: closes it and refuses; else TRUE.
     virtual BOOL CanClose();
 
-    BCContact* GetOwner() const { return m_owner; }
+    BCContact* GetOwnerRecord() const { return m_owner; }
     BOOL IsClosePending() const { return m_subDialog.IsClosePending(); }
     BCDialog* GetSubDialog() const { return m_subDialog.GetDialog(); }
     UINT GetHelpId() const { return m_helpId; }

@@ -75,15 +75,18 @@ void BCWizardDialog::AddPage(int32_t key, UINT dialogId, BCPaneDialog* page)
     }
 }
 
-void BCWizardDialog::RefreshButtons()
+void BCWizardDialog::EnableByPage(int buttonId, UINT query)
 {
     BCPaneDialog* page = PageAt(m_currentPage);
-    if (!page)
-        return;
-    if (CWnd* next = GetDlgItem(IDC_NEXT))
-        next->EnableWindow(page->SendMessage(BC_MSG_PAGE_CHECK) != 0);
-    if (CWnd* back = GetDlgItem(IDC_BACK))
-        back->EnableWindow(page->SendMessage(BC_MSG_PAGE_CHECK_BACK) != 0);
+    CWnd* button = GetDlgItem(buttonId);
+    if (page && button)
+        button->EnableWindow(page->SendMessage(query) != 0);
+}
+
+void BCWizardDialog::RefreshButtons()
+{
+    EnableByPage(IDC_NEXT, BC_MSG_PAGE_CHECK);
+    EnableByPage(IDC_BACK, BC_MSG_PAGE_CHECK_BACK);
 }
 
 void BCWizardDialog::ShowPage(int32_t key)
@@ -134,15 +137,13 @@ LRESULT BCWizardDialog::OnPageForwardMessage(WPARAM, LPARAM)
 
 LRESULT BCWizardDialog::OnPageCheckMessage(WPARAM, LPARAM)
 {
-    if (BCPaneDialog* page = PageAt(m_currentPage); page && GetDlgItem(IDC_NEXT))
-        GetDlgItem(IDC_NEXT)->EnableWindow(page->SendMessage(BC_MSG_PAGE_CHECK) != 0);
+    EnableByPage(IDC_NEXT, BC_MSG_PAGE_CHECK);
     return 0;
 }
 
 LRESULT BCWizardDialog::OnPageCheckBackMessage(WPARAM, LPARAM)
 {
-    if (BCPaneDialog* page = PageAt(m_currentPage); page && GetDlgItem(IDC_BACK))
-        GetDlgItem(IDC_BACK)->EnableWindow(page->SendMessage(BC_MSG_PAGE_CHECK_BACK) != 0);
+    EnableByPage(IDC_BACK, BC_MSG_PAGE_CHECK_BACK);
     return 0;
 }
 

@@ -48,6 +48,8 @@ protected:
     LRESULT OnCaptionCancel(WPARAM, LPARAM);
     BOOL OnHelpInfo(HELPINFO* info);
     BCPaneDialog* PageAt(int index) const;
+    // Enables the button by the shown page's answer to the query.
+    void EnableByPage(int buttonId, UINT query);
     void RefreshButtons();
 
     BCWindowList m_pages;

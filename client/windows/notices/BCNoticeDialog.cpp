@@ -26,9 +26,9 @@ BCNoticeDialog::BCNoticeDialog(BCContact* owner, const char* caption, const char
 {
 }
 
-BCNoticeDialog::BCNoticeDialog(const BCNoticeSpec& spec)
-    : BCNoticeDialog(spec.owner, LoadText(spec.captionId), LoadText(spec.messageId), spec.buttonText, spec.link,
-                     spec.iconNumber, spec.helpId, spec.parent)
+BCNoticeDialog::BCNoticeDialog(const BCNoticeTexts& texts)
+    : BCNoticeDialog(texts.owner, LoadText(texts.captionId), LoadText(texts.messageId), texts.buttonText, texts.link,
+                     texts.iconNumber, texts.helpId, texts.parent)
 {
 }
 

@@ -4,7 +4,7 @@
 #include "BCDialog.h"
 
 // The notice's texts by string id.
-struct BCNoticeSpec {
+struct BCNoticeTexts {
     BCContact* owner;
     UINT captionId;
     UINT messageId;
@@ -20,7 +20,7 @@ public:
     // Icon -1 is image 26; without a link there is no web button.
     BCNoticeDialog(BCContact* owner, const char* caption, const char* message, const char* buttonText, const char* link,
                    int iconNumber, UINT helpId, CWnd* parent);
-    explicit BCNoticeDialog(const BCNoticeSpec& spec);
+    explicit BCNoticeDialog(const BCNoticeTexts& texts);
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -14,6 +14,14 @@ const BCPrefWarningText kWarnings[] = {
 };
 
 BCContact* AsContact(BCOwner* owner) { return owner; }
+
+// A kind that is not a warning kind shows nothing of its own.
+const BCPrefWarningText& TextOf(int kind)
+{
+    static const BCPrefWarningText none{0, 0, 0, -1, 0};
+    const BCPrefWarningText* text = FindPrefWarning(kind);
+    return text ? *text : none;
+}
 } // namespace
 
 const BCPrefWarningText* FindPrefWarning(int kind)
@@ -32,9 +40,7 @@ BCPrefWarningDialog::BCPrefWarningDialog(BCOwner* owner, int kind, UINT titleId,
 }
 
 BCPrefWarningDialog::BCPrefWarningDialog(BCOwner* owner, int kind, CWnd* parent)
-    : BCPrefWarningDialog(owner, kind, FindPrefWarning(kind) ? FindPrefWarning(kind)->titleId : 0,
-                          FindPrefWarning(kind) ? FindPrefWarning(kind)->messageId : 0,
-                          FindPrefWarning(kind) ? FindPrefWarning(kind)->iconNumber : -1, parent)
+    : BCPrefWarningDialog(owner, kind, TextOf(kind).titleId, TextOf(kind).messageId, TextOf(kind).iconNumber, parent)
 {
 }
 

@@ -217,3 +217,16 @@ TEST_F(CommandWindow, MenuAndChatInvitation)
 }
 
 } // namespace
+
+namespace {
+TEST_F(CommandWindow, HelpAsTheMainWindowGivesIt)
+{
+    HELPINFO fromWindow{sizeof(HELPINFO), HELPINFO_WINDOW, 0, nullptr, 123, {}};
+    HELPINFO fromMenu{sizeof(HELPINFO), HELPINFO_MENUITEM, 61204, nullptr, 123, {}};
+    EXPECT_EQ(Send(WM_HELP, 0, (LPARAM)&fromWindow), TRUE);
+    EXPECT_EQ(Send(WM_HELP, 0, (LPARAM)&fromMenu), TRUE);
+    ASSERT_EQ(TestApp().helpCalls.size(), 2u);
+    EXPECT_EQ(TestApp().helpCalls[0].first, 123u) << "the context the request carries";
+    EXPECT_EQ(TestApp().helpCalls[1].first, 0u) << "a menu command's own context (none yet)";
+}
+} // namespace

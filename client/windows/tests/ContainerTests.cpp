@@ -119,8 +119,8 @@ TEST_F(Containers, ATabClickShowsExactlyOnePageAndHelpGoesToIt)
 
     HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 0, nullptr, 0, {}};
     tabs->SendMessage(WM_HELP, 0, (LPARAM)&info);
-    ASSERT_EQ(SpineApp().helpCalls.size(), 1u);
-    EXPECT_EQ(SpineApp().helpCalls[0].first, 22u) << "the shown page's help";
+    ASSERT_EQ(TestApp().helpCalls.size(), 1u);
+    EXPECT_EQ(TestApp().helpCalls[0].first, 22u) << "the shown page's help";
 
     tabs->SelectPage(0);
     EXPECT_EQ(TabCtrl_GetCurSel(tabCtrl), 0);
@@ -234,7 +234,7 @@ TEST_F(Containers, TheWizardGoesWhereThePageAnswers)
     wizard->SetOwner(&other);
     for (auto* p : wizard->pages)
         EXPECT_EQ(p->ownerSet, static_cast<BCContact*>(&other));
-    EXPECT_EQ(wizard->GetOwner(), static_cast<BCContact*>(&other));
+    EXPECT_EQ(wizard->GetOwnerRecord(), static_cast<BCContact*>(&other));
     wizard->SetOwner(&owner);
 
     // -2 closes through the close protocol: a refusing page keeps it once,

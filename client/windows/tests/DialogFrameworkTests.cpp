@@ -3,6 +3,9 @@
 // with Enter, Esc and a sub-dialog in their slot.
 #include "SpineTestSupport.h"
 
+#include <functional>
+#include <memory>
+
 #include "BCDialog.h"
 #include "BCPaneDialog.h"
 #include "ClientMessages.h"
@@ -142,9 +145,13 @@ TEST_F(DialogFramework, WithoutAnOwnerNothingIsSavedOrRead)
 
 TEST_F(DialogFramework, AMovedWorkAreaBringsTheDialogBackToTheSameScreenPoint)
 {
-    RECT work{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    RECT moved = work;
+    // A bar docked at the left: the work area starts 200 pixels in.
+    struct WorkArea {
+        RECT saved{};
+        WorkArea() { ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0); }
+        ~WorkArea() { ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved, 0); }
+    } work;
+    RECT moved = work.saved;
     moved.left += 200;
     ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWORKAREA, 0, &moved, 0));
     CPlainDialog* dlg = OpenModeless(owner, "Spine");
@@ -154,7 +161,6 @@ TEST_F(DialogFramework, AMovedWorkAreaBringsTheDialogBackToTheSameScreenPoint)
     const POINT at = TopLeft(dlg->m_hWnd);
     owner.m_windows.ForgetWindow(dlg);
     dlg->DestroyWindow();
-    ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, 0);
     EXPECT_EQ(at.x, 400);
     EXPECT_EQ(at.y, 250);
 }
@@ -259,8 +265,8 @@ TEST_F(DialogFramework, IconHelpAndSystemMenu)
     HELPINFO fromMenu{sizeof(HELPINFO), HELPINFO_MENUITEM, 61204, nullptr, 0, {}};
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromWindow), TRUE);
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromMenu), TRUE);
-    ASSERT_EQ(SpineApp().helpCalls.size(), 2u);
-    for (const auto& call : SpineApp().helpCalls) {
+    ASSERT_EQ(TestApp().helpCalls.size(), 2u);
+    for (const auto& call : TestApp().helpCalls) {
         EXPECT_EQ(call.first, 44u) << "the dialog's help id, also for a menu command without one";
         EXPECT_EQ(call.second, (UINT)HELP_CONTEXT);
     }
@@ -271,6 +277,41 @@ TEST_F(DialogFramework, IconHelpAndSystemMenu)
     EXPECT_NE(::GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_NE(::GetMenuState(system, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
     CloseByCaption(h);
+}
+
+// A dialog that asks a question in its own slot before it sends (records) the answer.
+class CAskingDialog : public CPlainDialog {
+public:
+    explicit CAskingDialog(BCContact* owner) : CPlainDialog(owner, nullptr) {}
+    int sent = 0;
+    BOOL CanClose() override { return GetSubDialogSlot()->RequestClose() ? TRUE : FALSE; }
+    void Ask(const std::function<void()>& whileAsking)
+    {
+        CPlainDialog question(GetOwnerRecord(), nullptr);
+        guidriver::RunLater(whileAsking);
+        RunSubDialog(question);
+        if (!GetSubDialogSlot()->IsClosePending())
+            ++sent;
+    }
+};
+
+TEST_F(DialogFramework, ACloseRequestClosesTheDialogInTheSlotFirst)
+{
+    auto* dlg = new CAskingDialog(&owner);
+    ASSERT_TRUE(dlg->CreateModeless(IDD_SPINE_PLAIN));
+    HWND h = dlg->m_hWnd;
+    bool asking = false;
+    dlg->Ask([&] {
+        asking = dlg->GetSubDialogSlot()->GetDialog() != nullptr;
+        ::PostMessageA(h, B_MSG_CLOSE_WINDOW, 0, 0);
+    });
+    EXPECT_TRUE(asking);
+    EXPECT_EQ(dlg->GetSubDialogSlot()->GetDialog(), nullptr);
+    EXPECT_EQ(dlg->sent, 0) << "the answer of a question closed by the request is dropped";
+    ASSERT_TRUE(::IsWindow(h)) << "the first request only closed the question";
+    EXPECT_TRUE(dlg->HasRefusedClose());
+    ::PostMessageA(h, B_MSG_CLOSE_WINDOW, 0, 0);
+    EXPECT_TRUE(PumpUntilGone(h));
 }
 
 // A page that asks a question in its slot and then sends (records) its answer.
@@ -284,7 +325,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnAsk()
     {
-        CPlainDialog question(GetOwner(), nullptr);
+        CPlainDialog question(GetOwnerRecord(), nullptr);
         if (whileAsking)
             guidriver::RunLater(whileAsking);
         RunSubDialog(question);
@@ -324,52 +365,56 @@ BEGIN_MESSAGE_MAP(CHolderDialog, CPlainDialog)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-TEST_F(DialogFramework, EnterInAPageReachesTheHolderAndEscClosesIt)
+// A holder with an asking page in it, registered with the owner.
+class PageInHolder : public DialogFramework {
+protected:
+    void SetUp() override
+    {
+        DialogFramework::SetUp();
+        holder = new CHolderDialog(&owner);
+        ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
+        owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
+        page = std::make_unique<CAskingPage>(&owner, holder);
+        holder->page = page.get();
+        ASSERT_TRUE(page->Create(IDD_SPINE_TAB_PAGE_1, holder));
+        holderWindow = holder->m_hWnd;
+    }
+    CHolderDialog* holder = nullptr;
+    HWND holderWindow = nullptr;
+    std::unique_ptr<CAskingPage> page;
+};
+
+TEST_F(PageInHolder, EnterReachesTheHolderAndEscClosesIt)
 {
-    auto* holder = new CHolderDialog(&owner);
-    ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
-    owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
-    CAskingPage page(&owner, holder);
-    holder->page = &page;
-    ASSERT_TRUE(page.Create(IDD_SPINE_TAB_PAGE_1, holder));
-    page.ShowWindow(SW_SHOW);
+    page->ShowWindow(SW_SHOW);
     holder->ShowWindow(SW_SHOW);
-    HWND edit = ::GetDlgItem(page.m_hWnd, IDC_SPINE_EDIT);
+    HWND edit = ::GetDlgItem(page->m_hWnd, IDC_SPINE_EDIT);
     ::SetFocus(edit);
     guidriver::PressKey(edit, VK_RETURN);
     guidriver::PumpPending();
     EXPECT_EQ(holder->log, (std::vector<std::string>{"enter"}));
-    HWND h = holder->m_hWnd;
     guidriver::PressKey(edit, VK_ESCAPE);
-    EXPECT_TRUE(PumpUntilGone(h));
-    EXPECT_EQ(page.m_hWnd, nullptr) << "the page went with its holder";
+    EXPECT_TRUE(PumpUntilGone(holderWindow));
+    EXPECT_EQ(page->m_hWnd, nullptr) << "the page went with its holder";
 }
 
-TEST_F(DialogFramework, ACloseWhileThePageAsksClosesTheQuestionAndDropsTheAnswer)
+TEST_F(PageInHolder, ACloseWhileThePageAsksClosesTheQuestionAndDropsTheAnswer)
 {
-    auto* holder = new CHolderDialog(&owner);
-    ASSERT_TRUE(holder->CreateModeless(IDD_SPINE_PLAIN));
-    owner.m_windows.Add(holder, TEST_KIND, WINDOW_NO_SUBKEY);
-    CAskingPage page(&owner, holder);
-    holder->page = &page;
-    ASSERT_TRUE(page.Create(IDD_SPINE_TAB_PAGE_1, holder));
     BOOL answer = TRUE;
-    page.whileAsking = [&] {
-        ASSERT_NE(page.GetSubDialog(), nullptr);
-        answer = page.CanClose();
+    page->whileAsking = [&] {
+        ASSERT_NE(page->GetSubDialog(), nullptr);
+        answer = page->CanClose();
     };
-    HWND h = holder->m_hWnd;
-    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SPINE_ACTION, BN_CLICKED), 0);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SPINE_ACTION, BN_CLICKED), 0);
     EXPECT_FALSE(answer);
-    EXPECT_TRUE(page.IsClosePending());
-    EXPECT_EQ(page.GetSubDialog(), nullptr) << "the question was closed";
-    EXPECT_EQ(page.sent, 0) << "nothing is sent for a dropped question";
+    EXPECT_TRUE(page->IsClosePending());
+    EXPECT_EQ(page->GetSubDialog(), nullptr) << "the question was closed";
+    EXPECT_EQ(page->sent, 0) << "nothing is sent for a dropped question";
 
     // Without a question open the page lets its holder go.
-    page.whileAsking = [] {};
-    EXPECT_TRUE(page.CanClose());
+    EXPECT_TRUE(page->CanClose());
     holder->PostMessage(WM_CLOSE);
-    EXPECT_TRUE(PumpUntilGone(h));
+    EXPECT_TRUE(PumpUntilGone(holderWindow));
 }
 
 } // namespace

@@ -37,8 +37,8 @@ TEST_F(Notices, TextEntryTrimsChecksOrOnlyShows)
         {0, "fixed\xFEtext", nullptr, IDOK, "fixed\xFEtext", 0},
     };
     for (const auto& c : cases) {
-        SpineApp().boxes.clear();
-        auto& boxes = SpineApp().boxes;
+        TestApp().boxes.clear();
+        auto& boxes = TestApp().boxes;
         BCTextEntryDialog dlg(&owner, c.limit, 61615, 61616, c.initial, -1, nullptr);
         bool readOnly = false;
         std::string caption, prompt;
@@ -82,8 +82,8 @@ TEST_F(Notices, NoticeShowsItsLinkButtonOnlyWithALink)
 {
     CBrowserlessCore core;
     SetCoreHandlers(&core);
-    SpineApp().boxes.clear();
-    auto& boxes = SpineApp().boxes;
+    TestApp().boxes.clear();
+    auto& boxes = TestApp().boxes;
     {
         BCNoticeDialog dlg(&owner, "Connection", "Kiv could not connect.", "View Network Status",
                            "http://127.0.0.1/status", -1, 12, nullptr);
@@ -99,12 +99,12 @@ TEST_F(Notices, NoticeShowsItsLinkButtonOnlyWithALink)
         EXPECT_EQ(core.opened, (std::vector<std::string>{"http://127.0.0.1/status"}));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "Can't launch web browser");
-        EXPECT_EQ(boxes[0].caption, "(none)") << "no caption of its own";
+        EXPECT_EQ(boxes[0].caption, "") << "no caption of its own";
         EXPECT_EQ(boxes[0].type, (UINT)MB_ICONHAND);
     }
     {
-        BCNoticeSpec spec{&owner, 61615, 61616, "Open", nullptr, -1, 0, nullptr};
-        BCNoticeDialog dlg(spec);
+        BCNoticeTexts texts{&owner, 61615, 61616, "Open", nullptr, -1, 0, nullptr};
+        BCNoticeDialog dlg(texts);
         bool linkShown = true;
         std::string caption;
         guidriver::RunLater([&] {

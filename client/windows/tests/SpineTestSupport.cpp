@@ -6,8 +6,6 @@
 #include "SharedGdiResources.h"
 
 namespace {
-CSpineTestApp theApp;
-
 void DeleteOwnerKey()
 {
     std::string key = g_ownerKey;
@@ -17,16 +15,13 @@ void DeleteOwnerKey()
 }
 } // namespace
 
-CSpineTestApp& SpineApp() { return theApp; }
-
 void SpineTest::SetUp()
 {
     static const bool gdi = CreateSharedGdiResources() != 0;
     ASSERT_TRUE(gdi);
     SetOwnerKey(TEST_OWNER_UIN);
     DeleteOwnerKey();
-    theApp.boxes.clear();
-    theApp.helpCalls.clear();
+    TestApp().Reset();
 }
 
 void SpineTest::TearDown()

@@ -1,5 +1,5 @@
-// What the dialog framework's tests share: the application object that
-// records boxes and help calls, an owner signed in under a test UIN whose
+// What the dialog framework's tests share: the framework tests' application
+// object, which records boxes and help calls, an owner signed in under a test UIN whose
 // registry key is emptied around each test, and pumping until a window is
 // gone.
 #pragma once
@@ -11,25 +11,7 @@
 #include "Framework.h"
 #include "GuiDriver.h"
 #include "InterimUserRecords.h"
-
-class CSpineTestApp : public CWinApp {
-public:
-    CSpineTestApp() : CWinApp("Spine Tests") {}
-    struct Box {
-        std::string text;
-        std::string caption;
-        UINT type;
-    };
-    std::vector<Box> boxes;
-    std::vector<std::pair<DWORD_PTR, UINT>> helpCalls;
-    int ShowMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type) override
-    {
-        boxes.push_back({text ? text : "", caption ? caption : "(none)", type});
-        return IDOK;
-    }
-    void WinHelp(DWORD_PTR data, UINT command) override { helpCalls.emplace_back(data, command); }
-};
-CSpineTestApp& SpineApp();
+#include "TestApp.h"
 
 constexpr uint32_t TEST_OWNER_UIN = 99001;
 

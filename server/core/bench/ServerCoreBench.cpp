@@ -1,6 +1,8 @@
 // Measures the server core under Wine: acknowledgement round trips and
-// bursts through the main thread, the resend pass over full windows and
-// log lines. Run by hand (it writes the service key); prints its figures.
+// bursts through the main thread, the resend pass over full windows,
+// address-table lookups and log lines. Run by hand (it writes the service key); prints its figures.
+#include "BCAddressTable.h"
+#include "BCResendQueue.h"
 #include "BCServerThread.h"
 #include "BCTestClient.h"
 #include "BCWinsock.h"
@@ -95,6 +97,36 @@ void ResendPass()
     SetServerClock(nullptr);
 }
 
+// Lookups of one known address among few and among a flood of forged
+// ones; the ratio shows whether the table's size costs each datagram.
+void AddressLookups()
+{
+    TestClock clock;
+    SetServerClock(&clock);
+    BCResendQueue resends;
+    auto lookups = [&](int entries) {
+        BCAddressTable table(resends);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        for (int i = 0; i < entries; ++i) {
+            a.sin_addr.s_addr = htonl(0x0A000000u + uint32_t(i));
+            a.sin_port = htons(uint16_t(1024 + i % 50000));
+            table.FindOrCreate(a, 1);
+        }
+        a.sin_addr.s_addr = htonl(0x0A000000u + uint32_t(entries / 2));
+        a.sin_port = htons(uint16_t(1024 + (entries / 2) % 50000));
+        const int n = 200000;
+        LARGE_INTEGER start = Now();
+        for (int i = 0; i < n; ++i)
+            table.FindOrCreate(a, 0);
+        return Seconds(start, Now()) / n;
+    };
+    const double few = lookups(1), flood = lookups(50000);
+    printf("address table: %.3f us a lookup among 1, %.3f us among 50000 (%.1fx the floor)\n", few * 1e6, flood * 1e6,
+           flood / few);
+    SetServerClock(nullptr);
+}
+
 void LogLines(const std::string& directory)
 {
     const int n = 5000;
@@ -133,6 +165,7 @@ int main()
 
     LoadWinsock("Ws2_32.dll");
     ResendPass();
+    AddressLookups();
     LogLines(logs.Path());
     UnloadWinsock();
     return 0;

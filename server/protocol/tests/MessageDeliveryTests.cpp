@@ -256,6 +256,22 @@ TEST_P(MessageFlow, MessagesFromThePipeGoInOneDatagramUpTo470BytesAndInPartsBeyo
     EXPECT_TRUE(Received(Client(B)).empty());
 }
 
+TEST_P(MessageFlow, LongMessagesBeyondWhatMayWaitForOneRecipientAreAnsweredBusy)
+{
+    SignInOnline(A, "pwa");
+    SignInOnline(B, "pwb");
+    const std::string text = Text(600, 'w');
+    // One goes at once, a bounded number wait, the next sender hears busy.
+    for (size_t i = 0; i <= BC_MAX_HELD_PER_RECIPIENT; ++i)
+        DeliverInParts(A, 270, uint16_t(20 + i), MessageBody(B, 1, text.substr(0, text.size() - 1)));
+    EXPECT_EQ(Only(Received(Client(A)), 30).size(), 0u);
+    EXPECT_EQ(m_dispatcher.HasHeldForwards(), true);
+    DeliverInParts(A, 270, 99, MessageBody(B, 1, text.substr(0, text.size() - 1)));
+    std::vector<BCTestDatagram> got = Received(Client(A));
+    EXPECT_EQ(Commands(got), (Codes{10, 10, 30}));
+    EXPECT_EQ(Only(Received(Client(B)), 870).size(), 2u) << "only the first went";
+}
+
 TEST_P(MessageFlow, AMultiPartMessageIsForwardedAndTheNextToTheSameRecipientWaitsItsTurn)
 {
     SignInOnline(A, "pwa");

@@ -454,24 +454,75 @@ TEST_F(HttpServerTest, ClientThatStopsSendingStillGetsTheWholeAnswer)
 
 TEST_F(HttpServerTest, IdleConnectionsTimeOut)
 {
+    // Heads in, bodies slow: the idle time counts from the last byte.
+    const std::string head = "POST /a.txt HTTP/1.0\r\nContent-Length: 4\r\n\r\n";
+    const int headBytes = int(head.size());
     RawSocket quiet = Open();
-    quiet.SendAll("GET /a");
-    ASSERT_TRUE(ServeUntilReceived(6));
+    quiet.SendAll(head + "ab");
+    ASSERT_TRUE(ServeUntilReceived(headBytes + 2));
     RawSocket busy = Open();
-    busy.SendAll("GET /a");
+    busy.SendAll(head + "ab");
     ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == 2; }));
-    ASSERT_TRUE(ServeUntil([&] { return ConnectionAt(1)->GetReceiveStream().GetPosition() == 6; }));
+    ASSERT_TRUE(ServeUntil([&] { return ConnectionAt(1)->GetReceiveStream().GetPosition() == headBytes + 2; }));
 
     clock.now += 30;
-    busy.SendAll(".txt HTTP/1.0\r\n");
-    ASSERT_TRUE(ServeUntilReceived(21));
+    busy.SendAll("c");
+    ASSERT_TRUE(ServeUntilReceived(headBytes + 3));
     clock.now += 31;
     web->OnTimer();
     EXPECT_TRUE(IsClosedByServer(quiet));
     EXPECT_FALSE(busy.IsReadable(0));
-    busy.SendAll("\r\n");
-    EXPECT_EQ(ParseResponse(ReadAll(busy)).body, "plain text");
+    busy.SendAll("d");
+    EXPECT_EQ(ParseResponse(ReadAll(busy)).body, "<html>page for a.txt</HTML>");
     EXPECT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == 0; }));
+}
+
+TEST_F(HttpServerTest, SlowHeadsCannotShutTheGatewayOff)
+{
+    // A head that trickles in ends 10 s after its connection came, however
+    // lively it is.
+    RawSocket slow = Open();
+    slow.SendAll("GET /a");
+    ASSERT_TRUE(ServeUntilReceived(6));
+    clock.now += BC_HTTP_HEAD_SECONDS - 1;
+    slow.SendAll(".t");
+    ASSERT_TRUE(ServeUntilReceived(8));
+    web->OnTimer();
+    EXPECT_FALSE(slow.IsReadable(0));
+    clock.now += 1;
+    web->OnTimer();
+    EXPECT_TRUE(IsClosedByServer(slow));
+    ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == 0; }));
+
+    // One address holds at most eight; others still get in.
+    std::vector<RawSocket> same;
+    for (int i = 0; i < BC_HTTP_PER_ADDRESS; ++i) {
+        same.push_back(Open());
+        ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == i + 1; })) << i;
+    }
+    RawSocket ninth = Open();
+    EXPECT_TRUE(IsClosedByServer(ninth));
+    RawSocket elsewhere;
+    ASSERT_TRUE(elsewhere.Connect(port, 0x7F000002));
+    elsewhere.SendAll("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseResponse(ReadAll(elsewhere)).body, "plain text");
+    same.clear();
+    ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == 0; }));
+
+    // Every place taken by heads that do not come: a newcomer takes the
+    // place of the oldest.
+    std::vector<RawSocket> flood;
+    for (int i = 0; i < BC_HTTP_MAX_CONNECTIONS; ++i) {
+        flood.emplace_back();
+        ASSERT_TRUE(flood.back().Connect(port, 0x7F000010 + uint32_t(i / BC_HTTP_PER_ADDRESS))) << i;
+        ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == i + 1; })) << i;
+    }
+    RawSocket late;
+    ASSERT_TRUE(late.Connect(port, 0x7F000002));
+    late.SendAll("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseResponse(ReadAll(late)).body, "plain text");
+    EXPECT_TRUE(IsClosedByServer(flood[0]));
+    EXPECT_FALSE(flood[1].IsReadable(0));
 }
 
 TEST_F(HttpServerTest, ConnectionWhosePageIsOutIsKeptUntilThePageComesBack)
@@ -502,19 +553,24 @@ TEST_F(HttpServerTest, ConnectionWhosePageIsOutIsKeptUntilThePageComesBack)
 
 TEST_F(HttpServerTest, ConnectionsBeyondTheWaitSetAreRefusedAndTheGatewayGoesOn)
 {
-    // The queue, the timer and the listener leave 61 places.
+    // The queue, the timer and the listener leave 61 places. Connections
+    // whose heads are in (their bodies still coming) are not pushed out.
     const int room = MAXIMUM_WAIT_OBJECTS - 3;
+    const std::string head = "POST /a.txt HTTP/1.0\r\nContent-Length: 1\r\n\r\n";
     std::vector<RawSocket> clients;
     for (int i = 0; i < room; ++i) {
-        clients.push_back(Open());
-        ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == i + 1; })) << i;
+        clients.emplace_back();
+        ASSERT_TRUE(clients.back().Connect(port, 0x7F000010 + uint32_t(i / BC_HTTP_PER_ADDRESS))) << i;
+        clients.back().SendAll(head);
+        ASSERT_TRUE(ServeUntil([&] { return web->GetConnectionCount() == i + 1 && ConnectionAt(i)->HasHead(); })) << i;
     }
     for (int i = 0; i < 3; ++i) {
-        RawSocket extra = Open();
+        RawSocket extra;
+        ASSERT_TRUE(extra.Connect(port, 0x7F000002));
         EXPECT_TRUE(IsClosedByServer(extra)) << i;
         EXPECT_EQ(web->GetConnectionCount(), room);
     }
-    clients[0].SendAll("GET /a.txt HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ParseResponse(ReadAll(clients[0])).body, "plain text");
+    clients[0].SendAll("x");
+    EXPECT_EQ(ParseResponse(ReadAll(clients[0])).body, "<html>page for a.txt</HTML>");
     EXPECT_EQ(Get("/a.txt").body, "plain text");
 }

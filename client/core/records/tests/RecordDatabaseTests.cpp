@@ -429,6 +429,44 @@ TEST_F(RecordFiles, FailedWritesLoseNothing)
     EXPECT_EQ(Index().size(), 10u);
 }
 
+TEST_F(RecordFiles, ACompactionThatCannotWriteItsNewFilesLeavesTheDataAsItWas)
+{
+    // Each new file of the compaction in turn cannot be made: the records
+    // on disk stay byte for byte, and the pair still reads.
+    const struct {
+        const char* blocked;
+        Strings left; // with .idx.tmp blocked the free cannot be saved either
+    } cases[] = {
+        {".dat.tmp", {"second", "third"}},
+        {".idx.tmp", {"first", "second", "third"}},
+        {".idx.cmp", {"second", "third"}},
+    };
+    for (const auto& c : cases) {
+        const char* blocked = c.blocked;
+        SCOPED_TRACE(blocked);
+        for (const char* name : {".dat", ".idx"})
+            DeleteFileA((m_base + name).c_str());
+        BCRecordDatabase db;
+        Reopen(db, 1, 100);
+        TestRecord a("first"), b("second"), third("third");
+        ASSERT_NE(db.StoreObject(0, 7, &a), nullptr);
+        ASSERT_NE(db.StoreObject(0, 9, &b), nullptr);
+        ASSERT_NE(db.StoreObject(0, 11, &third), nullptr);
+        ASSERT_EQ(db.DeleteObject(&a, 7, 0), 1);
+        const std::string data = Data();
+        const std::string folder = m_base + blocked;
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        EXPECT_EQ(db.Compact(), 0);
+        EXPECT_EQ(Data(), data);
+        BCRecordDatabase reader;
+        Reopen(reader, 1, 100);
+        EXPECT_EQ(Texts(reader), c.left);
+        reader.Close();
+        db.Close();
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
 TEST_F(RecordFiles, OpenFinishesOrUndoesAnInterruptedCompaction)
 {
     // Before: "ab" (7), a freed copy of it, "kiv!" (9). After: 7 and 9.
