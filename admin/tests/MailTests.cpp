@@ -8,6 +8,7 @@
 #include "BCMailerDialog.h"
 #include "BCWinsock.h"
 #include "KestrimIds.h"
+#include "RegistrationNotice.h"
 #include "SmtpResponder.h"
 #include <gtest/gtest.h>
 
@@ -232,4 +233,65 @@ TEST_F(Mail, RefusedConnectionShowsTheConnectBox)
     ASSERT_TRUE(PumpUntil([&] { return !TestApp().boxes.empty(); }, 10000));
     EXPECT_EQ(LastBox(), kNoConnectionBox);
     EXPECT_EQ(m_dialog.resets, 1);
+}
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n)
+        bytes.append(chunk, n);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The messages the test mail server wrote that were sent to the recipient.
+std::vector<std::string> MailsTo(const std::string& folder, const std::string& recipient)
+{
+    std::vector<std::string> mails;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*.eml").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return mails;
+    do {
+        std::string mail = ReadWholeFile(folder + "\\" + data.cFileName);
+        if (mail.find("X-Envelope-To: " + recipient + "\r\n") != std::string::npos)
+            mails.push_back(mail);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return mails;
+}
+
+} // namespace
+
+TEST_F(Mail, NoticeReachesARealMailServerOnceWithNumberAndPassword)
+{
+    const char* port = getenv("KIV_TEST_SMTP_PORT");
+    const char* folder = getenv("KIV_TEST_MAIL_DIR");
+    if (!port || !folder)
+        GTEST_SKIP() << "scripts/test starts the test mail server";
+    const std::string password = MakeInitialPassword();
+    const std::string recipient = "new" + std::to_string(GetCurrentProcessId()) + "@kiv.example";
+    const std::string body = BuildRegistrationNotice("Welcome to Kiv.\r\n.", "1001", password.c_str());
+    m_dialog.SetSmtpPort(uint16_t(atoi(port)));
+    ASSERT_EQ(m_dialog.SendMail(recipient.c_str(), body.c_str(), "Kiv Registration"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog.sent == 1 || m_dialog.resets > 0; }, 10000));
+    ASSERT_EQ(m_dialog.sent, 1) << TestApp().BoxTexts();
+    const std::vector<std::string> mails = MailsTo(folder, recipient);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string& mail = mails[0];
+    EXPECT_EQ(mail.rfind("X-Envelope-From: admin@kiv.example\r\nX-Envelope-To: " + recipient + "\r\n", 0), 0u) << mail;
+    EXPECT_EQ(mail.find("X-Envelope-To:", mail.find("X-Envelope-To:") + 1), std::string::npos) << "one recipient";
+    for (const std::string& line :
+         {std::string("\r\nFrom: Hubrin <admin@kiv.example>\r\n"), "\r\nTo: <" + recipient + ">\r\n",
+          std::string("\r\nSubject: Kiv Registration\r\n\r\n"),
+          // The dot line arrives as written: the server undoes the doubling.
+          "\r\nWelcome to Kiv.\r\n.\r\nYour Kiv Number is:   1001\r\nYour Kiv Password is: " + password + "\r\n"})
+        EXPECT_NE(mail.find(line), std::string::npos) << line << "\nin\n" << mail;
 }
