@@ -2,6 +2,7 @@
 #include "AdminStartup.h"
 #include "AdminPaths.h"
 #include "AdminState.h"
+#include "BCDatabaseClient.h"
 #include "BCWinsock.h"
 #include "CryptoLibrary.h"
 
@@ -41,10 +42,17 @@ void ShutdownAdmin()
 bool StartDatabaseClient()
 {
     const char* connect = Admin().serverSettings.connectString;
-    return connect && connect[0];
+    if (!connect || !connect[0])
+        return false;
+    CWnd* main = AfxGetMainWnd();
+    if (!DatabaseClient().Start(main ? main->GetSafeHwnd() : nullptr, connect))
+        return false;
+    // The used UINs are known from every connect on.
+    RequestListUins(nullptr);
+    return true;
 }
 
-void StopDatabaseClient() {}
+void StopDatabaseClient() { DatabaseClient().Stop(); }
 
 void ForwardDatabaseReply(UINT message, WPARAM sequence, LPARAM object, void (*deleteObject)(LPARAM))
 {

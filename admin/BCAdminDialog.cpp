@@ -12,8 +12,16 @@
 #include "BCLoggingPage.h"
 #include "BCSecurityPage.h"
 #include "BCUserRecord.h"
+#include "BCDatabaseClient.h"
 #include "KestrimIds.h"
 #include "PipeClient.h"
+
+template <UINT Code>
+LRESULT BCAdminDialog::OnDatabaseReply(WPARAM sequence, LPARAM object)
+{
+    RouteDatabaseReply(Code, sequence, object);
+    return 1;
+}
 
 BEGIN_MESSAGE_MAP(BCAdminDialog, BCAdminTabDialog)
     ON_BN_CLICKED(IDC_ADMIN_APPLY, OnApply)
@@ -29,6 +37,22 @@ BEGIN_MESSAGE_MAP(BCAdminDialog, BCAdminTabDialog)
     ON_MESSAGE(WM_ASK_ADMIN_PASSWORD, OnAskAdminPassword)
     ON_MESSAGE(WM_DB_GET_USER_SHORT_FOUND, OnUserFound)
     ON_MESSAGE(WM_DB_GET_USER_SHORT_MISSING, OnUserMissing)
+    // The database worker's replies
+    ON_MESSAGE(WM_DB_UPDATE_USER, OnDatabaseReply<WM_DB_UPDATE_USER>)
+    ON_MESSAGE(WM_DB_INSERT_USER, OnDatabaseReply<WM_DB_INSERT_USER>)
+    ON_MESSAGE(WM_DB_DELETE_OFFLINE_MESSAGES, OnDatabaseReply<WM_DB_DELETE_OFFLINE_MESSAGES>)
+    ON_MESSAGE(WM_DB_USER_DELETED, OnDatabaseReply<WM_DB_USER_DELETED>)
+    ON_MESSAGE(WM_DB_USER_NOT_DELETED, OnDatabaseReply<WM_DB_USER_NOT_DELETED>)
+    ON_MESSAGE(WM_DB_SEARCH_FULL, OnDatabaseReply<WM_DB_SEARCH_FULL>)
+    ON_MESSAGE(WM_DB_SEARCH_DONE, OnDatabaseReply<WM_DB_SEARCH_DONE>)
+    ON_MESSAGE(WM_DB_LIST_UINS, OnDatabaseReply<WM_DB_LIST_UINS>)
+    ON_MESSAGE(WM_DB_LIST_UINS_FAILED, OnDatabaseReply<WM_DB_LIST_UINS_FAILED>)
+    ON_MESSAGE(WM_DB_DELETE_SERVER_MESSAGE, OnDatabaseReply<WM_DB_DELETE_SERVER_MESSAGE>)
+    ON_MESSAGE(WM_DB_GET_USER_FOUND, OnDatabaseReply<WM_DB_GET_USER_FOUND>)
+    ON_MESSAGE(WM_DB_GET_USER_MISSING, OnDatabaseReply<WM_DB_GET_USER_MISSING>)
+    ON_MESSAGE(WM_DB_SERVER_MESSAGE_STORED, OnDatabaseReply<WM_DB_SERVER_MESSAGE_STORED>)
+    ON_MESSAGE(WM_DB_SERVER_MESSAGE_FAILED, OnDatabaseReply<WM_DB_SERVER_MESSAGE_FAILED>)
+    ON_MESSAGE(WM_DB_STORE_OFFLINE_MESSAGE, OnDatabaseReply<WM_DB_STORE_OFFLINE_MESSAGE>)
 END_MESSAGE_MAP()
 
 namespace {

@@ -45,6 +45,9 @@ protected:
     LRESULT OnUserFound(WPARAM sequence, LPARAM record);
     LRESULT OnUserMissing(WPARAM sequence, LPARAM uin);
     void EnableApply();
+    // The database worker's replies.
+    template <UINT Code>
+    LRESULT OnDatabaseReply(WPARAM sequence, LPARAM object);
 
     bool m_adminChanged = false;
     bool m_serverChanged = false;

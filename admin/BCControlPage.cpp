@@ -28,20 +28,18 @@ constexpr uint32_t kSettled = BC_SERVICE_STATE_BIT(SERVICE_RUNNING) | BC_SERVICE
 
 } // namespace
 
-uint32_t RequestGetUser(uint32_t, int, CWnd*) { return 0; }
-
 CString BCOnlineUserList::GetCellText(void* object, int column)
 {
     auto* record = static_cast<BCUserRecord*>(object);
     switch (column) {
     case 0:
-        return record->DisplayText();
+        return record->uin_text;
     case 1:
         return record->nickname;
     case 2:
-        return record->firstName;
+        return record->firstname;
     case 3:
-        return record->lastName;
+        return record->lastname;
     default:
         return record->email;
     }
@@ -71,7 +69,8 @@ void BCOnlineUserList::UpdateUser(const BCUserRecord& record)
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* row = reinterpret_cast<BCUserRecord*>(GetItemData(i));
         if (row->uin == record.uin) {
-            *row = record;
+            SetItemData(i, DWORD_PTR(new BCUserRecord(record, true)));
+            delete row;
             RedrawItems(i, i);
         }
     }
