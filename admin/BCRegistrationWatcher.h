@@ -1,10 +1,16 @@
-// The watcher of the server's registration-request file: a thread that
-// waits for size changes in the file's folder and tells a window when the
-// file has content. The merge itself runs on the window's thread.
+// The registration requests: the store of those waiting, the merge of the
+// server's request file into it, and the watcher thread that waits for size
+// changes in the file's folder and tells a window when the file has
+// content. The list and the store are used on the window's thread alone.
 #pragma once
+#include "BCGrowArray.h"
+#include "BCRecordDatabase.h"
+#include "RequestFileHandOver.h"
 #include <windows.h>
 #include <cstdint>
 #include <string>
+
+class BCUserRecord;
 
 class BCRegistrationWatcher {
 public:
@@ -31,6 +37,18 @@ public:
     // append fail, and the applicant would be refused.
     static int HasContent(const char* path);
 
+    // Reads the stored requests into the list; the number read.
+    int LoadRequests();
+    // Takes the request file's whole entries into the store and the list
+    // (appended). A file the server holds is looked at again a second later.
+    BCHandOverResult MergeNewRequests();
+    // Takes the request out of the list and the store; the record stays the caller's.
+    int RemoveRequest(BCUserRecord* request);
+    // Deletes the list's records (for an owner whose view did not take them).
+    void DeleteRequests();
+    int GetCount() const { return m_requests.GetCount(); }
+    BCUserRecord* GetAt(int n) const { return m_requests[n]; }
+
     uint32_t GetKeyNumber() const { return m_keyNumber; }
     const std::string& GetStoreName() const { return m_storeName; }
     const std::string& GetRequestFile() const { return m_requestFile; }
@@ -40,6 +58,8 @@ private:
     void Watch();
     void PostIfContent();
 
+    BCGrowArray<BCUserRecord*> m_requests;
+    BCRecordDatabase m_store;
     uint32_t m_keyNumber = 10;
     std::string m_storeName, m_requestFile;
     HWND m_window = nullptr;
