@@ -69,3 +69,11 @@ private:
     HANDLE m_retry = nullptr; // auto-reset
     HANDLE m_ready = nullptr; // set by the thread once its watch is made (during Start only)
 };
+
+// The program's one watcher and request list.
+BCRegistrationWatcher& Registrations();
+// Merges the request file into the program's request list.
+BCHandOverResult ReloadRegistrationRequests();
+// Reads the file names from the service's "Files" key (else the server
+// directory's Data folder), loads the stored requests and merges the file.
+void OpenRegistrationRequests(const char* serverDirectory);

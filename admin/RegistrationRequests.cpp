@@ -2,7 +2,10 @@
 // file into the store, and removing a request that was handled.
 #include "BCRegistrationWatcher.h"
 #include "BCUserRecord.h"
+#include "AdminPaths.h"
+#include "RegistryValues.h"
 #include "ZCException.h"
+#include <string>
 
 namespace {
 constexpr int kStoreThreshold = 10;
@@ -10,6 +13,7 @@ constexpr int kStoreThreshold = 10;
 
 int BCRegistrationWatcher::LoadRequests()
 {
+    m_store.Close();
     m_store.Setup(m_storeName.c_str(), m_keyNumber, 0, kStoreThreshold);
     m_store.Open();
     BCRecordIndex& index = m_store.GetIndex();
@@ -72,4 +76,36 @@ void BCRegistrationWatcher::DeleteRequests()
     for (int i = 0; i < m_requests.GetCount(); ++i)
         delete m_requests[i];
     m_requests.Free();
+}
+
+BCRegistrationWatcher& Registrations()
+{
+    static BCRegistrationWatcher watcher;
+    return watcher;
+}
+
+BCHandOverResult ReloadRegistrationRequests() { return Registrations().MergeNewRequests(); }
+
+namespace {
+// A value of the service's "Files" key, else the Data folder's default name.
+std::string FilesValue(const char* name, const char* serverDirectory, const char* defaultName)
+{
+    char value[261] = {};
+    DWORD size = sizeof value - 1;
+    const std::string key = std::string(GetServiceKeyPath()) + "Files";
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
+        && value[0])
+        return value;
+    return std::string(serverDirectory) + "\\Data\\" + defaultName;
+}
+} // namespace
+
+void OpenRegistrationRequests(const char* serverDirectory)
+{
+    BCRegistrationWatcher& w = Registrations();
+    w.DeleteRequests();
+    w.SetFiles(10, FilesValue("RegisterFile", serverDirectory, "RegisterReq").c_str(),
+               FilesValue("RegisterNewFile", serverDirectory, "NewRegisterReq.dat").c_str());
+    w.LoadRequests();
+    w.MergeNewRequests();
 }
