@@ -175,3 +175,12 @@ void BCEventSocket::DispatchNetworkEvent(long event, int error)
         break;
     }
 }
+
+// The events a socket does not handle; out of line so that only this
+// library defines them.
+void BCEventSocket::OnReceive(int) {}
+void BCEventSocket::OnSend(int) {}
+void BCEventSocket::OnOutOfBand(int) {}
+void BCEventSocket::OnAccept(int) {}
+void BCEventSocket::OnConnect(int) {}
+void BCEventSocket::OnClose(int) {}

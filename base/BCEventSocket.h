@@ -23,12 +23,12 @@ public:
     virtual void Close();
     virtual int Receive(void* buffer, int length, int flags);
     virtual int Send(const void* buffer, int length, int flags);
-    virtual void OnReceive(int error) {}
-    virtual void OnSend(int error) {}
-    virtual void OnOutOfBand(int error) {}
-    virtual void OnAccept(int error) {}
-    virtual void OnConnect(int error) {}
-    virtual void OnClose(int error) {}
+    virtual void OnReceive(int error);
+    virtual void OnSend(int error);
+    virtual void OnOutOfBand(int error);
+    virtual void OnAccept(int error);
+    virtual void OnConnect(int error);
+    virtual void OnClose(int error);
 
     int Create(int type, long events, int protocol = 0, int family = AF_INET);
     // Binds to the dotted address, or any address for null; anything else

@@ -65,6 +65,8 @@ def main(sync, outputs):
           "end: %d of %d; presence notices received: %d"
           % (sum(int(e["keepalives"]) for e in end), sum(int(e["keepalive_acks"]) for e in end),
              sum(int(e["forced_off"]) for e in end), alive, users, sum(int(e["presence"]) for e in end)))
+    print("acknowledged but never delivered to a user signed in to the end: %d"
+          % sum(int(e.get("lost_acked", 0)) for e in end))
     return 0 if ok else 1
 
 

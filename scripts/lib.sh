@@ -11,7 +11,7 @@ export WINEARCH=win64
 KIV_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
   unixodbc libsqliteodbc odbc-postgresql postgresql libgcrypt-mingw-w64-dev
-  xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3
+  xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3 dante-server
   python3-aiosmtpd
 )
 
@@ -101,6 +101,7 @@ start_wineserver() {
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 
 source "$ROOT/scripts/pgcluster.sh"
+source "$ROOT/scripts/socks.sh"
 
 # A mail server for the mail tests (scripts/mail-sink.py, aiosmtpd) on a
 # free port of 127.0.0.1, each message a file in $BUILD/mail; exported as

@@ -18,7 +18,7 @@ BCCommandDispatcher g_dispatcher;
 
 BCDatabasePoolPart* MakeDatabasePool(BCServerThread& thread)
 {
-    auto* pool = new (std::nothrow) BCDatabasePool(&thread, &g_dispatcher);
+    auto* pool = new (std::nothrow) BCDatabasePool(&thread, &g_dispatcher, BCCommandDispatcher::FindExecutor);
     g_dispatcher.Attach(&thread.GetCore(), pool);
     return pool;
 }

@@ -88,6 +88,10 @@ struct LoadUser {
     uint16_t nextSequence = 1;
     uint16_t helloSequence = 0;
     double helloAt = 0, acceptedAt = 0, onlineAt = 0;
+    // The contact list goes again until its answer (540) comes.
+    uint16_t contactsSequence = 0;
+    double contactsAt = 0;
+    int contactsTries = 0;
     double keepAliveInterval = 45;
     double nextKeepAlive = 0;
     uint16_t keepAliveSequence = 0;
@@ -148,6 +152,9 @@ struct Shared {
     std::unique_ptr<std::atomic<float>[]> latencyMs;
     std::unique_ptr<std::atomic<uint8_t>[]> duplicates;
     std::unique_ptr<std::atomic<uint8_t>[]> misrouted;
+    // The server acknowledged it; to whom it went (an index into users).
+    std::unique_ptr<std::atomic<uint8_t>[]> acknowledged;
+    std::unique_ptr<int32_t[]> recipientOf;
     std::vector<LoadUser> users;
 };
 
@@ -259,10 +266,14 @@ private:
         }
     }
 
-    void SendContacts(LoadUser& u)
+    void SendContacts(LoadUser& u, double now, bool again)
     {
+        if (!again)
+            u.contactsSequence = u.nextSequence++;
+        u.contactsAt = now;
+        ++u.contactsTries;
         int n = m_shared.settings.users, k = std::min(m_shared.settings.contacts, std::min(n - 1, 100));
-        Send(u, CMD_CONTACTS, u.nextSequence++, 0, [&](BCServerPacket& p) {
+        Send(u, CMD_CONTACTS, u.contactsSequence, 0, [&](BCServerPacket& p) {
             p.PutU8(uint8_t(k));
             if (k > 0)
                 p.PutU32(At(u.partner).uin);
@@ -338,6 +349,7 @@ private:
                 return;
             }
             m_shared.senderOf[id] = sender->uin;
+            m_shared.recipientOf[id] = sender->partner;
             m_shared.sentAt[id].store(now);
             uint16_t sequence = sender->nextSequence++;
             sender->pending.push_back({sequence, id, now, 1});
@@ -388,6 +400,10 @@ private:
                 SendHello(u);
                 ++counters.helloResends;
             }
+            // The same list under the same number: a repeat the server has
+            // seen is only acknowledged, and its 540 comes by its resend.
+            if (u.state == ACCEPTED && now - u.contactsAt > RESEND_AFTER && u.contactsTries < 3 * SEND_TRIES)
+                SendContacts(u, now, true);
             if (u.state != ONLINE || phase >= SIGN_OFF)
                 continue;
             // The probes leave together and may not all fit the server's
@@ -443,6 +459,7 @@ private:
         }
         for (size_t k = 0; k < u.pending.size(); ++k)
             if (u.pending[k].sequence == sequence) {
+                m_shared.acknowledged[u.pending[k].id].store(1);
                 u.pending[k] = u.pending.back();
                 u.pending.pop_back();
                 ++counters.messagesAcked;
@@ -504,7 +521,7 @@ private:
             ++counters.accepted;
             m_shared.signinSlots.fetch_add(1);
             m_shared.resolved.fetch_add(1);
-            SendContacts(u);
+            SendContacts(u, now, false);
             break;
         case CMD_LIST_DONE:
             if (u.state != ACCEPTED)
@@ -538,6 +555,8 @@ private:
         case CMD_FORCED_OFF:
             if (u.state == ONLINE)
                 m_shared.onlineUsers.fetch_sub(1);
+            else if (u.state == HELLO_SENT || u.state == ACCEPTED)
+                m_shared.settled.fetch_add(1); // given up while signing in
             u.state = DROPPED;
             ++counters.forcedOff;
             break;
@@ -730,10 +749,14 @@ int main(int argc, char** argv)
     shared.latencyMs.reset(new std::atomic<float>[n]);
     shared.duplicates.reset(new std::atomic<uint8_t>[n]);
     shared.misrouted.reset(new std::atomic<uint8_t>[n]);
+    shared.acknowledged.reset(new std::atomic<uint8_t>[n]);
+    shared.recipientOf.reset(new int32_t[n]);
     for (uint32_t i = 0; i < n; ++i) {
         shared.firstSequence[i].store(-1);
         shared.duplicates[i].store(0);
         shared.misrouted[i].store(0);
+        shared.acknowledged[i].store(0);
+        shared.recipientOf[i] = 0;
     }
     shared.users.resize(size_t(s.users));
     for (int i = 0; i < s.users; ++i) {
@@ -874,9 +897,18 @@ int main(int argc, char** argv)
     printf("still signed in at the end: %ld of %d (keep-alive answered 10), %ld not signed in (240)\n", c.probeAlive,
            s.users, c.probeGone);
     printf("datagrams: %ld sent, %ld received, %ld unexpected\n", c.sent, c.received, c.other);
+    // Acknowledged by the server and never delivered to a recipient whose
+    // session lasted to the end: what no network may cause.
+    long lostAcknowledged = 0;
+    for (uint32_t i = 0; i < shared.nextId.load() && i < shared.capacity; ++i)
+        if (shared.acknowledged[i].load() && shared.firstSequence[i].load() < 0
+            && shared.users[size_t(shared.recipientOf[i])].probe == 2)
+            ++lostAcknowledged;
+    printf("acknowledged but never delivered to a user signed in to the end: %ld\n", lostAcknowledged);
     bool ok = allOnline && allSustained && c.forcedOff == 0 && c.probeAlive == s.users;
-    printf("RESULT end users=%d alive=%ld forced_off=%ld keepalives=%ld keepalive_acks=%ld presence=%ld ok=%d\n",
-           s.users, c.probeAlive, c.forcedOff, c.keepAlives, c.keepAliveAcks, c.presence, ok ? 1 : 0);
+    printf("RESULT end users=%d alive=%ld forced_off=%ld keepalives=%ld keepalive_acks=%ld presence=%ld ok=%d "
+           "lost_acked=%ld\n",
+           s.users, c.probeAlive, c.forcedOff, c.keepAlives, c.keepAliveAcks, c.presence, ok ? 1 : 0, lostAcknowledged);
     WSACleanup();
     return ok ? 0 : 3;
 }

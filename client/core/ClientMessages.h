@@ -33,11 +33,15 @@ constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
 constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
+// Also core -> every file-transfer dialog (posted, 0, 0): close yourself.
 constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
 // 1058: as 1057 for "< Back".
 constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
 // 1060: -> a chat dialog, close yourself (its close request); 0, 0.
 constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
+// 1061: core -> address-book window (sent, 0, node): a node was added.
+// Also: a search's user found -> the waiting window (lParam the record).
+constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
@@ -53,6 +57,18 @@ constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
+// 1092: sockets library (or a relayed lookup) -> session window, the
+// server host's address lookup is done; wParam the lookup handle, lParam
+// the error in the high 16 bits.
+constexpr UINT B_MSG_SERVER_LOOKUP = WM_USER + 68;
+// 1093: the same for the SOCKS proxy's host.
+constexpr UINT B_MSG_PROXY_LOOKUP = WM_USER + 69;
+// 1094: the same for the own host name.
+constexpr UINT B_MSG_OWN_HOST_LOOKUP = WM_USER + 70;
+// 1095: core -> address-book window (sent, 0, node): its user was deleted.
+constexpr UINT BC_MSG_ADDRESS_USER_DELETED = WM_USER + 71;
+// 1098: core -> address-book window (sent, 0, node): its user changed list.
+constexpr UINT BC_MSG_ADDRESS_USER_MOVED = WM_USER + 74;
 // 1099: drag source -> main window, a contact dragged out of the program;
 // wParam the UIN, lParam the screen point (x low, y high 16 bits).
 constexpr UINT BC_MSG_OPEN_FLOATING = WM_USER + 75;

@@ -72,7 +72,8 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
         return;
     }
 
-    const uint32_t intake = m_protocol ? m_protocol->GetIntake(command, packet->GetUin()) : BC_INTAKE_ACK;
+    const BCCommandLookup found = m_protocol ? m_protocol->LookUpCommand(command, packet->GetUin()) : BCCommandLookup{};
+    const uint32_t intake = found.intake;
     BCOnlineUser* user = nullptr;
     if (intake & BC_INTAKE_SIGNED_IN) {
         user = FindSignedIn(packet->GetUin(), packet->GetAddress());
@@ -117,7 +118,7 @@ void BCServerCore::DispatchClientPacket(BCServerPacket* packet)
         FreePacketChain(packet);
         return;
     }
-    m_protocol->HandleRequest(*this, user, packet);
+    m_protocol->HandleRequest(*this, found, user, packet);
 }
 
 void BCServerCore::HandleAck(BCServerPacket* packet)

@@ -59,6 +59,18 @@ public:
     // user up.
     void ResendUnacked();
 
+    // Every user on line (contact list received, a UIN of its own) in
+    // keep-alive order; the walk stops once visit returns false.
+    template <typename Visit>
+    void ForEachOnlineUser(Visit visit)
+    {
+        for (BCSession* s = m_keepAlives.GetHead(); s; s = BCSessionList::Next(s)) {
+            BCOnlineUser* user = s->owner;
+            if (user && user->uin != 0 && user->state == BC_USER_ONLINE && !visit(*user))
+                return;
+        }
+    }
+
     void TakeUserOffline(BCOnlineUser* user, int silent);
     // Shutdown: nobody stays on line and new datagrams are dropped.
     void DisconnectAllUsers();

@@ -3,6 +3,7 @@
 // delivery keeps it in a session's window and the resend queue.
 #pragma once
 #include "ServerCommands.h"
+#include "ServerMessages.h"
 #include <winsock2.h>
 #include <windows.h>
 #include <cstdint>
@@ -150,6 +151,11 @@ public:
     int32_t tries = 0;
     BCOnlineUser* user = nullptr;
     uint32_t acknowledged = 0;
+    // Set by the database pool as it posts the packet: the request's
+    // command, which the reply router looks up, and the message its reply
+    // comes back with (BC_MSG_REQUEST, or BC_MSG_PAGE for a page's data).
+    uint16_t requestCommand = 0;
+    UINT replyMessage = BC_MSG_REQUEST;
     // A client's message for a user off line is acknowledged only once its
     // rows are stored: the sequence to acknowledge then (for parts, the part
     // that completed it). Kept through Reset, like the header.

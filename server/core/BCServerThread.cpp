@@ -30,16 +30,11 @@ int BCServerThread::Init()
 
 void BCServerThread::GetInstallDirectory() { ReadInstallDirectory(m_installDirectory, sizeof m_installDirectory); }
 
-int BCServerThread::ReloadSettings()
-{
-    BCSettings& settings = GetServerSettings();
-    settings.ReadSettings(BuildServiceKeyPath());
-    return settings.CanRun();
-}
+int BCServerThread::ReloadSettings() { return ReloadServerSettings(); }
 
 int BCServerThread::OpenDatabasePool()
 {
-    if (!m_parts.makeDatabasePool && m_parts.skipMissingParts)
+    if (!m_parts.makeDatabasePool && SkipsMissingParts())
         return 1;
     m_pool = m_parts.makeDatabasePool ? m_parts.makeDatabasePool(*this) : nullptr;
     WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Initing Database");
@@ -87,11 +82,11 @@ int BCServerThread::InitServer()
     if (m_parts.web) {
         if (!m_parts.web->ApplyHttpdSetting())
             return 0;
-    } else if (GetServerSettings().enableHttpd && !m_parts.skipMissingParts) {
+    } else if (GetServerSettings().enableHttpd && !SkipsMissingParts()) {
         return 0; // asked for, and not there to start
     }
 
-    if (!m_parts.pipe && m_parts.skipMissingParts)
+    if (!m_parts.pipe && SkipsMissingParts())
         return 1;
     WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "Initing Pipe");
     if (!m_parts.pipe || !m_parts.pipe->Create(*this) || !m_parts.pipe->Connect())
@@ -116,12 +111,12 @@ int BCServerThread::Start()
 LRESULT BCServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case BC_MSG_DB_REPLY:
-    case BC_MSG_DB_PARTS_DONE:
+    case BC_MSG_REQUEST:
+    case BC_MSG_DB_RELEASE:
         if (m_pool)
             m_pool->HandleReply(message, wParam, lParam);
         break;
-    case BC_MSG_WEB_PAGE:
+    case BC_MSG_PAGE:
         if (m_parts.web)
             m_parts.web->WritePageFile(wParam, lParam);
         break;

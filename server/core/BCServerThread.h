@@ -4,12 +4,8 @@
 #pragma once
 #include "BCServerCore.h"
 #include "BCWorkerThread.h"
+#include "ServerMessages.h"
 #include "ServerParts.h"
-
-// Private messages that reach the main thread.
-constexpr UINT BC_MSG_DB_REPLY = 1034;
-constexpr UINT BC_MSG_DB_PARTS_DONE = 1037;
-constexpr UINT BC_MSG_WEB_PAGE = 1056;
 
 constexpr DWORD BC_PERIODIC_MS = 10000;
 constexpr const char* BC_SERVER_VERSION_LINE = "Init Server ver 1.12 beta 98f";
@@ -46,6 +42,11 @@ public:
     BCMessagingPart* GetMessaging() const { return m_parts.messaging; }
     const char* GetInstallDirectoryText() const { return m_installDirectory; }
     const char* GetExternalsFileName() const { return m_externalsFile; }
+
+protected:
+    // Whether start-up goes on past a part that was not given (tests run
+    // with the parts that exist); the program stops at the first.
+    virtual bool SkipsMissingParts() const { return false; }
 
 private:
     int OpenDatabasePool();

@@ -16,6 +16,8 @@ BCSession::BCSession() { Init(); }
 
 BCSession::~BCSession()
 {
+    if (inList)
+        inList->Unlink(this);
     ClearQueues();
     FreeRemembered();
     FreeParts();
@@ -31,7 +33,6 @@ void BCSession::Init()
     windowHead = windowTail = nullptr;
     windowPackets = 0;
     FreeParts();
-    listNext = listPrev = nullptr;
 }
 
 int BCSession::QueueSend(BCServerPacket* entry)
@@ -235,32 +236,16 @@ BCPartResult BCSession::InsertPart(BCServerPacket* part, BCServerPacket** comple
 
 void BCSessionList::Append(BCSession* s)
 {
-    s->listNext = nullptr;
-    s->listPrev = m_tail;
-    if (m_tail)
-        m_tail->listNext = s;
-    else
-        m_head = s;
-    m_tail = s;
+    m_sessions.PushBack(s);
     s->inList = this;
-    ++m_count;
 }
 
 void BCSessionList::Unlink(BCSession* s)
 {
     if (s->inList != this)
         return;
-    if (s->listPrev)
-        s->listPrev->listNext = s->listNext;
-    else
-        m_head = s->listNext;
-    if (s->listNext)
-        s->listNext->listPrev = s->listPrev;
-    else
-        m_tail = s->listPrev;
-    s->listNext = s->listPrev = nullptr;
+    m_sessions.Remove(s);
     s->inList = nullptr;
-    --m_count;
 }
 
 void BCSessionList::MoveToTail(BCSession* s)

@@ -3,6 +3,7 @@
 // lately, the parts of its unfinished multi-part requests and the data its
 // sign-in gave.
 #pragma once
+#include "BCIntrusiveList.h"
 #include "BCServerPacket.h"
 #include <algorithm>
 #include <cstdint>
@@ -76,8 +77,7 @@ public:
     BCServerPacket* GetWindowHead() const { return windowHead; }
 
     // Keep-alive list or address table, and which of them holds it.
-    BCSession* listNext = nullptr;
-    BCSession* listPrev = nullptr;
+    BCListLink m_link;
     class BCSessionList* inList = nullptr;
 
     BCSequenceRecord* rememberedHead = nullptr;
@@ -176,12 +176,11 @@ public:
     void Append(BCSession* s);
     void Unlink(BCSession* s);
     void MoveToTail(BCSession* s);
-    BCSession* GetHead() const { return m_head; }
-    BCSession* GetTail() const { return m_tail; }
-    int GetCount() const { return m_count; }
+    BCSession* GetHead() const { return m_sessions.Front(); }
+    BCSession* GetTail() const { return m_sessions.Back(); }
+    static BCSession* Next(const BCSession* s) { return BCIntrusiveList<BCSession>::Next(s); }
+    int GetCount() const { return m_sessions.GetCount(); }
 
 private:
-    BCSession* m_head = nullptr;
-    BCSession* m_tail = nullptr;
-    int m_count = 0;
+    BCIntrusiveList<BCSession> m_sessions;
 };

@@ -189,3 +189,10 @@ BCSettings& GetServerSettings()
     static BCSettings settings;
     return settings;
 }
+
+int ReloadServerSettings()
+{
+    BCSettings& settings = GetServerSettings();
+    settings.ReadSettings(BuildServiceKeyPath());
+    return settings.CanRun();
+}

@@ -96,3 +96,6 @@ private:
 
 // The one settings object of the process.
 BCSettings& GetServerSettings();
+// Re-reads every setting of the service key into it; whether the server can
+// run with them.
+int ReloadServerSettings();

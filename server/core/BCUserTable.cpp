@@ -14,7 +14,7 @@ int BCUserTable::Init(uint32_t buckets)
     Free();
     if (buckets == 0)
         return 0;
-    m_buckets = new (std::nothrow) Bucket[buckets]();
+    m_buckets = new (std::nothrow) BCIntrusiveList<BCOnlineUser>[buckets];
     if (!m_buckets)
         return 0;
     m_bucketCount = buckets;
@@ -25,7 +25,7 @@ BCOnlineUser* BCUserTable::Find(uint32_t uin) const
 {
     if (!m_buckets)
         return nullptr;
-    for (BCOnlineUser* u = m_buckets[GetBucket(uin)].head; u; u = u->bucketNext)
+    for (BCOnlineUser* u : m_buckets[GetBucket(uin)])
         if (u->uin == uin)
             return u;
     return nullptr;
@@ -40,13 +40,7 @@ BCOnlineUser* BCUserTable::FindOrCreate(uint32_t uin)
     auto* user = new (std::nothrow) BCOnlineUser(uin);
     if (!user)
         return nullptr;
-    Bucket& b = m_buckets[GetBucket(uin)];
-    user->bucketPrev = b.tail;
-    if (b.tail)
-        b.tail->bucketNext = user;
-    else
-        b.head = user;
-    b.tail = user;
+    m_buckets[GetBucket(uin)].PushBack(user);
     ++m_count;
     return user;
 }
@@ -54,11 +48,8 @@ BCOnlineUser* BCUserTable::FindOrCreate(uint32_t uin)
 void BCUserTable::Free()
 {
     for (uint32_t i = 0; i < m_bucketCount; ++i) {
-        for (BCOnlineUser* u = m_buckets[i].head; u;) {
-            BCOnlineUser* next = u->bucketNext;
+        while (BCOnlineUser* u = m_buckets[i].PopFront())
             delete u;
-            u = next;
-        }
     }
     delete[] m_buckets;
     m_buckets = nullptr;

@@ -1,6 +1,7 @@
 // The on-line user table: one entry for every UIN the server has dealt
 // with, in buckets by UIN; entries stay until the process ends.
 #pragma once
+#include "BCIntrusiveList.h"
 #include <cstdint>
 
 class BCSession;
@@ -28,9 +29,8 @@ public:
 
     int IsSignedIn() const { return session != nullptr && state != BC_USER_IDLE; }
 
-    BCOnlineUser* bucketNext = nullptr;
-    BCOnlineUser* bucketPrev = nullptr;
-    uint32_t uin; // 0 for an address-table entry
+    BCListLink m_link; // in its bucket
+    uint32_t uin;      // 0 for an address-table entry
     BCSession* session = nullptr;
     BCUserListBase* watchers = nullptr;
     uint32_t state = BC_USER_IDLE;
@@ -53,14 +53,11 @@ public:
     uint32_t GetBucket(uint32_t uin) const { return uin % m_bucketCount; }
     uint32_t GetBucketCount() const { return m_bucketCount; }
     uint32_t GetCount() const { return m_count; }
-    BCOnlineUser* GetBucketHead(uint32_t bucket) const { return m_buckets[bucket].head; }
+    BCOnlineUser* GetBucketHead(uint32_t bucket) const { return m_buckets[bucket].Front(); }
+    static BCOnlineUser* Next(const BCOnlineUser* user) { return BCIntrusiveList<BCOnlineUser>::Next(user); }
 
 private:
-    struct Bucket {
-        BCOnlineUser* head;
-        BCOnlineUser* tail;
-    };
-    Bucket* m_buckets = nullptr;
+    BCIntrusiveList<BCOnlineUser>* m_buckets = nullptr;
     uint32_t m_bucketCount = 0;
     uint32_t m_count = 0;
 };

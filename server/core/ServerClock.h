@@ -1,20 +1,12 @@
-// The server's one source of time: sessions, the address table, resends,
-// the duplicate memory and the log read it here, so tests can set it.
+// The server's 32-bit time stamps, read from the base clock: sessions, the
+// address table, resends, the duplicate memory and the log take their
+// seconds here.
 #pragma once
+#include "BCClock.h"
 #include <cstdint>
 #include <ctime>
 
-class BCClock {
-public:
-    virtual ~BCClock() = default;
-    // Seconds since 1970 (UTC), as the server's 32-bit time stamps keep them.
-    virtual uint32_t Now() = 0;
-};
-
-// The system clock unless a test has put another in its place.
-uint32_t ServerNow();
-// Installs a clock (null puts the system clock back); set it before any
-// server thread runs.
-void SetServerClock(BCClock* clock);
+// Seconds since 1970 (UTC), as the server's 32-bit time stamps keep them.
+inline uint32_t ServerNow() { return uint32_t(BCClock::Seconds()); }
 // Local calendar fields of a 32-bit time.
 void ServerLocalTime(uint32_t seconds, struct tm* out);

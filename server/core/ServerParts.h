@@ -33,17 +33,29 @@ enum : uint32_t {
     BC_INTAKE_LATE_ACK = 0x20,
 };
 
+// A row of the protocol part's command table; the core only hands it on.
+struct BCCommandRow;
+
+// One datagram's command looked up once: the core applies the intake and
+// gives the row back with the request.
+struct BCCommandLookup {
+    uint32_t intake = BC_INTAKE_ACK;
+    const BCCommandRow* row = nullptr; // null: an unknown command
+};
+
 // The command dispatcher with sign-in, presence, message delivery and
 // broadcasts.
 class BCProtocolPart {
 public:
     virtual ~BCProtocolPart() = default;
-    // Intake flags for one command; acknowledgements (10) never come here.
-    virtual uint32_t GetIntake(uint16_t command, uint32_t uin) = 0;
-    // A request that passed its intake; user is the signed-in or
+    // The row and intake flags of one command from a client giving uin;
+    // acknowledgements (10) never come here.
+    virtual BCCommandLookup LookUpCommand(uint16_t command, uint32_t uin) = 0;
+    // A request that passed the intake of its row; user is the signed-in or
     // address-table entry (null when the intake names neither). Owns the
     // packet (or chain).
-    virtual void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) = 0;
+    virtual void HandleRequest(BCServerCore& core, const BCCommandLookup& command, BCOnlineUser* user,
+                               BCServerPacket* packet) = 0;
     // The periodic pass: keep-alive expiry first, broadcasts after resends.
     virtual void CheckKeepAlives(BCServerCore& core) = 0;
     virtual void SendBroadcastQueue(BCServerCore& core) = 0;
@@ -68,8 +80,10 @@ public:
     virtual void Stop() = 0;
     // 1034 and 1037 from a database thread.
     virtual void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // Nonzero when queued (the pool then owns the packet).
+    // Nonzero when queued (the pool then owns the packet). The reply comes
+    // back with 1034, or for a page request with 1056 and 1059.
     virtual int PostRequest(BCServerPacket* request) { return 0; }
+    virtual int PostPageRequest(BCServerPacket* request) { return 0; }
 };
 
 class BCWebGatewayPart {
@@ -127,9 +141,6 @@ struct BCServerParts {
     BCMessagingPart* messaging = nullptr;
     // Loads the externals list from a file; its result is not used.
     int (*loadExternals)(const char* fileName) = nullptr;
-    // Tests run the main thread with the parts that exist; the program
-    // stops at the first part that is missing.
-    bool skipMissingParts = false;
     // Called once start-up has finished, just before the loop runs.
     void (*onRunning)() = nullptr;
 };

@@ -9,9 +9,9 @@ BCDatabaseSlot::~BCDatabaseSlot()
     delete m_thread;
 }
 
-int BCDatabaseSlot::Create(int index, BCWorkerThread* mainThread)
+int BCDatabaseSlot::Create(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor)
 {
-    m_thread = new (std::nothrow) BCDatabaseThread(index, mainThread);
+    m_thread = new (std::nothrow) BCDatabaseThread(index, mainThread, findExecutor);
     return m_thread ? m_thread->Init() : 0;
 }
 
@@ -60,11 +60,11 @@ void BCDatabaseSlot::Stop()
 
 int BCDatabaseSlot::Post(BCServerPacket* request)
 {
-    return m_running ? PostThreadMessageTo(m_running, BC_MSG_DB_REQUEST, 0, LPARAM(request)) : 0;
+    return m_running ? PostThreadMessageTo(m_running, BC_MSG_REQUEST, 0, LPARAM(request)) : 0;
 }
 
-BCDatabasePool::BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router)
-    : m_mainThread(mainThread), m_router(router)
+BCDatabasePool::BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router, BCFindExecutor findExecutor)
+    : m_mainThread(mainThread), m_router(router), m_findExecutor(findExecutor)
 {
 }
 
@@ -74,7 +74,7 @@ int BCDatabasePool::Create()
 {
     for (int i = 0; i < BC_DATABASE_THREADS; ++i) {
         m_members[i] = new (std::nothrow) BCDatabaseSlot;
-        if (!m_members[i] || !m_members[i]->Create(i, m_mainThread))
+        if (!m_members[i] || !m_members[i]->Create(i, m_mainThread, m_findExecutor))
             return 0;
     }
     return 1;
@@ -100,7 +100,19 @@ void BCDatabasePool::Stop()
 
 void BCDatabasePool::Destroy() { Stop(); }
 
-int BCDatabasePool::PostRequest(BCServerPacket* request) { return m_members[0] ? m_members[0]->Post(request) : 0; }
+int BCDatabasePool::PostRequest(BCServerPacket* request)
+{
+    request->requestCommand = request->GetCommand();
+    request->replyMessage = BC_MSG_REQUEST;
+    return m_members[0] ? m_members[0]->Post(request) : 0;
+}
+
+int BCDatabasePool::PostPageRequest(BCServerPacket* request)
+{
+    request->requestCommand = request->GetCommand();
+    request->replyMessage = BC_MSG_PAGE;
+    return m_members[0] ? m_members[0]->Post(request) : 0;
+}
 
 void BCDatabasePool::HandleReply(UINT message, WPARAM wParam, LPARAM lParam)
 {

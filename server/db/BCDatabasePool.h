@@ -25,7 +25,7 @@ public:
     BCDatabaseSlot(const BCDatabaseSlot&) = delete;
     BCDatabaseSlot& operator=(const BCDatabaseSlot&) = delete;
 
-    int Create(int index, BCWorkerThread* mainThread);
+    int Create(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor);
     // Connects on the calling thread, then runs the thread; 0 when either
     // fails or the thread does not report itself running in time.
     int Start(DWORD waitMs = BC_START_WAIT_MS);
@@ -44,7 +44,8 @@ private:
 
 class BCDatabasePool : public BCDatabasePoolPart {
 public:
-    BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router);
+    // Executors come from the command table through findExecutor.
+    BCDatabasePool(BCWorkerThread* mainThread, BCDbReplyRouter* router, BCFindExecutor findExecutor);
     ~BCDatabasePool() override;
     BCDatabasePool(const BCDatabasePool&) = delete;
     BCDatabasePool& operator=(const BCDatabasePool&) = delete;
@@ -55,8 +56,10 @@ public:
     void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Destroy();
 
-    // Nonzero when queued (the pool then owns the packet).
-    int PostRequest(BCServerPacket* request);
+    // Nonzero when queued (the pool then owns the packet). The reply comes
+    // back to the reply router, or for a page request to the page writer.
+    int PostRequest(BCServerPacket* request) override;
+    int PostPageRequest(BCServerPacket* request) override;
     LRESULT OnReply(UINT message, WPARAM wParam, BCServerPacket* packet);
 
     BCDatabaseSlot* GetMember(int index) const { return m_members[index]; }
@@ -64,5 +67,6 @@ public:
 private:
     BCWorkerThread* m_mainThread;
     BCDbReplyRouter* m_router;
+    BCFindExecutor m_findExecutor;
     BCDatabaseSlot* m_members[BC_DATABASE_THREADS] = {};
 };

@@ -8,41 +8,17 @@
 #include <cstring>
 #include <new>
 
-const BCDatabaseThread::BCExecutor BCDatabaseThread::kExecutors[] = {
-    {270, &BCDatabaseThread::StoreMessage, BC_REQUEST_STORE, 0},
-    {1110, &BCDatabaseThread::StoreMessage, BC_REQUEST_STORE, 0},
-    {1000, &BCDatabaseThread::CheckHello, BC_REQUEST_CLIENT, 0},
-    {1010, &BCDatabaseThread::CheckPass, BC_REQUEST_CLIENT, 0},
-    {1090, &BCDatabaseThread::ConfirmStoredMessages, BC_REQUEST_CLIENT, 0},
-    {1100, &BCDatabaseThread::GetStoredMessages, BC_REQUEST_CLIENT, 0},
-    {1120, &BCDatabaseThread::GetInfo, BC_REQUEST_CLIENT, 0},
-    {1180, &BCDatabaseThread::UpdatePassword, BC_REQUEST_CLIENT, 0},
-    {1280, &BCDatabaseThread::DeleteUser, BC_REQUEST_CLIENT, 0},
-    {1290, &BCDatabaseThread::UpdateUserInfo, BC_REQUEST_CLIENT, 0},
-    {1300, &BCDatabaseThread::UpdateAuthorize, BC_REQUEST_CLIENT, 0},
-    {1400, &BCDatabaseThread::UpdateUserBusiness, BC_REQUEST_CLIENT, 0},
-    {1410, &BCDatabaseThread::UpdateUserHome, BC_REQUEST_CLIENT, 0},
-    {1420, &BCDatabaseThread::UpdateHomeWeb, BC_REQUEST_CLIENT, 0},
-    {1430, &BCDatabaseThread::UpdateUserNotes, BC_REQUEST_CLIENT, 0},
-    {1450, &BCDatabaseThread::GetNotes, BC_REQUEST_CLIENT, 0},
-    {1470, &BCDatabaseThread::UpdateBusinessWeb, BC_REQUEST_CLIENT, 0},
-    {1480, &BCDatabaseThread::Search, BC_REQUEST_CLIENT, 0},
-    {1530, &BCDatabaseThread::GetFullInfo, BC_REQUEST_CLIENT, 0},
-    {1540, &BCDatabaseThread::GetServerMessages, BC_REQUEST_CLIENT, 0},
-    {1550, &BCDatabaseThread::StoreServerMessage, BC_REQUEST_CLIENT, 0},
-    {BC_DB_WEB_INFO, &BCDatabaseThread::GetInfo, BC_REQUEST_PAGE, 300},
-    {BC_DB_WEB_FULL_INFO, &BCDatabaseThread::GetFullInfo, BC_REQUEST_PAGE, 750},
-    {BC_DB_WEB_ROSTER, &BCDatabaseThread::GetRoster, BC_REQUEST_PAGE, 0},
-};
-
-BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread) : m_index(index), m_mainThread(mainThread) {}
+BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor)
+    : m_index(index), m_mainThread(mainThread), m_findExecutor(findExecutor)
+{
+}
 
 BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
 
 LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case BC_MSG_DB_REQUEST:
+    case BC_MSG_REQUEST:
         return ExecuteRequest(wParam, reinterpret_cast<BCServerPacket*>(lParam));
     case BC_MSG_THREAD_CONTROL:
         return OnControl(wParam);
@@ -70,14 +46,6 @@ LRESULT BCDatabaseThread::OnControl(WPARAM code)
     return 1;
 }
 
-const BCDatabaseThread::BCExecutor* BCDatabaseThread::FindExecutor(uint16_t command)
-{
-    for (const BCExecutor& e : kExecutors)
-        if (e.command == command)
-            return &e;
-    return nullptr;
-}
-
 namespace {
 
 // A copy of a request with its chained parts; null when memory runs out.
@@ -96,6 +64,8 @@ BCServerPacket* ClonePacketChain(BCServerPacket* first)
         copy->ackSequence = p->ackSequence;
         copy->ackSecondSequence = p->ackSecondSequence;
         copy->ackWhenStored = p->ackWhenStored;
+        copy->requestCommand = p->requestCommand;
+        copy->replyMessage = p->replyMessage;
         copies.Append(copy);
     }
     return copies.head;
@@ -118,8 +88,8 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
-    const BCExecutor* e = FindExecutor(packet->GetCommand());
-    if (!e) {
+    const BCDbExecution* e = FindExecutor(packet->GetCommand());
+    if (!e || !e->execute) {
         PostReply(packet); // no executor: back unchanged
         return 1;
     }
@@ -139,14 +109,11 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
         FreePacketChain(untouched);
         AnswerUnavailable(*e, packet, command);
     }
-    if (e->kind == BC_REQUEST_PAGE)
-        PostPageReply(packet);
-    else
-        PostReply(packet);
+    PostReply(packet);
     return 1;
 }
 
-int BCDatabaseThread::Attempt(const BCExecutor& e, BCServerPacket* packet, BCServerPacket** untouched)
+int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BCServerPacket** untouched)
 {
     *untouched = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -171,7 +138,7 @@ int BCDatabaseThread::Attempt(const BCExecutor& e, BCServerPacket* packet, BCSer
     return 0;
 }
 
-void BCDatabaseThread::AnswerUnavailable(const BCExecutor& e, BCServerPacket* packet, uint16_t command)
+void BCDatabaseThread::AnswerUnavailable(const BCDbExecution& e, BCServerPacket* packet, uint16_t command)
 {
     FreePacketChain(packet->chain);
     packet->chain = nullptr;
@@ -232,7 +199,9 @@ void BCDatabaseThread::KeepUnsaved(BCServerPacket* request)
 
 void BCDatabaseThread::SaveUnsaved()
 {
-    const BCExecutor* store = FindExecutor(BC_CMD_SEND_MESSAGE);
+    const BCDbExecution* store = FindExecutor(BC_CMD_SEND_MESSAGE);
+    if (!store || !store->execute)
+        return;
     size_t saved = 0;
     while (saved < m_unsaved.size()) {
         BCServerPacket* request = m_unsaved[saved];
@@ -444,13 +413,9 @@ void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
 
 void BCDatabaseThread::PostReply(BCServerPacket* packet)
 {
-    if (!PostThreadMessageTo(m_mainThread, BC_MSG_DB_REQUEST, WPARAM(m_index), LPARAM(packet)))
-        FreePacketChain(packet);
-}
-
-void BCDatabaseThread::PostPageReply(BCServerPacket* packet)
-{
-    if (!PostThreadMessageTo(m_mainThread, BC_MSG_PAGE, BC_PAGE_READY, LPARAM(packet)))
+    const bool page = packet->replyMessage == BC_MSG_PAGE;
+    if (!PostThreadMessageTo(m_mainThread, packet->replyMessage, page ? BC_PAGE_READY : WPARAM(m_index),
+                             LPARAM(packet)))
         FreePacketChain(packet);
 }
 

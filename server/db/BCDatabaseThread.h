@@ -5,40 +5,14 @@
 #include "BCDbStatements.h"
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
+#include "DbRequestCodes.h"
 #include "SearchQuery.h"
+#include "ServerMessages.h"
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <map>
 #include <vector>
-
-// Messages between the main thread and a database thread.
-constexpr UINT BC_MSG_DB_REQUEST = 1034;
-constexpr UINT BC_MSG_DB_RELEASE = 1037;
-constexpr UINT BC_MSG_PAGE = 1056;
-constexpr WPARAM BC_PAGE_READY = 1059;
-
-// A reply command that is never sent: the database thread stored a server
-// message and the main thread is to announce it. Body: 32-bit date, 16-bit
-// type, 32-bit category.
-constexpr uint16_t BC_DB_ANNOUNCE_SERVER_MESSAGE = 1550;
-
-// Web page requests: 1120 and 1530 for the gateway, answered to the page writer.
-constexpr uint16_t BC_DB_WEB_INFO = 21120;
-constexpr uint16_t BC_DB_WEB_FULL_INFO = 21530;
-// Every UIN of the users table for the users page: 32-bit UINs, ascending,
-// in the reply and the packets chained behind it; command 0 on failure.
-constexpr uint16_t BC_DB_WEB_ROSTER = 21000;
-
-// Replies that are never sent as they are. The database could not execute a
-// request: body 16-bit the request's command; its asker is told busy.
-constexpr uint16_t BC_DB_UNAVAILABLE = 21030;
-// A client's message for a user off line is in the table: its sender gets
-// the acknowledgement now.
-constexpr uint16_t BC_DB_STORED = 21270;
-// Account deletion: deleted, and nothing deleted.
-constexpr uint16_t BC_DB_DELETED = 460;
-constexpr uint16_t BC_DB_NOT_DELETED = 470;
 
 // A lost connection is made anew after 1 s, then after twice as long each
 // time, at most 30 s apart.
@@ -52,13 +26,36 @@ constexpr size_t BC_MAX_UNSAVED_MESSAGES = 10000;
 constexpr int BC_MESSAGE_BATCH = 5;
 constexpr DWORD BC_ANNOUNCE_DELAY_MS = 2500;
 
+class BCDatabaseThread;
+// A request's executor: reads the request, runs its statements and leaves
+// the reply in the packet (and the packets chained behind it).
+using BCDbExecutor = void (BCDatabaseThread::*)(BCServerPacket* packet);
+
+enum BCRequestKind {
+    BC_REQUEST_CLIENT, // a client's request: told busy when it cannot run
+    BC_REQUEST_PAGE,   // a web page's: answered with its failure reply
+    BC_REQUEST_STORE,  // a message to store: its sender told busy, or kept
+};
+
+// How a database thread runs one request command.
+struct BCDbExecution {
+    BCDbExecutor execute = nullptr;
+    BCRequestKind kind = BC_REQUEST_CLIENT;
+    uint16_t failure = 0; // the page's reply when the database cannot answer
+};
+
+// The execution of a request command, from the command table; null sends
+// the request back unchanged.
+using BCFindExecutor = const BCDbExecution* (*)(uint16_t command);
+
 class BCDatabaseThread : public BCWorkerThread {
 public:
-    BCDatabaseThread(int index, BCWorkerThread* mainThread);
+    BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor);
     ~BCDatabaseThread() override;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Executes the request by its command and posts it back.
+    // Executes the request by its command and posts it back with the
+    // message its poster recorded.
     virtual LRESULT ExecuteRequest(WPARAM wParam, BCServerPacket* packet);
     // 6: connect; anything else: disconnect and end the thread.
     virtual LRESULT OnControl(WPARAM code);
@@ -74,7 +71,6 @@ public:
     int IsConnected() const { return m_dbc != SQL_NULL_HDBC; }
 
     void PostReply(BCServerPacket* packet);
-    void PostPageReply(BCServerPacket* packet);
     void PostRelease(BCServerPacket* first);
 
     void ReportOdbcError(const char* name, SQLHSTMT statement);
@@ -112,27 +108,18 @@ public:
     void Search(BCServerPacket* packet);
 
 private:
-    enum BCRequestKind {
-        BC_REQUEST_CLIENT, // a client's request: told busy when it cannot run
-        BC_REQUEST_PAGE,   // a web page's: answered with its failure reply
-        BC_REQUEST_STORE,  // a message to store: its sender told busy, or kept
-    };
-    struct BCExecutor {
-        uint16_t command;
-        void (BCDatabaseThread::*execute)(BCServerPacket*);
-        BCRequestKind kind;
-        uint16_t failure; // the page's reply when the database cannot answer
-    };
-    static const BCExecutor kExecutors[];
-    static const BCExecutor* FindExecutor(uint16_t command);
+    const BCDbExecution* FindExecutor(uint16_t command) const
+    {
+        return m_findExecutor ? m_findExecutor(command) : nullptr;
+    }
 
     // Runs an executor, once more on a new connection when the first
     // attempt lost the old one; 1 when it ran without a database failure.
     // *untouched: a copy of the request as it came (null when it ran).
-    int Attempt(const BCExecutor& e, BCServerPacket* packet, BCServerPacket** untouched);
+    int Attempt(const BCDbExecution& e, BCServerPacket* packet, BCServerPacket** untouched);
     void ConnectionLost();
     // The request could not be executed: its asker is told.
-    void AnswerUnavailable(const BCExecutor& e, BCServerPacket* packet, uint16_t command);
+    void AnswerUnavailable(const BCDbExecution& e, BCServerPacket* packet, uint16_t command);
     // Stores kept for a better moment, oldest first, while they succeed.
     void SaveUnsaved();
     void KeepUnsaved(BCServerPacket* request);
@@ -171,6 +158,7 @@ private:
 
     int m_index;
     BCWorkerThread* m_mainThread;
+    BCFindExecutor m_findExecutor;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_statements[BC_STMT_HANDLES] = {};

@@ -41,7 +41,7 @@ void BCDatabaseThread::CheckHello(BCServerPacket* packet)
     int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
     const int32_t signInAddress = int32_t(packet->GetAddressIp());
     packet->Reset();
-    packet->SetCommand(100);
+    packet->SetCommand(BC_CMD_WRONG_PASSWORD);
     if (!readable || !FetchOne(BC_STMT_CHECK_HELLO) || !PasswordMatches(password))
         return;
     const int32_t canBroadcast = b.canbroadcast, mustChange = b.mustchangepass, disabled = b.disabled;
@@ -58,11 +58,11 @@ void BCDatabaseThread::CheckHello(BCServerPacket* packet)
     if (disabled) {
         char text[sizeof b.message];
         GetDisableMessage(text, sizeof text);
-        packet->SetCommand(880);
+        packet->SetCommand(BC_CMD_LOGIN_REFUSED);
         packet->PutString(text);
         return;
     }
-    packet->SetCommand(90);
+    packet->SetCommand(BC_CMD_LOGIN_ANSWER);
     packet->PutU8(mustChange ? 1 : 0);
     packet->PutU8(canBroadcast ? 1 : 0);
     packet->PutU32(uint32_t(department));
@@ -75,9 +75,9 @@ void BCDatabaseThread::CheckPass(BCServerPacket* packet)
     char password[BC_PASSWORD_BUFFER];
     int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
     packet->Reset();
-    packet->SetCommand(60);
+    packet->SetCommand(BC_CMD_PASSWORD_REFUSED);
     if (readable && FetchOne(BC_STMT_CHECK_PASSWORD) && PasswordMatches(password))
-        packet->SetCommand(50);
+        packet->SetCommand(BC_CMD_PASSWORD_ACCEPTED);
 }
 
 void BCDatabaseThread::UpdatePassword(BCServerPacket* packet)
@@ -88,10 +88,10 @@ void BCDatabaseThread::UpdatePassword(BCServerPacket* packet)
     int readable = packet->GetString(password, sizeof password) && !packet->IsBad();
     packet->Reset();
     if (!readable || !MakePasswordDigest(password, m_buffers.password, sizeof m_buffers.password)) {
-        packet->SetCommand(340);
+        packet->SetCommand(BC_CMD_PASSWORD_CHANGE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_PASSWORD, 320, 340);
+    ExecuteUpdate(packet, BC_STMT_UPDATE_PASSWORD, BC_CMD_PASSWORD_CHANGED, BC_CMD_PASSWORD_CHANGE_FAILED);
 }
 
 void BCDatabaseThread::DeleteUser(BCServerPacket* packet)
@@ -103,7 +103,7 @@ void BCDatabaseThread::DeleteUser(BCServerPacket* packet)
     char password[BC_PASSWORD_BUFFER];
     const int readable = !packet->IsBad() && packet->GetString(password, sizeof password) && !packet->IsBad();
     packet->Reset();
-    packet->SetCommand(BC_DB_NOT_DELETED);
+    packet->SetCommand(BC_CMD_USER_NOT_DELETED);
     packet->PutU32(uin);
     m_buffers.uin = int32_t(uin);
     if (!readable || uin != packet->GetUin() || !FetchOne(BC_STMT_CHECK_PASSWORD) || !PasswordMatches(password)) {
@@ -116,7 +116,7 @@ void BCDatabaseThread::DeleteUser(BCServerPacket* packet)
         Execute(BC_STMT_DELETE_DISABLE);
         Execute(BC_STMT_DELETE_SERVER_MESSAGES);
         if (Commit() && rows > 0)
-            packet->SetCommand(BC_DB_DELETED);
+            packet->SetCommand(BC_CMD_USER_DELETED);
     }
     // A failure answers "not deleted"; only a lost connection is tried again.
     m_failed = m_lost;

@@ -20,10 +20,10 @@ void BCDatabaseThread::UpdateUserInfo(BCServerPacket* packet)
     ok = ok && !packet->IsBad();
     packet->Reset();
     if (!ok) {
-        packet->SetCommand(490);
+        packet->SetCommand(BC_CMD_INFO_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_INFO, 480, 490);
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_INFO, BC_CMD_INFO_UPDATED, BC_CMD_INFO_UPDATE_FAILED);
 }
 
 void BCDatabaseThread::UpdateAuthorize(BCServerPacket* packet)
@@ -35,10 +35,10 @@ void BCDatabaseThread::UpdateAuthorize(BCServerPacket* packet)
     int ok = !packet->IsBad();
     packet->Reset();
     if (!ok) {
-        packet->SetCommand(510);
+        packet->SetCommand(BC_CMD_AUTHORIZE_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_AUTHORIZE, 500, 510);
+    ExecuteUpdate(packet, BC_STMT_UPDATE_AUTHORIZE, BC_CMD_AUTHORIZE_UPDATED, BC_CMD_AUTHORIZE_UPDATE_FAILED);
 }
 
 void BCDatabaseThread::UpdateUserBusiness(BCServerPacket* packet)
@@ -55,11 +55,11 @@ void BCDatabaseThread::UpdateUserBusiness(BCServerPacket* packet)
     ok = ok && !packet->IsBad();
     packet->Reset();
     if (!ok) {
-        packet->SetCommand(630);
+        packet->SetCommand(BC_CMD_BUSINESS_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_BUSINESS, 620, 630);
-    if (packet->GetCommand() == 620)
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_BUSINESS, BC_CMD_BUSINESS_UPDATED, BC_CMD_BUSINESS_UPDATE_FAILED);
+    if (packet->GetCommand() == BC_CMD_BUSINESS_UPDATED)
         packet->PutU32(uint32_t(b.business_department));
 }
 
@@ -80,10 +80,10 @@ void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
     ok = ok && !packet->IsBad();
     packet->Reset();
     if (!ok) {
-        packet->SetCommand(650);
+        packet->SetCommand(BC_CMD_HOME_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, 640, 650);
+    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, BC_CMD_HOME_UPDATED, BC_CMD_HOME_UPDATE_FAILED);
 }
 
 void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id,
@@ -102,19 +102,21 @@ void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_
 
 void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
 {
-    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB, 660, 670);
+    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB,
+                  BC_CMD_HOME_WEB_UPDATED, BC_CMD_HOME_WEB_UPDATE_FAILED);
 }
 
 void BCDatabaseThread::UpdateUserNotes(BCServerPacket* packet)
 {
     m_buffers.notes_update = int32_t(ServerNow());
-    UpdateOneText(packet, m_buffers.notes, sizeof m_buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES, 680, 690);
+    UpdateOneText(packet, m_buffers.notes, sizeof m_buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES,
+                  BC_CMD_NOTES_UPDATED, BC_CMD_NOTES_UPDATE_FAILED);
 }
 
 void BCDatabaseThread::UpdateBusinessWeb(BCServerPacket* packet)
 {
     UpdateOneText(packet, m_buffers.business_web, sizeof m_buffers.business_web, "business_web",
-                  BC_STMT_UPDATE_BUSINESS_WEB, 600, 610);
+                  BC_STMT_UPDATE_BUSINESS_WEB, BC_CMD_BUSINESS_WEB_UPDATED, BC_CMD_BUSINESS_WEB_UPDATE_FAILED);
 }
 
 #undef READ_TEXT
@@ -147,10 +149,10 @@ void BCDatabaseThread::WriteUserInfo(BCServerPacket* packet)
 void BCDatabaseThread::GetInfo(BCServerPacket* packet)
 {
     int ok = TakeBodyUin(packet, &m_buffers.uin);
-    packet->SetCommand(300);
+    packet->SetCommand(BC_CMD_INFO_FAILED);
     if (!ok || !FetchOne(BC_STMT_GET_INFO))
         return;
-    packet->SetCommand(280);
+    packet->SetCommand(BC_CMD_INFO);
     WriteUserInfo(packet);
 }
 
@@ -158,10 +160,10 @@ void BCDatabaseThread::GetNotes(BCServerPacket* packet)
 {
     const BCDbBuffers& b = m_buffers;
     int ok = TakeBodyUin(packet, &m_buffers.uin);
-    packet->SetCommand(860);
+    packet->SetCommand(BC_CMD_NOTES_FAILED);
     if (!ok || !FetchOne(BC_STMT_GET_NOTES))
         return;
-    packet->SetCommand(850);
+    packet->SetCommand(BC_CMD_NOTES);
     packet->PutString(b.notes);
     packet->PutU32(uint32_t(b.notes_update));
     packet->PutU32(uint32_t(b.lastlogin));
@@ -172,14 +174,16 @@ void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
 {
     const BCDbBuffers& b = m_buffers;
     int ok = TakeBodyUin(packet, &m_buffers.uin);
-    packet->SetCommand(750);
+    packet->SetCommand(BC_CMD_FULL_INFO_MAIN_FAILED);
     if (!ok || !FetchOne(BC_STMT_GET_FULL_INFO))
         return;
 
     // 740, 800, 820 and 760 go behind the request, which becomes 780; a
     // packet that cannot be had ends the chain with that part's failure.
-    static const uint16_t kParts[] = {740, 800, 820, 760};
-    static const uint16_t kFailures[] = {750, 810, 830, 770};
+    static const uint16_t kParts[] = {BC_CMD_FULL_INFO_MAIN, BC_CMD_FULL_INFO_HOME, BC_CMD_FULL_INFO_HOME_WEB,
+                                      BC_CMD_FULL_INFO_BUSINESS};
+    static const uint16_t kFailures[] = {BC_CMD_FULL_INFO_MAIN_FAILED, BC_CMD_FULL_INFO_HOME_FAILED,
+                                         BC_CMD_FULL_INFO_HOME_WEB_FAILED, BC_CMD_FULL_INFO_BUSINESS_FAILED};
     BCServerPacket* tail = packet;
     for (int i = 0; i < 4; ++i) {
         BCServerPacket* part = NewReplyPacket();
@@ -230,6 +234,6 @@ void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
         tail->chain = part;
         tail = part;
     }
-    packet->SetCommand(780);
+    packet->SetCommand(BC_CMD_FULL_INFO_BUSINESS_WEB);
     packet->PutString(b.business_web);
 }

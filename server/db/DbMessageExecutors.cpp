@@ -30,7 +30,7 @@ void BCDatabaseThread::DropRequest(BCServerPacket* packet)
     PostRelease(packet->chain);
     packet->chain = nullptr;
     packet->Reset();
-    packet->SetCommand(0);
+    packet->SetCommand(BC_CMD_NONE);
 }
 
 int32_t BCDatabaseThread::NextStoredDate(int32_t recipient)
@@ -260,10 +260,10 @@ void BCDatabaseThread::GetStoredMessages(BCServerPacket* packet)
     m_buffers.uin = int32_t(packet->GetUin());
     if (Execute(BC_STMT_GET_MESSAGES)) {
         int linked = 0;
-        AssembleMessages(packet, BC_STMT_GET_MESSAGES, 220, &m_storedMessageCounter, false, &linked);
+        AssembleMessages(packet, BC_STMT_GET_MESSAGES, BC_CMD_OFFLINE_MESSAGE, &m_storedMessageCounter, false, &linked);
         CloseCursor(BC_STMT_GET_MESSAGES);
     }
-    packet->SetCommand(230);
+    packet->SetCommand(BC_CMD_OFFLINE_MESSAGES_DONE);
 }
 
 void BCDatabaseThread::ConfirmStoredMessages(BCServerPacket* packet)
@@ -289,14 +289,15 @@ void BCDatabaseThread::GetServerMessages(BCServerPacket* packet)
     if (b.query_date == 0)
         b.query_date = int32_t(ServerNow());
     packet->Reset();
-    packet->SetCommand(0);
+    packet->SetCommand(BC_CMD_NONE);
     if (!ok || !Execute(BC_STMT_GET_SERVER_MESSAGES))
         return;
     int linked = 0;
-    int more = AssembleMessages(packet, BC_STMT_GET_SERVER_MESSAGES, 910, &m_serverMessageCounter, true, &linked);
+    int more = AssembleMessages(packet, BC_STMT_GET_SERVER_MESSAGES, BC_CMD_STORED_SERVER_MESSAGE,
+                                &m_serverMessageCounter, true, &linked);
     CloseCursor(BC_STMT_GET_SERVER_MESSAGES);
     if (linked > 0) {
-        packet->SetCommand(920);
+        packet->SetCommand(BC_CMD_SERVER_MESSAGES_DONE);
         packet->PutU8(uint8_t(more));
     }
 }

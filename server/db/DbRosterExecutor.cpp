@@ -12,7 +12,7 @@ constexpr uint32_t kUinsPerPacket = BC_MAX_BODY / 4;
 void BCDatabaseThread::GetRoster(BCServerPacket* packet)
 {
     packet->Reset();
-    packet->SetCommand(0);
+    packet->SetCommand(BC_CMD_NONE);
     FreePacketChain(packet->chain);
     packet->chain = nullptr;
     SQLHSTMT statement = SQL_NULL_HSTMT;

@@ -2,16 +2,11 @@
 // state machine read -> reply -> disconnect, the pause of an announced
 // server message, and close.
 #include "BCPipeServer.h"
+#include "BCClock.h"
 #include "BCServerThread.h"
 #include "ServerLog.h"
 
-namespace {
-
-uint64_t SystemTicks() { return GetTickCount64(); }
-
-} // namespace
-
-BCPipeServer::BCPipeServer() : m_tick(SystemTicks) {}
+BCPipeServer::BCPipeServer() = default;
 
 BCPipeServer::~BCPipeServer() { Close(); }
 
@@ -137,7 +132,7 @@ void BCPipeServer::Reply()
         // Nothing is in flight, so the event can rest until the timer.
         ResetEvent(m_event);
         m_paused = 1;
-        m_pauseStart = m_tick();
+        m_pauseStart = BCClock::Milliseconds();
         ArmPauseTimer(BC_PIPE_ANNOUNCE_PAUSE_MS);
         return;
     case BC_PIPE_SEND_THEN_RELOAD:
@@ -205,7 +200,7 @@ void BCPipeServer::OnPauseTimer()
 {
     if (!m_paused)
         return;
-    const uint64_t elapsed = m_tick() - m_pauseStart;
+    const uint64_t elapsed = BCClock::Milliseconds() - m_pauseStart;
     if (elapsed < BC_PIPE_ANNOUNCE_PAUSE_MS) {
         ArmPauseTimer(BC_PIPE_ANNOUNCE_PAUSE_MS - elapsed);
         return;

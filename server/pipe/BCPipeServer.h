@@ -40,9 +40,6 @@ enum BCPipeAction {
     BC_PIPE_PAUSE,            // the reply waits for the pause timer
 };
 
-// Milliseconds from any fixed point; tests put their own clock here.
-using BCTickSource = uint64_t (*)();
-
 class BCPipeServer : public BCPipePart {
 public:
     BCPipeServer();
@@ -64,7 +61,6 @@ public:
     // Builds the reply for the request in the buffer.
     BCPipeAction HandlePipeCommand();
 
-    void SetTickSource(BCTickSource source) { m_tick = source; }
     int GetState() const { return m_state; }
     HANDLE GetPipeHandle() const { return m_pipe; }
     int IsPending() const { return m_pending; }
@@ -98,7 +94,6 @@ private:
     int m_state = BC_PIPE_CONNECTING;
 
     HANDLE m_pauseTimer = nullptr;
-    BCTickSource m_tick;
     int m_paused = 0;
     uint64_t m_pauseStart = 0;
     uint32_t m_announceDate = 0;

@@ -116,11 +116,10 @@ void BCPipeServer::ListOnlineUsers()
     m_buffer.PutU32(0);
     const uint32_t room = (m_buffer.GetCapacity() - 4) / 4;
     uint32_t listed = 0;
-    for (BCSession* s = m_thread->GetCore().GetKeepAliveList().GetHead(); s && listed < room; s = s->listNext) {
-        if (s->owner && s->owner->state == BC_USER_ONLINE) {
-            m_buffer.PutU32(s->owner->uin);
-            ++listed;
-        }
-    }
+    if (room > 0)
+        m_thread->GetCore().ForEachOnlineUser([&](BCOnlineUser& user) {
+            m_buffer.PutU32(user.uin);
+            return ++listed < room;
+        });
     m_buffer.SetU32At(listed, 0);
 }

@@ -2,6 +2,7 @@
 // chain of 870 parts) and the UINs still to be served, in the order the
 // broadcasts were queued. The queue owns its entries and their packets.
 #pragma once
+#include "BCIntrusiveList.h"
 #include "BCServerPacket.h"
 #include <cstdint>
 #include <vector>
@@ -10,8 +11,7 @@
 using BCTargetList = std::vector<uint32_t>;
 
 struct BCBroadcastEntry {
-    BCBroadcastEntry* next = nullptr;
-    BCBroadcastEntry* previous = nullptr;
+    BCListLink m_link;
     BCServerPacket* packet = nullptr;
     BCTargetList targets;
 };
@@ -26,14 +26,12 @@ public:
     // Takes the packet (or chain) and the targets; 0 when no entry could be
     // made (the caller still owns the packet).
     int Append(BCServerPacket* packet, BCTargetList&& targets);
-    BCBroadcastEntry* GetHead() const { return m_head; }
+    BCBroadcastEntry* GetHead() const { return m_entries.Front(); }
     // Unlinks the entry and frees it with its packets.
     void Free(BCBroadcastEntry* entry);
     void FreeAll();
-    int GetCount() const { return m_count; }
+    int GetCount() const { return m_entries.GetCount(); }
 
 private:
-    BCBroadcastEntry* m_head = nullptr;
-    BCBroadcastEntry* m_tail = nullptr;
-    int m_count = 0;
+    BCIntrusiveList<BCBroadcastEntry> m_entries;
 };

@@ -4,15 +4,6 @@
 #include "ServerClock.h"
 #include "ServerLog.h"
 
-namespace {
-
-bool UsesUin0Row(const BCCommandDispatcher::Command& c, uint32_t uin)
-{
-    return uin == 0 && (c.intakeUin0 != 0 || c.handlerUin0 != nullptr);
-}
-
-} // namespace
-
 BCCommandDispatcher::~BCCommandDispatcher()
 {
     for (auto& pending : m_pendingHellos)
@@ -25,23 +16,24 @@ void BCCommandDispatcher::Attach(BCServerCore* core, BCDatabasePool* pool)
     m_pool = pool;
 }
 
-uint32_t BCCommandDispatcher::GetIntake(uint16_t command, uint32_t uin)
+BCCommandLookup BCCommandDispatcher::LookUpCommand(uint16_t command, uint32_t uin)
 {
-    const Command* c = FindCommand(command);
-    if (!c)
-        return BC_INTAKE_ACK;
-    return UsesUin0Row(*c, uin) ? c->intakeUin0 : c->intake;
+    const BCCommandRow* row = FindCommand(command);
+    if (!row)
+        return {};
+    return {row->UsesUin0(uin) ? row->intakeUin0 : row->intake, row};
 }
 
-void BCCommandDispatcher::HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet)
+void BCCommandDispatcher::HandleRequest(BCServerCore& core, const BCCommandLookup& command, BCOnlineUser* user,
+                                        BCServerPacket* packet)
 {
     if (!m_core)
         m_core = &core;
     ReleaseHeldForwards(false);
-    const Command* c = FindCommand(packet->GetCommand());
+    const BCCommandRow* row = command.row;
     Handler handler = nullptr;
-    if (c)
-        handler = UsesUin0Row(*c, packet->GetUin()) ? c->handlerUin0 : c->handler;
+    if (row)
+        handler = row->UsesUin0(packet->GetUin()) ? row->handlerUin0 : row->handler;
     if (!handler) {
         FreePacketChain(packet);
         return;

@@ -30,16 +30,30 @@ constexpr uint32_t BC_DEPARTMENT_BYTES = 470;
 
 struct BCRegistrationInfo;
 
+class BCCommandDispatcher;
+
+// One client command's round trip: its intake and handler, the executor of
+// the request the handler posts to the database, what the main thread does
+// with the executor's reply, and the intake and handler again for a client
+// that gives UIN 0 when they differ.
+struct BCCommandRow {
+    using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
+    // The user that took the reply, or null (the caller then frees it).
+    using ReplyHandler = BCOnlineUser* (BCCommandDispatcher::*)(BCServerPacket* reply, BCOnlineUser* user);
+    uint16_t code;
+    uint32_t intake;
+    Handler handler = nullptr; // null: acknowledged (as the intake says) and freed
+    BCDbExecution db;
+    ReplyHandler reply = nullptr; // null: to the user as it is
+    uint32_t intakeUin0 = 0;
+    Handler handlerUin0 = nullptr;
+
+    bool UsesUin0(uint32_t uin) const { return uin == 0 && (intakeUin0 != 0 || handlerUin0 != nullptr); }
+};
+
 class BCCommandDispatcher : public BCProtocolPart, public BCDbReplyRouter, public BCMessagingPart {
 public:
-    using Handler = void (BCCommandDispatcher::*)(BCOnlineUser* user, BCServerPacket* packet);
-    struct Command {
-        uint16_t code;
-        uint32_t intake;
-        Handler handler;     // null: acknowledged (as the intake says) and freed
-        uint32_t intakeUin0; // from a client that gives UIN 0, when it differs
-        Handler handlerUin0;
-    };
+    using Handler = BCCommandRow::Handler;
 
     BCCommandDispatcher() = default;
     ~BCCommandDispatcher() override;
@@ -50,8 +64,9 @@ public:
     void Attach(BCServerCore* core, BCDatabasePool* pool);
     BCServerCore* GetCore() const { return m_core; }
 
-    uint32_t GetIntake(uint16_t command, uint32_t uin) override;
-    void HandleRequest(BCServerCore& core, BCOnlineUser* user, BCServerPacket* packet) override;
+    BCCommandLookup LookUpCommand(uint16_t command, uint32_t uin) override;
+    void HandleRequest(BCServerCore& core, const BCCommandLookup& command, BCOnlineUser* user,
+                       BCServerPacket* packet) override;
     void CheckKeepAlives(BCServerCore& core) override;
     // One queued broadcast's portion, and the multi-part forwards whose
     // time has come.
@@ -153,12 +168,24 @@ public:
     // Sign-ins from the address of a live session, waiting for their check.
     int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
 
-    static const Command* FindCommand(uint16_t code);
+    static const BCCommandRow* FindCommand(uint16_t code);
+    // The database executor of a request command (what the pool's threads
+    // run); null when the request comes back unchanged.
+    static const BCDbExecution* FindExecutor(uint16_t code);
+
+    // Reply handlers of the command table.
+    BCOnlineUser* ReplyLoginVerdict(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyPasswordCheck(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyAccountChange(BCServerPacket* reply, BCOnlineUser* user);
+    BCOnlineUser* ReplyServerMessageStored(BCServerPacket* reply, BCOnlineUser* user);
 
 private:
     BCOnlineUser* HandleLoginVerdict(BCServerPacket* reply);
     void DropPendingHello(uint32_t uin);
     BCOnlineUser* RouteChain(BCServerPacket* first);
+    // A single reply to the signed-in user of its UIN (or the given one)
+    // with the user's next sequence.
+    BCOnlineUser* SendReplyToUser(BCServerPacket* reply, BCOnlineUser* user);
     BCOnlineUser* FindListedUser(uint32_t uin);
     // The watched user's watchers node for watcher, and when the watcher
     // is signed in its contact node for the watched user, as partners.

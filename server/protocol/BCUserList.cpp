@@ -5,16 +5,13 @@
 
 BCUserList::~BCUserList()
 {
-    for (BCUserNode* n = m_head; n;) {
-        BCUserNode* next = n->next;
+    while (BCUserNode* n = m_nodes.PopFront())
         delete n;
-        n = next;
-    }
 }
 
 BCUserNode* BCUserList::Find(const BCOnlineUser* user) const
 {
-    for (BCUserNode* n = m_head; n; n = n->next)
+    for (BCUserNode* n : m_nodes)
         if (n->user == user)
             return n;
     return nullptr;
@@ -28,27 +25,13 @@ BCUserNode* BCUserList::FindOrAppend(BCOnlineUser* user)
     if (!node)
         return nullptr;
     node->user = user;
-    node->prev = m_tail;
-    if (m_tail)
-        m_tail->next = node;
-    else
-        m_head = node;
-    m_tail = node;
-    ++m_count;
+    m_nodes.PushBack(node);
     return node;
 }
 
 void BCUserList::Remove(BCUserNode* node)
 {
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        m_head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        m_tail = node->prev;
-    --m_count;
+    m_nodes.Remove(node);
     delete node;
 }
 

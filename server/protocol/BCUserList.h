@@ -2,6 +2,7 @@
 // user's entry, appended at the end, each paired with its counterpart in
 // the other user's list.
 #pragma once
+#include "BCIntrusiveList.h"
 #include "BCUserTable.h"
 #include <cstdint>
 
@@ -21,8 +22,7 @@ constexpr uint32_t BC_STATUS_NOT_ANNOUNCED = 0x100000;
 
 struct BCUserNode {
     BCOnlineUser* user = nullptr;
-    BCUserNode* next = nullptr;
-    BCUserNode* prev = nullptr;
+    BCListLink m_link;
     // A contact node's watchers node and back; null once the other side
     // has gone.
     BCUserNode* partner = nullptr;
@@ -44,13 +44,12 @@ public:
     // Unlinks the node and frees it.
     void Remove(BCUserNode* node);
 
-    BCUserNode* GetHead() const { return m_head; }
-    uint32_t GetCount() const { return m_count; }
+    BCUserNode* GetHead() const { return m_nodes.Front(); }
+    static BCUserNode* Next(const BCUserNode* node) { return BCIntrusiveList<BCUserNode>::Next(node); }
+    uint32_t GetCount() const { return uint32_t(m_nodes.GetCount()); }
 
 private:
-    uint32_t m_count = 0;
-    BCUserNode* m_head = nullptr;
-    BCUserNode* m_tail = nullptr;
+    BCIntrusiveList<BCUserNode> m_nodes;
 };
 
 // A session's contact list and an entry's watchers list, made when missing

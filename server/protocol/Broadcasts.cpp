@@ -11,31 +11,16 @@ namespace {
 // each packet sent to it 1 more.
 constexpr int BC_BROADCAST_BUDGET = 99;
 
-// A signed-in session whose user is on line joins the list.
-void CollectAllUsers(BCSession* session, BCTargetList& list)
-{
-    BCOnlineUser* user = session->owner;
-    if (user && user->uin != 0 && user->state == BC_USER_ONLINE)
-        list.push_back(user->uin);
-}
-
-void CollectTargetUsers(BCSession* session, BCTargetList& list, uint32_t department)
-{
-    if (uint32_t(session->department) == department)
-        CollectAllUsers(session, list);
-}
-
 } // namespace
 
 BCTargetList BCCommandDispatcher::CollectTargets(uint32_t department, uint32_t except)
 {
     BCTargetList list;
-    for (BCSession* s = m_core->GetKeepAliveList().GetHead(); s; s = s->listNext) {
-        if (department == 0)
-            CollectAllUsers(s, list);
-        else
-            CollectTargetUsers(s, list, department);
-    }
+    m_core->ForEachOnlineUser([&](BCOnlineUser& user) {
+        if (department == 0 || uint32_t(user.session->department) == department)
+            list.push_back(user.uin);
+        return true;
+    });
     if (except != 0)
         for (size_t i = list.size(); i-- > 0;)
             if (list[i] == except)

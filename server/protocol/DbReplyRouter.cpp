@@ -1,6 +1,8 @@
-// Taking what the database threads answered to the client that asked: the
-// sign-in verdict, the department list after a password check, and every
-// other reply, single or chained.
+// Taking what the database threads answered to the client that asked: each
+// single reply by the command table's row of its request (the sign-in
+// verdict, the department list after a password check, account changes, a
+// stored server message), every other reply and every chain as it is; a
+// stored message and a request the database could not run, whatever asked.
 #include "BCCommandDispatcher.h"
 
 BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int single, BCOnlineUser* user)
@@ -10,60 +12,90 @@ BCOnlineUser* BCCommandDispatcher::RouteDbReply(BCServerPacket* reply, int singl
     if (!single)
         return RouteChain(reply);
     switch (reply->GetCommand()) {
-    case 0:
+    case BC_CMD_NONE:
         return nullptr;
-    case 50: {
-        BCOnlineUser* entry = m_core->GetAddressTable().FindOrCreate(reply->GetAddress(), 1);
-        if (!entry)
-            return nullptr;
-        SendServerInfo(entry, reply);
-        return entry;
-    }
-    case 60:
-        reply->SetSequence(0);
-        m_core->SendDirect(*reply);
-        return user;
-    case 90:
-    case 100:
-    case 880:
-        return HandleLoginVerdict(reply);
     case BC_DB_STORED:
         return OnMessageStored(reply, true);
     case BC_DB_UNAVAILABLE:
         return OnDatabaseUnavailable(reply);
-    case BC_DB_ANNOUNCE_SERVER_MESSAGE: {
-        reply->Rewind();
-        uint32_t date = reply->GetU32();
-        uint16_t type = reply->GetU16();
-        uint32_t category = reply->GetU32();
-        if (!reply->IsBad())
-            AnnounceServerMessage(date, type, category);
-        return nullptr;
-    }
     default:
         break;
     }
+    const BCCommandRow* row = FindCommand(reply->requestCommand);
+    if (row && row->reply)
+        return (this->*row->reply)(reply, user);
+    return SendReplyToUser(reply, user);
+}
 
+BCOnlineUser* BCCommandDispatcher::SendReplyToUser(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (!user)
+        user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
+    if (!user || !user->session)
+        return nullptr;
+    reply->SetupEcho(user, reply->GetCommand(), user->session->NextSequence());
+    m_core->SendReliable(user, reply);
+    return user;
+}
+
+BCOnlineUser* BCCommandDispatcher::ReplyLoginVerdict(BCServerPacket* reply, BCOnlineUser*)
+{
+    return HandleLoginVerdict(reply);
+}
+
+// 50 goes with the department list to the address-table entry of the
+// asker; 60 once, straight to the address.
+BCOnlineUser* BCCommandDispatcher::ReplyPasswordCheck(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (reply->GetCommand() != BC_CMD_PASSWORD_ACCEPTED) {
+        reply->SetSequence(0);
+        m_core->SendDirect(*reply);
+        return user;
+    }
+    BCOnlineUser* entry = m_core->GetAddressTable().FindOrCreate(reply->GetAddress(), 1);
+    if (!entry)
+        return nullptr;
+    SendServerInfo(entry, reply);
+    return entry;
+}
+
+// A changed password or business department: the session learns it and the
+// reply goes with an empty body. Failures go as they are.
+BCOnlineUser* BCCommandDispatcher::ReplyAccountChange(BCServerPacket* reply, BCOnlineUser* user)
+{
+    const uint16_t command = reply->GetCommand();
+    if (command != BC_CMD_PASSWORD_CHANGED && command != BC_CMD_BUSINESS_UPDATED)
+        return SendReplyToUser(reply, user);
     if (!user)
         user = m_core->FindSignedIn(reply->GetUin(), reply->GetAddress());
     if (!user || !user->session)
         return nullptr;
     BCSession* s = user->session;
-    const uint16_t command = reply->GetCommand();
-    if (command == 320 || command == 620) {
-        if (command == 620) {
-            reply->Rewind();
-            uint32_t department = reply->GetU32();
-            if (!reply->IsBad())
-                s->department = int32_t(department);
-        }
-        s->mustChangePassword = 0;
-        reply->SetupReply(user, command, s->NextSequence());
-    } else {
-        reply->SetupEcho(user, command, s->NextSequence());
+    if (command == BC_CMD_BUSINESS_UPDATED) {
+        reply->Rewind();
+        uint32_t department = reply->GetU32();
+        if (!reply->IsBad())
+            s->department = int32_t(department);
     }
+    s->mustChangePassword = 0;
+    reply->SetupReply(user, command, s->NextSequence());
     m_core->SendReliable(user, reply);
     return user;
+}
+
+// The stored server message is announced to its category; nothing is sent
+// back.
+BCOnlineUser* BCCommandDispatcher::ReplyServerMessageStored(BCServerPacket* reply, BCOnlineUser* user)
+{
+    if (reply->GetCommand() != BC_DB_ANNOUNCE_SERVER_MESSAGE)
+        return SendReplyToUser(reply, user);
+    reply->Rewind();
+    uint32_t date = reply->GetU32();
+    uint16_t type = reply->GetU16();
+    uint32_t category = reply->GetU32();
+    if (!reply->IsBad())
+        AnnounceServerMessage(date, type, category);
+    return nullptr;
 }
 
 BCOnlineUser* BCCommandDispatcher::OnDatabaseUnavailable(BCServerPacket* reply)
@@ -73,9 +105,9 @@ BCOnlineUser* BCCommandDispatcher::OnDatabaseUnavailable(BCServerPacket* reply)
     reply->Reset();
     reply->SetCommand(BC_CMD_BUSY);
     switch (command) {
-    case 1000:
+    case BC_CMD_LOGIN:
         return HandleLoginVerdict(reply);
-    case 1010: // perhaps from a client not signed in
+    case BC_CMD_CHECK_PASSWORD: // perhaps from a client not signed in
         SendBusyUnknown(*reply);
         return nullptr;
     case BC_CMD_SEND_MESSAGE:
@@ -126,5 +158,5 @@ BCOnlineUser* BCCommandDispatcher::RouteChain(BCServerPacket* first)
 
 void BCCommandDispatcher::SendServerInfo(BCOnlineUser* entry, BCServerPacket* packet)
 {
-    SendDepartments(entry, packet, 50, -1);
+    SendDepartments(entry, packet, BC_CMD_PASSWORD_ACCEPTED, -1);
 }

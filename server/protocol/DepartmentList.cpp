@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint16_t BC_LIST_DEPARTMENTS = 60;
-
 void PutHead(BCServerPacket* p, int subCode, const BCDepartmentCopy& list)
 {
     if (subCode >= 0)

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr uint16_t BC_LIST_EXTERNAL = 20;
-constexpr uint16_t BC_LIST_EXTERNAL_REMOVED = 40;
-
 } // namespace
 
 int BCCommandDispatcher::LoadExternals(const char* path)

@@ -134,7 +134,7 @@ void BCCommandDispatcher::SendStatusChange(BCUserNode* node, BCOnlineUser* user)
 void BCCommandDispatcher::AnnounceOnline(BCOnlineUser* user)
 {
     if (BCUserList* watchers = GetWatchersList(user, false))
-        for (BCUserNode* n = watchers->GetHead(); n; n = n->next)
+        for (BCUserNode* n = watchers->GetHead(); n; n = BCUserList::Next(n))
             SendUserOnline(n, user);
 }
 
@@ -166,7 +166,7 @@ void BCCommandDispatcher::ReleaseContacts(BCServerCore& core, BCOnlineUser* user
     BCUserList* contacts = GetContactList(s, false);
     if (!contacts)
         return;
-    for (BCUserNode* n = contacts->GetHead(); n; n = n->next)
+    for (BCUserNode* n = contacts->GetHead(); n; n = BCUserList::Next(n))
         RemoveWatcher(n);
     delete contacts;
     s->contacts = nullptr;
@@ -180,7 +180,7 @@ void BCCommandDispatcher::AnnounceOffline(BCServerCore& core, BCOnlineUser* user
     if (!watchers)
         return;
     for (BCUserNode* n = watchers->GetHead(); n;) {
-        BCUserNode* next = n->next;
+        BCUserNode* next = BCUserList::Next(n);
         SendOfflineNotice(n, user);
         // With its flags gone, a node whose watcher has no contact node for
         // this user has nothing left to keep it.
@@ -250,7 +250,7 @@ void BCCommandDispatcher::HandleStatusChange(BCOnlineUser* user, BCServerPacket*
     s->previousStatus = s->status;
     s->status = status;
     if (BCUserList* watchers = GetWatchersList(user, false))
-        for (BCUserNode* n = watchers->GetHead(); n; n = n->next)
+        for (BCUserNode* n = watchers->GetHead(); n; n = BCUserList::Next(n))
             SendStatusChange(n, user);
 }
 

@@ -132,7 +132,7 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
             }
             ApplyLogin(pending, login, *packet);
             if (login.protocolVersion < BC_OLDEST_PROTOCOL) {
-                packet->SetupReply(nullptr, 880, 0);
+                packet->SetupReply(nullptr, BC_CMD_LOGIN_REFUSED, 0);
                 packet->PutString(OLD_VERSION_TEXT);
                 m_core->SendDirect(*packet);
                 delete packet;
@@ -181,7 +181,7 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
 
 void BCCommandDispatcher::SendOldVersionNotice(BCOnlineUser* user, BCServerPacket* packet)
 {
-    packet->SetupReply(user, 880, user->session->NextSequence());
+    packet->SetupReply(user, BC_CMD_LOGIN_REFUSED, user->session->NextSequence());
     packet->PutString(OLD_VERSION_TEXT);
     user->state = BC_USER_IDLE;
     m_core->SendDirect(*packet);
@@ -197,7 +197,7 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
     BCOnlineUser* user = m_core->GetUserTable().Find(uin);
     if (!user)
         return nullptr;
-    const bool accepted = reply->GetCommand() == 90;
+    const bool accepted = reply->GetCommand() == BC_CMD_LOGIN_ANSWER;
     auto it = m_pendingHellos.find(uin);
     if (it != m_pendingHellos.end() && SameAddress(it->second->clientAddress, reply->GetAddress())) {
         BCSession* pending = it->second;
@@ -245,7 +245,7 @@ void BCCommandDispatcher::SendLoginAccepted(BCOnlineUser* user, BCServerPacket* 
     const int32_t departmentsVersion = settings.departments.GetListVersion();
     settings.Unlock();
 
-    packet->SetupReply(user, 90, s->NextSequence());
+    packet->SetupReply(user, BC_CMD_LOGIN_ANSWER, s->NextSequence());
     packet->PutU32(s->sourceAddress);
     packet->PutU16(0); // server list
     packet->PutU16(0); // system messages

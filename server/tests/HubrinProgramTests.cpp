@@ -5,6 +5,8 @@
 #include "KivSchemaSetup.h"
 #include "ServerTestKit.h"
 #include "TestDatabase.h"
+#include "TestSql.h"
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -167,6 +169,66 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
     EXPECT_TRUE(has("Listening Pipe"));
     EXPECT_TRUE(has("User Online 2001"));
     EXPECT_TRUE(has("User Offline 2001"));
+}
+
+TEST_P(HubrinOnDatabase, MessagesAcknowledgedForAUserOffLineOutliveAKill)
+{
+    TestDatabase db(GetParam());
+    KIV_REQUIRE_DATABASE(db);
+    OdbcConnection sql;
+    std::string error;
+    ASSERT_TRUE(sql.Connect(db.ConnectString().c_str(), &error)) << error;
+    ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
+    ASSERT_EQ(AddKivUser(sql, 2001, "secret1", &error), KIV_USER_ADDED) << error;
+    ASSERT_EQ(AddKivUser(sql, 2002, "secret2", &error), KIV_USER_ADDED) << error;
+    ServiceKey key;
+    TempFolder logs("program_kill");
+    uint16_t port = FreeUdpPort();
+    key.Minimal(logs.Path().c_str(), port);
+    key.String("Connect String", db.ConnectString().c_str());
+
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(&process));
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    bool accepted = false;
+    for (int i = 0; i < 100 && !accepted; ++i) {
+        BCTestBody hello;
+        hello.U32(4100).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
+        client.Send(1000, uint16_t(i), 2001, 0, hello.Get());
+        for (const BCTestDatagram& d : client.Collect(300))
+            accepted = accepted || d.command == 90;
+    }
+    ASSERT_TRUE(accepted);
+
+    // A burst for 2002, who is off line; the process is killed while the
+    // rows are still being written. Whatever was acknowledged is stored.
+    const int count = 200;
+    for (int i = 0; i < count; ++i)
+        client.Send(270, uint16_t(1000 + i), 2001, 0,
+                    BCTestBody().U32(2002).U16(1).String("m" + std::to_string(1000 + i)).Get());
+    std::vector<uint16_t> acknowledged;
+    BCTestDatagram d;
+    while (acknowledged.size() < 20 && client.Receive(&d, 5000))
+        if (d.command == 10 && d.sequence >= 1000 && d.sequence < 1000 + count)
+            acknowledged.push_back(d.sequence);
+    TerminateProcess(process.hProcess, 9);
+    while (client.Receive(&d, 0)) // what was on its way before the kill
+        if (d.command == 10 && d.sequence >= 1000 && d.sequence < 1000 + count)
+            acknowledged.push_back(d.sequence);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    const long rows = QueryNumber(sql, "select count(*) from kivmsgs_tb where touin = 2002");
+    EXPECT_GE(rows, long(acknowledged.size()));
+    for (uint16_t sequence : acknowledged)
+        EXPECT_EQ(QueryNumber(sql, "select count(*) from kivmsgs_tb where message_body = 'm" + std::to_string(sequence)
+                                       + "'"),
+                  1)
+            << sequence;
+    std::printf("%zu of %d acknowledged before the kill, %ld stored\n", acknowledged.size(), count, rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, HubrinOnDatabase, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),

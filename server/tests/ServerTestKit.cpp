@@ -58,7 +58,7 @@ std::vector<std::string> ReadLines(const std::string& file)
     return lines;
 }
 
-void ReloadGlobalSettings() { GetServerSettings().ReadSettings(BuildServiceKeyPath()); }
+void ReloadGlobalSettings() { ReloadServerSettings(); }
 
 std::vector<std::string> LogTexts(const TempFolder& folder)
 {

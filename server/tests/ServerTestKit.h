@@ -8,18 +8,49 @@
 #include <string>
 #include <vector>
 
-class TestClock : public BCClock {
+// The frozen base clock's seconds, read and set like a number.
+class FrozenSeconds {
 public:
-    uint32_t Now() override { return now; }
-    void Advance(uint32_t seconds) { now += seconds; }
-    uint32_t now = 946684800u + 86400u * 10; // a Tuesday in January 2000
+    operator uint32_t() const { return ServerNow(); }
+    FrozenSeconds& operator=(uint32_t seconds)
+    {
+        BCClock::Freeze(seconds, BCClock::Milliseconds());
+        return *this;
+    }
+    FrozenSeconds& operator+=(uint32_t seconds)
+    {
+        BCClock::Advance(uint64_t(seconds) * 1000);
+        return *this;
+    }
 };
 
-// Installs a test clock for the life of the object.
+// The frozen base clock's milliseconds, read and set like a number.
+class FrozenMilliseconds {
+public:
+    operator uint64_t() const { return BCClock::Milliseconds(); }
+    FrozenMilliseconds& operator=(uint64_t milliseconds)
+    {
+        BCClock::Freeze(BCClock::Seconds(), milliseconds);
+        return *this;
+    }
+    FrozenMilliseconds& operator+=(uint64_t milliseconds)
+    {
+        BCClock::Advance(milliseconds);
+        return *this;
+    }
+};
+
+struct TestClock {
+    void Advance(uint32_t seconds) { now += seconds; }
+    FrozenSeconds now;
+};
+
+// Freezes the base clock for the life of the object, on a Tuesday in
+// January 2000.
 class ScopedClock {
 public:
-    ScopedClock() { SetServerClock(&clock); }
-    ~ScopedClock() { SetServerClock(nullptr); }
+    ScopedClock() { BCClock::Freeze(946684800 + 86400 * 10, 1000000); }
+    ~ScopedClock() { BCClock::Release(); }
     TestClock clock;
 };
 

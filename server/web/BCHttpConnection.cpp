@@ -6,7 +6,7 @@
 #include "BCWinsock.h"
 #include "HttpText.h"
 #include "ServerClock.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +148,7 @@ int BCHttpConnection::RequestPage()
 {
     m_pageOut = 1;
     if (!m_thread->GetMainThread()
-        || !SendThreadMessage(m_thread, BC_MSG_WEB_REQUEST, BC_WEB_WRITE_PAGE, reinterpret_cast<LPARAM>(this))) {
+        || !SendThreadMessage(m_thread, BC_MSG_PAGE, BC_WEB_WRITE_PAGE, reinterpret_cast<LPARAM>(this))) {
         m_pageOut = 0;
         Refuse(503);
         return 0;
@@ -305,7 +305,7 @@ void BCHttpConnection::OnSent(uintptr_t, int error)
         Reset();
         Finish();
     } else if (m_remaining > 0) {
-        m_owner->PostOwnerMessage(BC_MSG_WEB_REQUEST, BC_WEB_SEND_CHUNK, reinterpret_cast<LPARAM>(this));
+        m_owner->PostOwnerMessage(BC_MSG_PAGE, BC_WEB_SEND_CHUNK, reinterpret_cast<LPARAM>(this));
     }
 }
 
@@ -324,7 +324,7 @@ void BCHttpConnection::OnDisconnect(int)
 {
     if (!m_pageOut)
         LetGoOfRequest();
-    SendThreadMessage(m_thread, BC_MSG_WEB_REQUEST, BC_WEB_CONNECTION_ENDED, reinterpret_cast<LPARAM>(this));
+    SendThreadMessage(m_thread, BC_MSG_PAGE, BC_WEB_CONNECTION_ENDED, reinterpret_cast<LPARAM>(this));
 }
 
 void BCHttpConnection::TimeOut()

@@ -3,7 +3,7 @@
 #include "BCHttpServerThread.h"
 #include "BCWinsock.h"
 #include "ServerClock.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 
 BCHttpListener::BCHttpListener(UINT notice, BCHttpServerThread* thread)
     : BCEventListenSocket(notice, thread), m_thread(thread)
@@ -121,7 +121,7 @@ int BCHttpServerThread::CountFromAddress(uint32_t address)
 void BCHttpServerThread::OnPageDone(WPARAM code, BCHttpConnection* connection)
 {
     if (HasConnection(connection)) {
-        connection->OnPageReturned(code == BC_WEB_PAGE_WRITTEN);
+        connection->OnPageReturned(code == BC_PAGE_READY);
         return;
     }
     for (int i = 0; i < m_orphans.GetCount(); ++i) {
@@ -137,8 +137,8 @@ LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
 {
     auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
     switch (message) {
-    case BC_MSG_WEB_PAGE_DONE:
-        if (wParam == BC_WEB_PAGE_WRITTEN || wParam == BC_WEB_PAGE_FAILED)
+    case BC_MSG_REQUEST:
+        if (wParam == BC_PAGE_READY || wParam == BC_WEB_PAGE_FAILED)
             OnPageDone(wParam, connection);
         return 1;
     case BC_MSG_THREAD_CONTROL:
@@ -147,7 +147,7 @@ LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == BC_THREAD_STOP)
             StopListening();
         return 1;
-    case BC_MSG_WEB_REQUEST:
+    case BC_MSG_PAGE:
         if (wParam == BC_WEB_SEND_CHUNK) {
             if (HasConnection(connection))
                 connection->SendFileChunk();

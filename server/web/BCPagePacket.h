@@ -9,6 +9,12 @@
 #include <vector>
 
 class BCHttpConnection;
+class BCPagePacket;
+class BCWebPageWriter;
+
+// A page's writer: nonzero when the page waits for a database reply, 0 when
+// it is complete.
+using BCPageStep = int (BCWebPageWriter::*)(BCPagePacket* page);
 
 // A text field of a database reply at its read position; empty when the
 // reply holds none there.
@@ -40,6 +46,9 @@ public:
     BCHttpConnection* connection;
     BCPageFile file;
     int started = BC_PAGE_NEW;
+    // The writer that the URL chose when the page started; each database
+    // reply continues it.
+    BCPageStep step = nullptr;
     // User numbers still to be shown, from next on.
     std::vector<uint32_t> list;
     size_t next = 0;

@@ -3,7 +3,7 @@
 #include "BCWebGateway.h"
 #include "BCSettings.h"
 #include "ServerLog.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 
 BCWebGateway::~BCWebGateway() { StopHttpd(); }
 
@@ -52,7 +52,7 @@ void BCWebGateway::DropQueuedPageRequests()
     WPARAM wParam;
     LPARAM lParam;
     while (m_mainThread->GetMessage(&message, &wParam, &lParam)) {
-        if (message == BC_MSG_WEB_REQUEST && (wParam == BC_WEB_WRITE_PAGE || wParam == BC_WEB_CONNECTION_ENDED))
+        if (message == BC_MSG_PAGE && (wParam == BC_WEB_WRITE_PAGE || wParam == BC_WEB_CONNECTION_ENDED))
             continue;
         m_mainThread->OnMessage(message, wParam, lParam);
     }
@@ -74,7 +74,6 @@ void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)
 
 int BCWebGateway::ReturnPage(BCHttpConnection* connection, int written)
 {
-    return PostThreadMessageTo(connection->GetThread(), BC_MSG_WEB_PAGE_DONE,
-                               written ? BC_WEB_PAGE_WRITTEN : BC_WEB_PAGE_FAILED,
+    return PostThreadMessageTo(connection->GetThread(), BC_MSG_REQUEST, written ? BC_PAGE_READY : BC_WEB_PAGE_FAILED,
                                reinterpret_cast<LPARAM>(connection));
 }

@@ -1,9 +1,9 @@
 // Starting, continuing and finishing pages on the main thread, and the
-// dispatch by URL.
+// choice of a page's writer by its URL.
 #include "BCWebPageWriter.h"
 #include "BCServerThread.h"
 #include "HtmlText.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <new>
 #include <strings.h>
 
@@ -29,6 +29,8 @@ void BCWebPageWriter::StartPage(BCHttpConnection* connection)
         BCWebGateway::ReturnPage(connection, 0);
         return;
     }
+    const BCHttpRequest* request = connection->GetRequest();
+    page->step = FindPage(request ? request->url.c_str() : "");
     page->Write("<html>\n<body bgcolor=\"%s\" link=\"%s\" vlink=\"%s\">\n<img src=\"%s\">", "WHITE", "#0000A0",
                 "#000068", "/images/kivlogo3md.gif");
     ContinuePage(page);
@@ -36,7 +38,7 @@ void BCWebPageWriter::StartPage(BCHttpConnection* connection)
 
 void BCWebPageWriter::OnPageMessage(WPARAM code, LPARAM lParam)
 {
-    if (code != BC_WEB_PAGE_WRITTEN)
+    if (code != BC_PAGE_READY)
         return;
     auto* page = static_cast<BCPagePacket*>(reinterpret_cast<BCServerPacket*>(lParam));
     if (!page || !m_pages.erase(page))
@@ -77,13 +79,13 @@ void BCWebPageWriter::FinishPage(BCPagePacket* page)
     BCWebGateway::ReturnPage(connection, written);
 }
 
-int BCWebPageWriter::DispatchPage(BCPagePacket* page)
+int BCWebPageWriter::DispatchPage(BCPagePacket* page) { return (this->*page->step)(page); }
+
+BCPageStep BCWebPageWriter::FindPage(const char* url)
 {
-    const BCHttpRequest* request = page->connection->GetRequest();
-    const char* url = request ? request->url.c_str() : "";
     struct Page {
         const char* url;
-        int (BCWebPageWriter::*write)(BCPagePacket*);
+        BCPageStep write;
     };
     static const Page kPages[] = {
         {"get_users", &BCWebPageWriter::WriteUsersPage},
@@ -93,7 +95,14 @@ int BCWebPageWriter::DispatchPage(BCPagePacket* page)
     };
     for (const Page& p : kPages)
         if (strcasecmp(url, p.url) == 0)
-            return (this->*p.write)(page);
+            return p.write;
+    return &BCWebPageWriter::WriteBadRequestPage;
+}
+
+int BCWebPageWriter::WriteBadRequestPage(BCPagePacket* page)
+{
+    const BCHttpRequest* request = page->connection->GetRequest();
+    const char* url = request ? request->url.c_str() : "";
     const std::string query = request && request->query ? *request->query : std::string();
     page->Write("<H1>Bad request:</H1><br><H2>%s %s</H2></HTML>", EscapeHtml(url).c_str(),
                 EscapeHtml(query.c_str()).c_str());
@@ -109,7 +118,7 @@ int BCWebPageWriter::PostPageRequest(BCPagePacket* page, uint16_t command, const
     page->SetCommand(command);
     if (uin)
         page->PutU32(*uin);
-    return pool ? pool->PostRequest(page) : 0;
+    return pool ? pool->PostPageRequest(page) : 0;
 }
 
 int64_t BCWebPageWriter::GetUserStatus(uint32_t uin) const

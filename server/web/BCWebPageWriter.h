@@ -24,12 +24,17 @@ public:
     void OnPageMessage(WPARAM code, LPARAM lParam) override;
     void OnGatewayStopped() override;
 
-    // Nonzero when the page waits for a database reply, 0 when complete.
+    // The writer of the page a URL names.
+    static BCPageStep FindPage(const char* url);
+    // Runs the page's step: nonzero when the page waits for a database
+    // reply, 0 when complete.
     int DispatchPage(BCPagePacket* page);
     int WriteUsersPage(BCPagePacket* page);
     int WriteOnlinePage(BCPagePacket* page);
     int WriteUserInfoPage(BCPagePacket* page);
     int HandleSendMessagePage(BCPagePacket* page);
+    // Any other URL.
+    int WriteBadRequestPage(BCPagePacket* page);
 
     // Pages out at a database thread.
     int GetPendingCount() const { return int(m_pages.size()); }

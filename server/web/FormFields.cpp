@@ -1,21 +1,7 @@
 // Decoding form fields and user numbers.
 #include "FormFields.h"
+#include "HttpText.h"
 #include <cstring>
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 int GetFormField(const char* data, const char* name, char* output, size_t room)
 {
@@ -36,8 +22,8 @@ int GetFormField(const char* data, const char* name, char* output, size_t room)
             char c = *v;
             if (c == '+') {
                 c = ' ';
-            } else if (c == '%' && HexDigit(v[1]) >= 0 && HexDigit(v[2]) >= 0) {
-                c = char(HexDigit(v[1]) * 16 + HexDigit(v[2]));
+            } else if (const int byte = DecodePercentEscape(v); byte >= 0) {
+                c = char(byte);
                 v += 2;
             }
             output[n++] = c;

@@ -78,17 +78,6 @@ int Base64Value(unsigned char c)
     return -1;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with any extension or trailing
 // blanks: the system opens the device wherever the name stands.
 bool IsDeviceName(const char* component, size_t length)
@@ -123,7 +112,27 @@ bool HasForbiddenComponent(const char* path)
     return false;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
+
+int DecodePercentEscape(const char* escape)
+{
+    if (escape[0] != '%')
+        return -1;
+    const int high = HexValue(escape[1]);
+    const int low = high < 0 ? -1 : HexValue(escape[2]);
+    return low < 0 ? -1 : high * 16 + low;
+}
 
 const char* GetStatusText(int status)
 {
@@ -176,11 +185,10 @@ int MapUrlToPath(const char* webRoot, const char* url, char* path, size_t size)
     for (const char* p = url; *p; ++p) {
         char c = *p;
         if (c == '%') {
-            int high = HexValue(p[1]);
-            int low = high < 0 ? -1 : HexValue(p[2]);
-            if (low < 0 || (high | low) == 0)
+            const int byte = DecodePercentEscape(p);
+            if (byte <= 0)
                 return BC_PATH_BAD;
-            c = char(high * 16 + low);
+            c = char(byte);
             p += 2;
         }
         if (c == '\\')

@@ -14,6 +14,10 @@ const char* GetContentType(const char* fileName);
 // most room bytes; returns the count written.
 size_t DecodeBase64(const char* text, unsigned char* output, size_t room);
 
+// The byte that "%" and two hex digits at escape stand for, or -1 when
+// escape holds no such triple.
+int DecodePercentEscape(const char* escape);
+
 // The outcome of mapping a URL to a path: 200, or the status to answer.
 enum : int {
     BC_PATH_OK = 200,

@@ -1,6 +1,6 @@
 // The details page of one user: personal and home data, the form that sends
 // him a message, and business data, from the database's full details.
-#include "BCDatabaseThread.h"
+#include "DbRequestCodes.h"
 #include "BCServerThread.h"
 #include "BCSettings.h"
 #include "BCWebPageWriter.h"
@@ -109,7 +109,7 @@ int BCWebPageWriter::WriteUserInfoPage(BCPagePacket* page)
         page->started = BC_PAGE_STARTED;
         return PostPageRequest(page, BC_DB_WEB_FULL_INFO, &uin);
     }
-    if (page->GetCommand() != 780 || !page->chain) {
+    if (page->GetCommand() != BC_CMD_FULL_INFO_BUSINESS_WEB || !page->chain) {
         page->WriteText("User not found / Bad Info!\n");
         return 0;
     }
@@ -124,7 +124,7 @@ void BCWebPageWriter::WriteInfoPanels(BCPagePacket* page, uint32_t uin)
     BCServerPacket* at = page;
 
     page->WriteText("<TABLE WIDTH=100%><TR><TD VALIGN=TOP>\n");
-    BCServerPacket* personal = NextPart(at, 740);
+    BCServerPacket* personal = NextPart(at, BC_CMD_FULL_INFO_MAIN);
     if (!personal)
         return;
     page->WriteText("<H2>Personal Info</H2><TABLE BORDER=1>\n");
@@ -140,7 +140,7 @@ void BCWebPageWriter::WriteInfoPanels(BCPagePacket* page, uint32_t uin)
         Row(page, "E-mail", email);
     }
 
-    BCServerPacket* home = NextPart(at, 800);
+    BCServerPacket* home = NextPart(at, BC_CMD_FULL_INFO_HOME);
     if (!home)
         return;
     const Place homePlace = ReadPlace(home);
@@ -184,13 +184,13 @@ void BCWebPageWriter::WriteInfoPanels(BCPagePacket* page, uint32_t uin)
     Row(page, "Cellular #", cell);
     ZipRow(page, zip);
 
-    BCServerPacket* homeWeb = NextPart(at, 820);
+    BCServerPacket* homeWeb = NextPart(at, BC_CMD_FULL_INFO_HOME_WEB);
     if (!homeWeb)
         return;
     WebRow(page, ReadReplyText(*homeWeb));
     page->WriteText("</TABLE></TD><TD VALIGN=TOP>\n");
 
-    BCServerPacket* business = NextPart(at, 760);
+    BCServerPacket* business = NextPart(at, BC_CMD_FULL_INFO_BUSINESS);
     if (!business)
         return;
     page->WriteText("<H2>Business Info</H2><TABLE BORDER=1>\n");

@@ -1,7 +1,7 @@
 // The users page (everybody in the users table) and the on-line page
 // (everybody on line, behind Basic authorisation): a title with the count,
 // then one row per user with its details from the database.
-#include "BCDatabaseThread.h"
+#include "DbRequestCodes.h"
 #include "BCServerThread.h"
 #include "BCWebPageWriter.h"
 #include "HtmlText.h"
@@ -32,11 +32,10 @@ int BCWebPageWriter::WriteOnlinePage(BCPagePacket* page)
 {
     page->connection->SetNeedsAuthorization();
     if (page->started == BC_PAGE_NEW) {
-        const BCUserTable& table = m_server.GetCore().GetUserTable();
-        for (uint32_t b = 0; b < table.GetBucketCount(); ++b)
-            for (const BCOnlineUser* user = table.GetBucketHead(b); user; user = user->bucketNext)
-                if (user->uin && user->state == BC_USER_ONLINE)
-                    page->list.push_back(user->uin);
+        m_server.GetCore().ForEachOnlineUser([page](BCOnlineUser& user) {
+            page->list.push_back(user.uin);
+            return true;
+        });
         std::sort(page->list.begin(), page->list.end());
     }
     return WriteUserList(page, "<H1>Online Users: (%d %s)</H1>\n");
@@ -65,7 +64,7 @@ void BCWebPageWriter::WriteUserRow(BCPagePacket* page, uint32_t uin)
 {
     std::string nick, first, last, email;
     page->Rewind();
-    if (page->GetCommand() == 280) {
+    if (page->GetCommand() == BC_CMD_INFO) {
         nick = ReadReplyText(*page);
         first = ReadReplyText(*page);
         last = ReadReplyText(*page);

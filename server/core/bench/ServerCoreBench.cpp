@@ -4,6 +4,7 @@
 #include "BCAddressTable.h"
 #include "BCResendQueue.h"
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCTestClient.h"
 #include "BCWinsock.h"
 #include "ServerLog.h"
@@ -63,8 +64,8 @@ void RoundTrips(uint16_t port)
 
 void ResendPass()
 {
-    TestClock clock;
-    SetServerClock(&clock);
+    ScopedClock frozen;
+    TestClock& clock = frozen.clock;
     BCServerCore core;
     core.GetUserTable().Init(BC_USER_BUCKETS);
     core.GetUdpPort().OpenUdpPort(nullptr, 0);
@@ -94,15 +95,13 @@ void ResendPass()
     printf("resend pass: %d packets overdue %.1f ms (%.1f us a packet); nothing overdue %.1f us\n",
            users * BC_WINDOW_SIZE, overdue * 1e3, overdue * 1e6 / (users * BC_WINDOW_SIZE), idle * 1e6);
     core.DisconnectAllUsers();
-    SetServerClock(nullptr);
 }
 
 // Lookups of one known address among few and among a flood of forged
 // ones; the ratio shows whether the table's size costs each datagram.
 void AddressLookups()
 {
-    TestClock clock;
-    SetServerClock(&clock);
+    ScopedClock frozen;
     BCResendQueue resends;
     auto lookups = [&](int entries) {
         BCAddressTable table(resends);
@@ -124,7 +123,6 @@ void AddressLookups()
     const double few = lookups(1), flood = lookups(50000);
     printf("address table: %.3f us a lookup among 1, %.3f us among 50000 (%.1fx the floor)\n", few * 1e6, flood * 1e6,
            flood / few);
-    SetServerClock(nullptr);
 }
 
 void LogLines(const std::string& directory)
@@ -153,8 +151,7 @@ int main()
     key.Dword("Log Type", BC_LOG_INFO | BC_LOG_DEBUG);
 
     BCServerParts parts;
-    parts.skipMissingParts = true;
-    auto* server = new BCServerThread(parts);
+    auto* server = new BCPartialServerThread(parts);
     server->Init();
     HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
     RoundTrips(port);

@@ -15,12 +15,12 @@
 // Records what the core hands to the protocol part.
 class RecordingProtocol : public BCProtocolPart {
 public:
-    uint32_t GetIntake(uint16_t command, uint32_t) override
+    BCCommandLookup LookUpCommand(uint16_t command, uint32_t) override
     {
         auto it = intakes.find(command);
-        return it == intakes.end() ? BC_INTAKE_ACK : it->second;
+        return {it == intakes.end() ? BC_INTAKE_ACK : it->second, nullptr};
     }
-    void HandleRequest(BCServerCore&, BCOnlineUser* user, BCServerPacket* packet) override
+    void HandleRequest(BCServerCore&, const BCCommandLookup&, BCOnlineUser* user, BCServerPacket* packet) override
     {
         Handled h{user, packet->GetCommand(), packet->GetSequence(), CountChain(packet), {}};
         for (BCServerPacket* p = packet; p; p = p->chain)

@@ -1,6 +1,7 @@
 // The main server thread from the service key: refused start-ups, the
 // start-up steps and their log lines, the loop and the orderly stop.
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "ServerTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -39,7 +40,6 @@ protected:
     void SetUp() override
     {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppPaths);
-        m_parts.skipMissingParts = true;
         m_parts.protocol = &m_protocol;
     }
     void TearDown() override
@@ -82,7 +82,7 @@ TEST_F(ServerThread, DoesNotStartWithoutPortOrConnectStringAndLogsNothing)
             m_key.Dword("UDP Listen Port", DWORD(c.port));
         GetServerSettings().udpListenPort = 0; // as a fresh process has it
         ReplaceString(&GetServerSettings().connectString, nullptr);
-        BCServerThread server(m_parts);
+        BCPartialServerThread server(m_parts);
         ASSERT_EQ(server.Init(), 1);
         EXPECT_EQ(server.InitServer(), 0) << c.what;
         EXPECT_TRUE(m_logs.Files().empty()) << c.what;
@@ -94,7 +94,7 @@ TEST_F(ServerThread, APortInUseEndsStartUpAfterInitListenPort)
     BCTestClient holder; // the port is taken on 127.0.0.1
     ASSERT_TRUE(holder.Open());
     m_key.Minimal(m_logs.Path().c_str(), holder.GetLocalPort());
-    BCServerThread server(m_parts);
+    BCPartialServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
     EXPECT_EQ(server.InitServer(), 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port"}));
@@ -105,8 +105,7 @@ TEST_F(ServerThread, TheProgramStopsAtTheFirstMissingStep)
 {
     uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
-    m_parts.skipMissingParts = false;
-    BCServerThread server(m_parts);
+    BCServerThread server(m_parts); // the program's own thread
     ASSERT_EQ(server.Init(), 1);
     EXPECT_EQ(server.InitServer(), 0);
     EXPECT_EQ(Texts().back(), "Initing Database");
@@ -122,7 +121,7 @@ TEST_F(ServerThread, AFailingPoolIsUndoneWithTheUdpSocket)
     TestPool::made = pool;
     m_parts.makeDatabasePool = TestPool::Make;
     m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
-    BCServerThread server(m_parts);
+    BCPartialServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
     EXPECT_EQ(server.InitServer(), 0);
     EXPECT_EQ(server.GetDatabasePool(), nullptr);
@@ -136,7 +135,7 @@ TEST_F(ServerThread, ExternalsFileComesFromFilesOrTheInstallDirectory)
     m_parts.loadExternals = RecordExternals;
     m_key.Minimal(m_logs.Path().c_str(), FreeUdpPort());
     {
-        BCServerThread server(m_parts);
+        BCPartialServerThread server(m_parts);
         ASSERT_EQ(server.Init(), 1);
         ASSERT_EQ(server.InitServer(), 1);
         EXPECT_EQ(g_externalsFile, "\\Data\\Externals.Conf"); // the root of the current drive
@@ -144,7 +143,7 @@ TEST_F(ServerThread, ExternalsFileComesFromFilesOrTheInstallDirectory)
     }
     SetRegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "", nullptr, "C:\\Kiv");
     {
-        BCServerThread server(m_parts);
+        BCPartialServerThread server(m_parts);
         ASSERT_EQ(server.Init(), 1);
         ASSERT_EQ(server.InitServer(), 1);
         EXPECT_EQ(g_externalsFile, "C:\\Kiv\\Data\\Externals.Conf");
@@ -152,7 +151,7 @@ TEST_F(ServerThread, ExternalsFileComesFromFilesOrTheInstallDirectory)
     }
     m_key.String("Externals Conf", "D:\\Conf\\ext.conf", "Files");
     {
-        BCServerThread server(m_parts);
+        BCPartialServerThread server(m_parts);
         ASSERT_EQ(server.Init(), 1);
         ASSERT_EQ(server.InitServer(), 1);
         EXPECT_EQ(g_externalsFile, "D:\\Conf\\ext.conf");
@@ -167,7 +166,7 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     m_parts.makeDatabasePool = TestPool::Make;
     uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
-    BCServerThread server(m_parts);
+    BCPartialServerThread server(m_parts);
     ASSERT_EQ(server.Init(), 1);
     ASSERT_EQ(server.InitServer(), 1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port",
@@ -179,9 +178,9 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     client.SetServerPort(port);
     client.Send(1000, 9, 123);
     ASSERT_EQ(WaitForSingleObject(server.GetCore().GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
-    server.PostMessage(BC_MSG_DB_REPLY, 0, 0);
+    server.PostMessage(BC_MSG_REQUEST, 0, 0);
     server.RunOnce(0);
-    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_DB_REPLY});
+    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_REQUEST});
     BCTestDatagram ack;
     EXPECT_FALSE(client.Receive(&ack, 0));
     server.RunOnce(0);
@@ -199,7 +198,7 @@ TEST_F(ServerThread, RunsFromTheServiceKeyAndStopsInOrder)
 {
     uint16_t port = FreeUdpPort();
     m_key.Minimal(m_logs.Path().c_str(), port);
-    auto* server = new BCServerThread(m_parts);
+    auto* server = new BCPartialServerThread(m_parts);
     ASSERT_EQ(server->Init(), 1);
     HANDLE thread = CreateThread(nullptr, 0, RunServer, server, 0, nullptr);
 

@@ -37,7 +37,7 @@ TEST(UserTable, BucketsByUinAndEntriesAreMadeOnce)
     EXPECT_EQ(table.FindOrCreate(1024), a);
     EXPECT_EQ(table.Find(2048), b);
     EXPECT_EQ(table.GetBucketHead(0), a);
-    EXPECT_EQ(a->bucketNext, b);
+    EXPECT_EQ(BCUserTable::Next(a), b);
     EXPECT_EQ(table.GetCount(), 2u);
 }
 

@@ -1,6 +1,7 @@
 // The request executors of a database thread on SQLite and PostgreSQL: each
 // request is executed on the test's thread and its reply read back from what
 // the thread posts to its main thread.
+#include "BCCommandDispatcher.h"
 #include "BCDatabaseThread.h"
 #include "BCTestClient.h"
 #include "DbServerRig.h"
@@ -37,7 +38,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_sink.Init(), 1);
-        m_thread.reset(new BCDatabaseThread(0, &m_sink));
+        m_thread.reset(new BCDatabaseThread(0, &m_sink, BCCommandDispatcher::FindExecutor));
         ASSERT_EQ(m_thread->Init(), 1);
         ASSERT_EQ(SendThreadMessage(m_thread.get(), BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0), 1) << Log();
         m_thread->SetAnnounceDelay(0);
@@ -139,7 +140,7 @@ TEST_P(Executors, SignInCheckAnswersByPasswordAndAccount)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.uin) + " " + c.password);
         Reply r = Run(1000, c.uin, SignInBody(c.password));
-        ASSERT_EQ(r.message, BC_MSG_DB_REQUEST);
+        ASSERT_EQ(r.message, BC_MSG_REQUEST);
         EXPECT_EQ(r.packet->GetCommand(), c.command);
         EXPECT_EQ(r.packet->GetSecondSequence(), 77);
         BodyReader body(r.packet);
@@ -592,7 +593,7 @@ TEST_P(Executors, ConnectingNeedsTheTables)
     ASSERT_TRUE(empty.Ready()) << empty.Problem();
     m_key.String("Connect String", empty.ConnectString().c_str());
     ReloadGlobalSettings();
-    BCDatabaseThread thread(1, &m_sink);
+    BCDatabaseThread thread(1, &m_sink, BCCommandDispatcher::FindExecutor);
     ASSERT_EQ(thread.Init(), 1);
     EXPECT_EQ(thread.Connect(), 0);
     thread.Disconnect();

@@ -208,7 +208,7 @@ TEST_F(PipeRig, AnnouncesAStoredServerMessageAfterItsPauseWithoutHoldingUpTheThr
     const uint64_t paused = g_pipeTicks;
 
     // The thread goes on serving its queue meanwhile.
-    ASSERT_EQ(m_thread->PostMessage(BC_MSG_DB_REPLY, 0, 0), 1);
+    ASSERT_EQ(m_thread->PostMessage(BC_MSG_REQUEST, 0, 0), 1);
     m_thread->RunOnce(100);
     EXPECT_EQ(m_thread->GetQueuedCount(), 0);
     EXPECT_TRUE(m_messaging.calls.empty());

@@ -5,10 +5,12 @@
 #include "BCCommandDispatcher.h"
 #include "BCPipeServer.h"
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCTestClient.h"
 #include "DbServerRig.h"
 #include "PipeTestClient.h"
 #include "ServerClock.h"
+#include "ServerTestKit.h"
 #include <map>
 #include <memory>
 
@@ -23,14 +25,13 @@ std::string AdminText(const std::string& rest)
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-uint64_t g_ticks = 0;
-uint64_t Ticks() { return g_ticks; }
+FrozenMilliseconds g_ticks;
 
 class PipeDelivery : public DbServerRig {
 protected:
     static BCDatabasePoolPart* MakePool(BCServerThread& thread)
     {
-        auto* pool = new BCDatabasePool(&thread, &s_rig->m_dispatcher);
+        auto* pool = new BCDatabasePool(&thread, &s_rig->m_dispatcher, BCCommandDispatcher::FindExecutor);
         s_rig->m_dispatcher.Attach(&thread.GetCore(), pool);
         return pool;
     }
@@ -47,10 +48,8 @@ protected:
         parts.messaging = &m_dispatcher;
         parts.makeDatabasePool = MakePool;
         parts.pipe = &m_pipe;
-        parts.skipMissingParts = true; // no web gateway here
-        m_pipe.SetTickSource(Ticks);
         g_ticks = 5000000;
-        m_thread = std::make_unique<BCServerThread>(parts);
+        m_thread = std::make_unique<BCPartialServerThread>(parts);
         ASSERT_EQ(m_thread->Init(), 1);
         ASSERT_EQ(m_thread->InitServer(), 1) << Log();
         m_thread->GetCore().SetServerRunning(1);
@@ -65,6 +64,7 @@ protected:
             m_thread->Stop();
         m_clients.clear();
         s_rig = nullptr;
+        BCClock::Release();
         DbServerRig::TearDown();
     }
 

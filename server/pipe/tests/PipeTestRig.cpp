@@ -2,11 +2,9 @@
 #include "PipeTestRig.h"
 #include "ServerLog.h"
 
-uint64_t g_pipeTicks = 0;
+FrozenMilliseconds g_pipeTicks;
 
 namespace {
-
-uint64_t TestTicks() { return g_pipeTicks; }
 
 std::vector<uint8_t> Rest(BCServerPacketBuffer& source, uint32_t count)
 {
@@ -66,13 +64,13 @@ void PipeRig::SetUp()
     m_thread = std::make_unique<BCServerThread>(parts);
     ASSERT_EQ(m_thread->Init(), 1);
     ASSERT_EQ(m_thread->GetCore().GetUserTable().Init(BC_USER_BUCKETS), 1);
-    m_pipe.SetTickSource(TestTicks);
     ASSERT_EQ(m_pipe.Create(*m_thread), 1);
     ASSERT_EQ(m_pipe.Connect(), 1);
 }
 
 void PipeRig::TearDown()
 {
+    BCClock::Release();
     m_pipe.Close();
     BCServerCore& core = m_thread->GetCore();
     while (BCSession* s = core.GetKeepAliveList().GetHead())

@@ -38,7 +38,7 @@ public:
     std::vector<int> applied;
 };
 
-extern uint64_t g_pipeTicks;
+extern FrozenMilliseconds g_pipeTicks;
 
 class PipeRig : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 
 LRESULT BCMainStandIn::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (pool && (message == BC_MSG_DB_REQUEST || message == BC_MSG_DB_RELEASE))
+    if (pool && (message == BC_MSG_REQUEST || message == BC_MSG_DB_RELEASE))
         pool->HandleReply(message, wParam, lParam);
     return 1;
 }
@@ -20,7 +20,7 @@ void SignInRig::SetUp()
     m_core.SetProtocol(&m_dispatcher);
     m_core.SetServerRunning(1);
     ASSERT_EQ(m_main.Init(), 1);
-    m_pool = new BCDatabasePool(&m_main, &m_dispatcher);
+    m_pool = new BCDatabasePool(&m_main, &m_dispatcher, BCCommandDispatcher::FindExecutor);
     m_main.pool = m_pool;
     m_dispatcher.Attach(&m_core, m_pool);
     ASSERT_EQ(m_pool->Create(), 1);

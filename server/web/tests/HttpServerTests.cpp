@@ -10,19 +10,19 @@
 #include "HttpTestSupport.h"
 #include "PasswordDigest.h"
 #include "ServerClock.h"
+#include "ServerTestKit.h"
 #include "SocketTestSupport.h"
 #include "StringUtil.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
 
 namespace {
 
-class FakeClock : public BCClock {
-public:
-    uint32_t Now() override { return now; }
-    std::atomic<uint32_t> now{1000000};
+// The frozen base clock, set and moved on by the tests.
+struct FakeClock {
+    FrozenSeconds now;
 };
 
 // What the main server thread does with page requests: hands them to the
@@ -31,7 +31,7 @@ class MainThreadStandIn : public BCWorkerThread {
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == BC_MSG_WEB_REQUEST && gateway)
+        if (message == BC_MSG_PAGE && gateway)
             gateway->WritePageFile(wParam, lParam);
         return 1;
     }
@@ -133,7 +133,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1);
-        SetServerClock(&clock);
+        BCClock::Freeze(1000000, 1000000);
         g_blocks.clear();
         root.Write("index.html", "<html>home</html>");
         root.Write("a.txt", "plain text");
@@ -163,7 +163,7 @@ protected:
     void TearDown() override
     {
         web.reset();
-        SetServerClock(nullptr);
+        BCClock::Release();
         UnloadWinsock();
     }
 

@@ -5,6 +5,7 @@
 #include "HttpTestSupport.h"
 #include "PageFileNames.h"
 #include "ServerClock.h"
+#include "ServerTestKit.h"
 #include <gtest/gtest.h>
 
 TEST(PageText, EscapesEveryCharacterThatMeansSomethingInHtml)
@@ -115,13 +116,11 @@ namespace {
 
 class PageFileNamesTest : public ::testing::Test {
 protected:
-    class Clock : public BCClock {
-    public:
-        uint32_t Now() override { return now; }
-        uint32_t now = 1000000;
+    struct Clock {
+        FrozenSeconds now;
     };
-    void SetUp() override { SetServerClock(&clock); }
-    void TearDown() override { SetServerClock(nullptr); }
+    void SetUp() override { BCClock::Freeze(1000000, 1000000); }
+    void TearDown() override { BCClock::Release(); }
     BCPageFile Take()
     {
         BCPageFile file;

@@ -2,12 +2,13 @@
 // and later; page requests cross to a main thread and back; the orderly stop
 // ends the gateway.
 #include "BCServerThread.h"
+#include "PartialServerThread.h"
 #include "BCSettings.h"
 #include "BCWebGateway.h"
 #include "BCWinsock.h"
 #include "HttpTestSupport.h"
 #include "SocketTestSupport.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -17,7 +18,7 @@ class MainThread : public BCWorkerThread {
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == BC_MSG_WEB_REQUEST)
+        if (message == BC_MSG_PAGE)
             gateway->WritePageFile(wParam, lParam);
         return 1;
     }
@@ -93,8 +94,7 @@ TEST_F(WebGatewayTest, OrderlyStopEndsTheGatewayBeforeTheSocketsLibrary)
 {
     BCServerParts parts;
     parts.web = &gateway;
-    parts.skipMissingParts = true;
-    BCServerThread server(parts);
+    BCPartialServerThread server(parts);
     ASSERT_EQ(server.Init(), 1);
     GetServerSettings().enableHttpd = 1;
     ASSERT_EQ(gateway.ApplyHttpdSetting(), 1);
@@ -168,8 +168,7 @@ TEST_F(WebGatewayTest, ServerStartUpStartsTheGatewayAsEnableHttpdSays)
         gateway.GetConfig().port = c.portTaken ? taken.Port() : 0;
         BCServerParts parts;
         parts.web = &gateway;
-        parts.skipMissingParts = true;
-        BCServerThread server(parts);
+        BCPartialServerThread server(parts);
         ASSERT_EQ(server.Init(), 1);
         EXPECT_EQ(server.InitServer(), c.started);
         EXPECT_EQ(gateway.GetHttpd() != nullptr, c.running);

@@ -1,5 +1,6 @@
 // The page tests' server.
 #include "WebPageRig.h"
+#include "PartialServerThread.h"
 #include "BCDatabasePool.h"
 #include "PasswordDigest.h"
 #include "SocketTestSupport.h"
@@ -25,7 +26,7 @@ int RecordingDelivery::DeliverMessage(BCServerPacketBuffer& source, uint32_t fro
 
 BCDatabasePoolPart* WebPageRig::MakePool(BCServerThread& thread)
 {
-    auto* pool = new BCDatabasePool(&thread, &g_rig->m_dispatcher);
+    auto* pool = new BCDatabasePool(&thread, &g_rig->m_dispatcher, BCCommandDispatcher::FindExecutor);
     g_rig->m_dispatcher.Attach(&thread.GetCore(), pool);
     return pool;
 }
@@ -48,11 +49,10 @@ void WebPageRig::SetUp()
     parts.makeDatabasePool = MakePool;
     parts.web = &m_gateway;
     parts.messaging = Messaging();
-    parts.skipMissingParts = true; // no pipe here
     m_gateway.GetConfig().webRoot = m_root.Path();
     m_gateway.GetConfig().port = 0;
     m_gateway.GetConfig().listenAddress = "127.0.0.1";
-    m_thread = std::make_unique<BCServerThread>(parts);
+    m_thread = std::make_unique<BCPartialServerThread>(parts);
     m_gateway.SetMainThread(m_thread.get());
     m_writer = std::make_unique<BCWebPageWriter>(m_gateway, *m_thread);
     m_gateway.SetPageWriter(m_writer.get());

@@ -5,7 +5,7 @@
 #include "HtmlText.h"
 #include "SocketTestSupport.h"
 #include "WebPageRig.h"
-#include "WebMessages.h"
+#include "ServerMessages.h"
 #include <algorithm>
 
 namespace {

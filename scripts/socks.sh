@@ -1,0 +1,66 @@
+# A SOCKS server for the client's proxy tests: dante on 127.0.0.1 with its
+# own configuration, log and pid file under build/socks (the system's own
+# configuration is never read). Exports KIV_TEST_SOCKS5 as host:port, or
+# empty with the reason in KIV_TEST_SOCKS_ERROR.
+
+socks_pick_port() {
+  local port=$((40000 + $(printf '%s' "$BUILD" | cksum | cut -d' ' -f1) % 10000))
+  local tries=0
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+    port=$((port + 1))
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || return 1
+  done
+  printf '%s' "$port"
+}
+
+start_test_socks() {
+  export KIV_TEST_SOCKS5="" KIV_TEST_SOCKS_ERROR=""
+  SOCKS_BASE="$BUILD/socks"
+  mkdir -p "$SOCKS_BASE"
+  stop_test_socks
+  local port
+  if ! command -v danted >/dev/null; then
+    KIV_TEST_SOCKS_ERROR="danted is not installed"
+  elif ! port="$(socks_pick_port)"; then
+    KIV_TEST_SOCKS_ERROR="no free port for the SOCKS server"
+  else
+    local unprivileged=""
+    [ "$(id -u)" -eq 0 ] && unprivileged="user.unprivileged: nobody"
+    cat >"$SOCKS_BASE/danted.conf" <<CONF
+logoutput: $SOCKS_BASE/danted.log
+internal: 127.0.0.1 port = $port
+external: 127.0.0.1
+clientmethod: none
+socksmethod: none
+$unprivileged
+client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
+socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect bind udpassociate }
+socks pass { from: 0.0.0.0/0 to: 127.0.0.0/8 command: bindreply udpreply }
+CONF
+    danted -f "$SOCKS_BASE/danted.conf" -p "$SOCKS_BASE/danted.pid" -D >/dev/null 2>&1
+    local i
+    for i in $(seq 50); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+      sleep 0.1
+    done
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      KIV_TEST_SOCKS5="127.0.0.1:$port"
+      log "SOCKS server on $KIV_TEST_SOCKS5 ($SOCKS_BASE)"
+      return 0
+    fi
+    KIV_TEST_SOCKS_ERROR="danted did not start, see $SOCKS_BASE/danted.log"
+  fi
+  log "SOCKS server UNAVAILABLE: $KIV_TEST_SOCKS_ERROR"
+  return 0
+}
+
+stop_test_socks() {
+  local pidfile="${SOCKS_BASE:-$BUILD/socks}/danted.pid"
+  [ -f "$pidfile" ] || return 0
+  local pid
+  pid="$(cat "$pidfile" 2>/dev/null)"
+  # Only the server this script started, by its recorded id.
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -f "$pidfile"
+}
