@@ -61,14 +61,3 @@ bool StartDatabaseClient()
 }
 
 void StopDatabaseClient() { DatabaseClient().Stop(); }
-
-void ForwardDatabaseReply(UINT message, WPARAM sequence, LPARAM object, void (*deleteObject)(LPARAM))
-{
-    BCAdminState& a = Admin();
-    if (a.replySequence != 0 && sequence == a.replySequence && IsWindow(a.replyWindow)) {
-        SendMessageA(a.replyWindow, message, sequence, object);
-        return;
-    }
-    if (deleteObject)
-        deleteObject(object);
-}

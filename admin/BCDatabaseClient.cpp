@@ -262,6 +262,18 @@ void (*ReplyDeleter(UINT code))(LPARAM)
 
 } // namespace
 
+// Kept by handle: a requester destroyed meanwhile is never reached.
+void ForwardDatabaseReply(UINT message, WPARAM sequence, LPARAM object, void (*deleteObject)(LPARAM))
+{
+    BCAdminState& a = Admin();
+    if (a.replySequence != 0 && sequence == a.replySequence && IsWindow(a.replyWindow)) {
+        SendMessageA(a.replyWindow, message, sequence, object);
+        return;
+    }
+    if (deleteObject)
+        deleteObject(object);
+}
+
 void RouteDatabaseReply(UINT code, WPARAM sequence, LPARAM object)
 {
     // The used UINs follow every list, whoever asked for it.

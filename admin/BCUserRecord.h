@@ -47,7 +47,7 @@ public:
     char* notes = nullptr;
     uint32_t ip = 0;
     BCDateTime lastlogin;
-    BCDateTime notes_update;
+    BCDateTime notes_update{lastlogin.GetTime()}; // the one reading of the clock
     char* home_address = nullptr;
     char* home_cell = nullptr;
     char* home_city = nullptr;
@@ -75,7 +75,7 @@ public:
     uint32_t mustchangepass = 1;
     uint32_t disabled = 0;
     char* reason = nullptr;
-    BCDateTime request_date;
+    BCDateTime request_date{lastlogin.GetTime()};
 
 private:
     void ResetWithCompanyDefaults(bool useCompanyDefaults);

@@ -13,7 +13,9 @@
 #include "ScriptedPipe.h"
 #include "GuiDriver.h"
 #include "KestrimIds.h"
+#include "KivSchemaSetup.h"
 #include "PasswordDigest.h"
+#include "TestDatabase.h"
 #include <gtest/gtest.h>
 
 using guidriver::Click;
@@ -28,7 +30,14 @@ protected:
     {
         TestApp().Reset();
         ResetAdminState();
-        m_key.Text("Connect String", "DRIVER=SQLite3;Database=/tmp/kestrim-frame.db");
+        // The database worker connects at start-up: a database with the tables.
+        ASSERT_TRUE(m_db.Ready()) << m_db.Problem();
+        {
+            OdbcConnection sql;
+            ASSERT_TRUE(sql.Connect(m_db.ConnectString().c_str()));
+            ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
+        }
+        m_key.Text("Connect String", m_db.ConnectString().c_str());
         m_key.Number("UDP Listen Port", 4000);
         g_socketsLibraryName = "wsock32.dll";
     }
@@ -50,6 +59,7 @@ protected:
     }
     static void SetText(BCAdminPage* page, int id, const char* text) { ::SetDlgItemTextA(page->m_hWnd, id, text); }
     ScopedServiceKey m_key;
+    TestDatabase m_db{TestDbKind::SQLite};
 };
 
 } // namespace

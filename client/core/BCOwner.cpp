@@ -39,6 +39,8 @@ BCOwner::~BCOwner()
 {
     ReplaceString(&m_password, nullptr);
     ReplaceString(&m_currentPassword, nullptr);
+    ReplaceString(&m_readSocksUserName, nullptr);
+    ReplaceString(&m_readSocksPassword, nullptr);
     m_displayName = nullptr;
     ReplaceString(&m_systemName, nullptr);
     if (--g_liveOwners == 0)
@@ -60,7 +62,28 @@ void BCOwner::Serialize(ZCStream& stream, uint32_t mode)
         m_savePassword = m_savePasswordPrompt = stream.ReadInt();
         m_registrationState = stream.ReadInt();
     }
-    m_preferences.Serialize(stream, mode, m_version);
+    if (mode == ZC_MODE_WRIT) {
+        m_preferences.Serialize(stream, mode, m_version);
+        return;
+    }
+    // The preferences read their SOCKS texts into the shared settings: they
+    // are kept here, and the current owner's put back.
+    BCConnectionSettings& connection = BCPreferences::Connection();
+    char* userName = connection.socksUserName;
+    char* password = connection.socksPassword;
+    connection.socksUserName = connection.socksPassword = nullptr;
+    try {
+        m_preferences.Serialize(stream, mode, m_version);
+    } catch (...) {
+        ReplaceString(&connection.socksUserName, userName);
+        ReplaceString(&connection.socksPassword, password);
+        throw;
+    }
+    ReplaceString(&m_readSocksUserName, connection.socksUserName);
+    ReplaceString(&m_readSocksPassword, connection.socksPassword);
+    connection.socksUserName = userName;
+    connection.socksPassword = password;
+    m_socksRead = true;
 }
 
 const char* BCOwner::GetDisplayName() const
@@ -120,7 +143,14 @@ void BCOwner::SetPassword(const char* text)
 
 void BCOwner::SetCurrentPassword(const char* text) { ReplaceString(&m_currentPassword, DupString(text)); }
 
-int BCOwner::OpenDatabases() { return OpenOwnerEventFiles(m_uin); }
+int BCOwner::OpenDatabases()
+{
+    if (m_socksRead) {
+        BCPreferences::SetSocksUserName(m_readSocksUserName);
+        BCPreferences::SetSocksPassword(m_readSocksPassword);
+    }
+    return OpenOwnerEventFiles(m_uin);
+}
 
 void BCOwner::RemoveIncoming(uint32_t uin)
 {

@@ -12,8 +12,9 @@ public:
     BCOwner& operator=(const BCOwner&) = delete;
     ~BCOwner() override;
 
-    // Reading opens none of the owner's event files: that happens only when
-    // the owner becomes current (OpenDatabases).
+    // Reading opens none of the owner's event files and leaves the shared
+    // SOCKS texts of the current owner alone: both happen only when the
+    // owner becomes current (OpenDatabases).
     void Serialize(ZCStream& stream, uint32_t mode) override;
     // The list entry is "System"; the owner's own name comes from here.
     const char* GetDisplayName() const override;
@@ -43,4 +44,8 @@ public:
 
 private:
     char* m_systemName = nullptr;
+    // The SOCKS user name and password of the record as read.
+    char* m_readSocksUserName = nullptr;
+    char* m_readSocksPassword = nullptr;
+    bool m_socksRead = false;
 };

@@ -13,6 +13,14 @@
 // wParam 4 registers the listener for the 15-second ticks, 3 unregisters it;
 // lParam the packet naming the listener.
 constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
+// 1029: connections of a listener window (peer, transfer, chat) -> that
+// window, the socket's notice: wParam 1 created, 2 gone (the window may
+// delete it now); lParam the socket.
+constexpr UINT B_MSG_CONNECTION_REPORT = WM_USER + 5;
+// 1031: owner -> a listener window (sockets, transfer, chat), commands:
+// wParam 15 configure (sent; lParam a stream {notice 1028, owner window,
+// settings}; answers the listening port), 16 quit the thread, 20 tick.
+constexpr UINT B_MSG_LISTENER_COMMAND = WM_USER + 7;
 // 1032: windows showing users outside the list -> command window (sent);
 // wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
 // 18 forget the pending requests of window object lParam, 19 release the
@@ -31,6 +39,15 @@ constexpr UINT BC_MSG_CHAT_INVITE = WM_USER + 12;
 // 1037, 1038: accepted and ignored by the command window.
 constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
 constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
+// 1055: a file transfer's socket -> its transfer window and dialog (sent);
+// a chat's sockets -> the chat window: wParam the event code, lParam its
+// value (a number, an entry, a nickname or a question packet).
+constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
+// 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
+// 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
+// transfer window -> dialog, the rate (wParam ms since start, lParam bytes
+// per second); a peer connection -> the Sockets Window, its events.
+constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
 // Also core -> every file-transfer dialog (posted, 0, 0): close yourself.

@@ -4,12 +4,6 @@
 #include "ServerClock.h"
 #include "ServerLog.h"
 
-BCCommandDispatcher::~BCCommandDispatcher()
-{
-    for (auto& pending : m_pendingHellos)
-        delete pending.second;
-}
-
 void BCCommandDispatcher::Attach(BCServerCore* core, BCDatabasePool* pool)
 {
     m_core = core;

@@ -7,6 +7,7 @@
 #include "BCExternalList.h"
 #include "BCForwardPacing.h"
 #include "BCServerCore.h"
+#include "ProtocolState.h"
 #include "ServerParts.h"
 #include <map>
 
@@ -56,7 +57,7 @@ public:
     using Handler = BCCommandRow::Handler;
 
     BCCommandDispatcher() = default;
-    ~BCCommandDispatcher() override;
+    ~BCCommandDispatcher() override = default;
     BCCommandDispatcher(const BCCommandDispatcher&) = delete;
     BCCommandDispatcher& operator=(const BCCommandDispatcher&) = delete;
 
@@ -137,8 +138,8 @@ public:
     // The on-line users of a department (0: everybody) but one UIN, which
     // may be 0.
     BCTargetList CollectTargets(uint32_t department, uint32_t except);
-    int GetQueuedBroadcasts() const { return m_broadcasts.GetCount(); }
-    bool HasHeldForwards() const { return m_pacing.HasHeld(); }
+    int GetQueuedBroadcasts() const { return m_broadcast.queue.GetCount(); }
+    bool HasHeldForwards() const { return m_delivery.pacing.HasHeld(); }
 
     // Shared answers.
     int SendAlreadyConnected(const BCServerPacket& packet);
@@ -161,12 +162,12 @@ public:
     int PostRequest(BCServerPacket* packet);
 
     // The externals list's last entry, which the sign-in reply names.
-    void SetExternalsVersion(uint16_t version) { m_externalsVersion = version; }
+    void SetExternalsVersion(uint16_t version) { m_lists.externalsVersion = version; }
     // Loads the externals list and takes its version; the records loaded.
     int LoadExternals(const char* path);
-    const BCExternalList& GetExternals() const { return m_externals; }
+    const BCExternalList& GetExternals() const { return m_lists.externals; }
     // Sign-ins from the address of a live session, waiting for their check.
-    int GetPendingHelloCount() const { return int(m_pendingHellos.size()); }
+    int GetPendingHelloCount() const { return int(m_signIn.pendingHellos.size()); }
 
     static const BCCommandRow* FindCommand(uint16_t code);
     // The database executor of a request command (what the pool's threads
@@ -219,14 +220,8 @@ private:
 
     BCServerCore* m_core = nullptr;
     BCDatabasePool* m_pool = nullptr;
-    uint16_t m_externalsVersion = 0;
-    BCExternalList m_externals;
-    // A new sign-in from the address of a live one replaces it only once its
-    // password is verified; until then its session waits here.
-    std::map<uint32_t, BCSession*> m_pendingHellos;
-    BCBroadcastQueue m_broadcasts;
-    BCForwardPacing m_pacing;
-    // Second sequences of the 870 parts this server builds.
-    uint16_t m_messageCounter = 0;
-    uint32_t m_broadcastCounter = 1;
+    BCSignInState m_signIn;
+    BCDeliveryState m_delivery;
+    BCBroadcastState m_broadcast;
+    BCListState m_lists;
 };

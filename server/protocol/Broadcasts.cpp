@@ -46,7 +46,7 @@ void BCCommandDispatcher::HandleUserBroadcast(BCOnlineUser* user, BCServerPacket
     }
     packet->SetU32At(user->uin, 0);
     packet->SetCommand(BC_CMD_BROADCAST);
-    if (!m_broadcasts.Append(packet, std::move(targets)))
+    if (!m_broadcast.queue.Append(packet, std::move(targets)))
         delete packet;
 }
 
@@ -70,7 +70,7 @@ void BCCommandDispatcher::QueueMultiPartBroadcast(BCOnlineUser* user, BCServerPa
     chain->SetInnerCommand(BC_CMD_BROADCAST);
     for (BCServerPacket* p = chain; p; p = p->chain)
         p->SetCommand(BC_CMD_MULTIPART);
-    if (!m_broadcasts.Append(chain, std::move(targets)))
+    if (!m_broadcast.queue.Append(chain, std::move(targets)))
         FreePacketChain(chain);
 }
 
@@ -92,7 +92,7 @@ int BCCommandDispatcher::BroadcastPipeMessage(BCServerPacketBuffer& source, uint
         BuildMessageChain(BC_CMD_BROADCAST, uint32_t(n) > BC_MESSAGE_CHUNK, from, type, text, uint16_t(n));
     if (!packet)
         return -1;
-    if (!m_broadcasts.Append(packet, std::move(targets))) {
+    if (!m_broadcast.queue.Append(packet, std::move(targets))) {
         FreePacketChain(packet);
         return -1;
     }
@@ -105,13 +105,13 @@ void BCCommandDispatcher::SendBroadcastQueue(BCServerCore& core)
         m_core = &core;
     // The pass is also when held long messages whose wait is over go out.
     ReleaseHeldForwards(true);
-    BCBroadcastEntry* entry = m_broadcasts.GetHead();
+    BCBroadcastEntry* entry = m_broadcast.queue.GetHead();
     if (!entry)
         return;
     int budget = BC_BROADCAST_BUDGET;
     for (;;) {
         if (entry->targets.empty()) {
-            m_broadcasts.Free(entry);
+            m_broadcast.queue.Free(entry);
             return;
         }
         const uint32_t uin = entry->targets.back();
@@ -141,7 +141,7 @@ int BCCommandDispatcher::SendBroadcastPart(BCOnlineUser* user, BCServerPacket* p
     BCServerPacket* copies = AllocMessagePacket(count);
     if (!copies)
         return 0;
-    const uint16_t second = uint16_t(m_broadcastCounter);
+    const uint16_t second = uint16_t(m_broadcast.counter);
     BCServerPacket* p = packet;
     for (BCServerPacket* c = copies; c; c = c->chain, p = p->chain) {
         c->SetupReplyWithPart(user, BC_CMD_MULTIPART, s->NextSequence(), second);
@@ -149,7 +149,7 @@ int BCCommandDispatcher::SendBroadcastPart(BCOnlineUser* user, BCServerPacket* p
     }
     copies->SetPartFields();
     m_core->SendReliableChain(user, copies);
-    ++m_broadcastCounter;
+    ++m_broadcast.counter;
     return count;
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 int BCCommandDispatcher::LoadExternals(const char* path)
 {
-    const int count = m_externals.LoadExternals(path);
-    SetExternalsVersion(uint16_t(m_externals.GetVersion()));
+    const int count = m_lists.externals.LoadExternals(path);
+    SetExternalsVersion(uint16_t(m_lists.externals.GetVersion()));
     return count;
 }
 
@@ -22,7 +22,7 @@ void BCCommandDispatcher::HandleExternalsRequest(BCOnlineUser* user, BCServerPac
         FreePacketChain(packet);
         return;
     }
-    const BCExternal* next = m_externals.FindNextExternal(after);
+    const BCExternal* next = m_lists.externals.FindNextExternal(after);
     if (!next) {
         FreePacketChain(packet); // the client has them all
         return;

@@ -160,11 +160,11 @@ void BCCommandDispatcher::DeliverMultiPartMessage(BCOnlineUser* user, BCServerPa
     m_core->SendLateAck(*chain);
     // A long message goes no sooner than its pacing allows after the last
     // one to this recipient; the others wait without holding anybody up.
-    if (!m_pacing.MustWait(to, ServerNow())) {
+    if (!m_delivery.pacing.MustWait(to, ServerNow())) {
         ForwardMultiPart(user->uin, recipient, chain);
         return;
     }
-    if (!m_pacing.Hold(to, user->uin, chain))
+    if (!m_delivery.pacing.Hold(to, user->uin, chain))
         SendBusy(user, chain); // too many wait already
 }
 
@@ -180,7 +180,7 @@ void BCCommandDispatcher::ForwardMultiPart(uint32_t sender, BCOnlineUser* recipi
     // The inner header as the server writes it in every 870 chain.
     chain->SetPartFields();
     chain->SetU32At(0, 14); // the inner check code
-    m_pacing.Forwarded(recipient->uin, now);
+    m_delivery.pacing.Forwarded(recipient->uin, now);
     m_core->SendReliableChain(recipient, chain);
 }
 
@@ -232,9 +232,9 @@ void BCCommandDispatcher::ReleaseHeldForwards(bool periodic)
 {
     // Between passes only when something waits; the pass also forgets the
     // recipients whose pacing has run out.
-    if (!m_core || (!periodic && !m_pacing.HasHeld()))
+    if (!m_core || (!periodic && !m_delivery.pacing.HasHeld()))
         return;
-    for (auto& due : m_pacing.TakeDue(ServerNow())) {
+    for (auto& due : m_delivery.pacing.TakeDue(ServerNow())) {
         BCOnlineUser* recipient = FindSignedInUin(*m_core, due.first);
         if (recipient)
             ForwardMultiPart(due.second.sender, recipient, due.second.chain);
@@ -245,9 +245,9 @@ void BCCommandDispatcher::ReleaseHeldForwards(bool periodic)
 
 void BCCommandDispatcher::StoreHeldMessages(BCServerCore&, BCOnlineUser* user)
 {
-    if (!user || !m_pacing.HasHeld())
+    if (!user || !m_delivery.pacing.HasHeld())
         return;
-    for (BCHeldForward& held : m_pacing.TakeAll(user->uin))
+    for (BCHeldForward& held : m_delivery.pacing.TakeAll(user->uin))
         StoreMultiPart(held.sender, held.chain);
 }
 
@@ -296,7 +296,7 @@ int BCCommandDispatcher::DeliverMessage(BCServerPacketBuffer& source, uint32_t f
     if (recipient) {
         BCServerPacket* chain = BuildMessageChain(BC_CMD_MESSAGE, long_, from, type, text, uint16_t(n));
         if (chain) {
-            const uint16_t second = long_ ? m_messageCounter : 0;
+            const uint16_t second = long_ ? m_delivery.messageCounter : 0;
             for (BCServerPacket* p = chain; p; p = p->chain)
                 p->SetupEcho(recipient, p->GetCommand(), recipient->session->NextSequence());
             for (BCServerPacket* p = chain; p; p = p->chain)
@@ -314,6 +314,6 @@ int BCCommandDispatcher::DeliverMessage(BCServerPacketBuffer& source, uint32_t f
         if (!done)
             FreePacketChain(chain);
     }
-    ++m_messageCounter;
+    ++m_delivery.messageCounter;
     return done;
 }

@@ -84,11 +84,11 @@ void LogRefusal(const BCServerPacket& reply, uint32_t uin)
 
 void BCCommandDispatcher::DropPendingHello(uint32_t uin)
 {
-    auto it = m_pendingHellos.find(uin);
-    if (it == m_pendingHellos.end())
+    auto it = m_signIn.pendingHellos.find(uin);
+    if (it == m_signIn.pendingHellos.end())
         return;
     delete it->second;
-    m_pendingHellos.erase(it);
+    m_signIn.pendingHellos.erase(it);
 }
 
 void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
@@ -106,9 +106,9 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
     // A resent 1000 (its acknowledgement was lost) is the sign-in under way:
     // acknowledged again, nothing new begins, its answer goes by its resend.
     const uint32_t now = ServerNow();
-    auto waiting = m_pendingHellos.find(uin);
+    auto waiting = m_signIn.pendingHellos.find(uin);
     for (BCSession* s :
-         {user ? user->session : nullptr, waiting != m_pendingHellos.end() ? waiting->second : nullptr}) {
+         {user ? user->session : nullptr, waiting != m_signIn.pendingHellos.end() ? waiting->second : nullptr}) {
         if (s && SameAddress(s->clientAddress, packet->GetAddress()) && s->IsResentHello(packet->GetSequence(), now)) {
             WriteServerLog(BC_LOG_DEBUG, "User Hello Resent %d", int(uin));
             delete packet;
@@ -141,7 +141,7 @@ void BCCommandDispatcher::HandleUserHello(BCOnlineUser*, BCServerPacket* packet)
             }
             pending->CheckDuplicate(packet->GetSequence());
             DropPendingHello(uin);
-            m_pendingHellos[uin] = pending;
+            m_signIn.pendingHellos[uin] = pending;
             if (!PostRequest(packet)) {
                 DropPendingHello(uin);
                 delete packet;
@@ -198,10 +198,10 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
     if (!user)
         return nullptr;
     const bool accepted = reply->GetCommand() == BC_CMD_LOGIN_ANSWER;
-    auto it = m_pendingHellos.find(uin);
-    if (it != m_pendingHellos.end() && SameAddress(it->second->clientAddress, reply->GetAddress())) {
+    auto it = m_signIn.pendingHellos.find(uin);
+    if (it != m_signIn.pendingHellos.end() && SameAddress(it->second->clientAddress, reply->GetAddress())) {
         BCSession* pending = it->second;
-        m_pendingHellos.erase(it);
+        m_signIn.pendingHellos.erase(it);
         if (!accepted) {
             // The live sign-in stays; the newcomer hears the refusal once.
             reply->SetupEcho(nullptr, reply->GetCommand(), pending->NextSequence());
@@ -249,7 +249,7 @@ void BCCommandDispatcher::SendLoginAccepted(BCOnlineUser* user, BCServerPacket* 
     packet->PutU32(s->sourceAddress);
     packet->PutU16(0); // server list
     packet->PutU16(0); // system messages
-    packet->PutU16(m_externalsVersion);
+    packet->PutU16(m_lists.externalsVersion);
     packet->PutU16(0); // tips
     packet->PutU32(uint32_t(departmentsVersion));
     packet->PutU8(s->mustChangePassword);

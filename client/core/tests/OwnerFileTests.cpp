@@ -6,6 +6,7 @@
 #include "BCOwner.h"
 #include "OwnerEventFiles.h"
 #include "RecordKeys.h"
+#include "Registry.h"
 #include "RecordTestSupport.h"
 #include "ZCMemoryStream.h"
 #include <gtest/gtest.h>
@@ -139,12 +140,15 @@ TEST_F(OwnerFiles, ReadingAnotherOwnersRecordLeavesTheCurrentFilesAlone)
 
     BCOwner other(9999);
     other.SetPassword("pw");
+    BCPreferences::SetSocksPassword("OtherProxy");
     ZCMemoryStream s;
     other.Serialize(s, ZC_MODE_WRIT);
     s.Seek(0);
+    BCPreferences::SetSocksPassword("CurrentProxy");
     BCOwner check;
     check.Serialize(s, ZC_MODE_READ);
     EXPECT_STREQ(check.m_password, "pw");
+    EXPECT_STREQ(BCPreferences::Connection().socksPassword, "CurrentProxy") << "the current owner's proxy stays";
 
     EXPECT_EQ(g_sendLaterEvents, queue);
     ASSERT_EQ(g_sendLaterEvents->GetCount(), 1);
@@ -152,4 +156,36 @@ TEST_F(OwnerFiles, ReadingAnotherOwnersRecordLeavesTheCurrentFilesAlone)
     contact.AddStoredEvent(new BCEvent(EVENT_MESSAGE, 600, "still mine"));
     EXPECT_NE(FileText(Path("4242msg.dat")).find("still mine"), std::string::npos);
     EXPECT_EQ(GetFileAttributesA(Path("9999msg.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Once it becomes current, its own proxy password is the one in use.
+    check.OpenDatabases();
+    EXPECT_STREQ(BCPreferences::Connection().socksPassword, "OtherProxy");
+    BCPreferences::SetSocksPassword(nullptr);
+}
+
+TEST_F(OwnerFiles, OwnerRemovalsByKindAndSenderAndItsStateFlags)
+{
+    for (int16_t kind : {EVENT_MESSAGE, EVENT_SKYBELL, EVENT_POSTFLARE, EVENT_URL})
+        m_owner->AddStoredEvent(new BCEvent(kind, 4242, "x"));
+    m_owner->RemoveStoredEventsOfKind(EVENT_URL);
+    EXPECT_EQ(m_owner->m_storedEvents->GetCount(), 3);
+    m_owner->RemoveStoredEventsOfKind(0);
+    ASSERT_EQ(m_owner->m_storedEvents->GetCount(), 2) << "kinds 13 and 14 stay";
+    EXPECT_EQ(m_owner->CountStoredRecords(), 2);
+
+    BCContact sender(2, 321);
+    sender.AddStoredEvent(new BCEvent(EVENT_MESSAGE, 321, "a"));
+    sender.AddStoredEvent(new BCEvent(EVENT_MESSAGE, 321, "b"));
+    sender.FreeStoredEvents();
+    m_owner->RemoveIncoming(321);
+    EXPECT_EQ(sender.CountStoredRecords(), 0);
+    EXPECT_FALSE(sender.HasStoredEvents());
+
+    SetOwnerKey(4242);
+    m_owner->SetStatusFlags(STATUS_DND | STATUS_AWAY);
+    m_owner->SaveStateFlags();
+    BCOwner again(4242);
+    again.LoadStateFlags();
+    EXPECT_EQ(again.m_statusFlags, STATUS_DND | STATUS_AWAY);
+    DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
 }

@@ -1,0 +1,116 @@
+// Transfer threads started and stopped through their controls, each
+// reporting to a dialog stand-in on this thread: a file crosses, an abort
+// on one side ends the other.
+#include "BCFileTransferControl.h"
+#include "BCFileTransferSession.h"
+#include "BCWinsock.h"
+#include "ClientMessages.h"
+#include "PeerTestSupport.h"
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const uint32_t kLoopback = 0x0100007F;
+
+struct DialogStandIn {
+    CollectorWindow window;
+    std::vector<PostedMessage> events;
+    void Take()
+    {
+        for (const PostedMessage& m : window.Drain()) {
+            if (m.message == B_WM_CHAT_EVENT && m.wParam == BC_FT_EV_NICKNAME)
+                delete[] reinterpret_cast<char*>(m.lParam);
+            events.push_back(m);
+        }
+    }
+    bool Saw(int code) const
+    {
+        for (const PostedMessage& m : events)
+            if (m.message == B_WM_CHAT_EVENT && int(m.wParam) == code)
+                return true;
+        return false;
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, int steps = 4000)
+{
+    for (int i = 0; i < steps && !done(); ++i)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    return done();
+}
+
+BCNetSettings Settings(uint32_t uin, const char* name)
+{
+    BCNetSettings s;
+    s.m_uin = uin;
+    s.m_ip = kLoopback;
+    s.m_realIp = kLoopback;
+    s.m_connectionType = 4;
+    s.SetDisplayName(name);
+    return s;
+}
+
+std::string Fresh(const char* name) { return ScratchDir(name); }
+
+class TransferThread : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(LoadWinsock("Ws2_32.dll"), 1); }
+    void TearDown() override { UnloadWinsock(); }
+};
+
+} // namespace
+
+TEST_F(TransferThread, FileCrossesBetweenTwoThreadsAndAbortEndsTheOtherSide)
+{
+    for (bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "sender aborts" : "whole transfer");
+        std::string src = Fresh("kiv_th_src"), dst = Fresh("kiv_th_dst");
+        std::string data(abort ? 4000000 : 100000, 'k');
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7 + i / 251);
+        WriteFileBytes(src + "\\file.bin", data);
+
+        DialogStandIn senderDialog, receiverDialog;
+        BCFileTransferControl receiver, sender;
+        int port = receiver.StartThread(receiverDialog.window.Handle(), Settings(2002, "Bob"));
+        ASSERT_GT(port, 0);
+        receiver.SetReceiveDirectory(dst.c_str());
+        receiver.ExpectPeer(1001, kLoopback, kLoopback);
+        ASSERT_GT(sender.StartThread(senderDialog.window.Handle(), Settings(1001, "Ann")), 0);
+
+        BCFileList* list = new BCFileList();
+        ASSERT_EQ(list->AddPath((src + "\\file.bin").c_str()), 1);
+        BCPeerAddress peer;
+        peer.m_uin = 2002;
+        peer.m_ip = kLoopback;
+        peer.m_port = port;
+        ASSERT_NE(sender.SendFiles(peer, list), 0);
+        if (!abort) {
+            EXPECT_TRUE(PumpUntil([&] {
+                senderDialog.Take();
+                receiverDialog.Take();
+                return senderDialog.Saw(BC_FT_EV_COMPLETE) && receiverDialog.Saw(BC_FT_EV_COMPLETE);
+            }));
+            sender.Stop();
+            receiver.Stop();
+            EXPECT_EQ(ReadFileBytes(dst + "\\file.bin"), data);
+        } else {
+            ASSERT_TRUE(PumpUntil([&] {
+                receiverDialog.Take();
+                return receiverDialog.Saw(BC_FT_EV_RECEIVING);
+            }));
+            sender.Stop();
+            EXPECT_TRUE(PumpUntil([&] {
+                receiverDialog.Take();
+                return receiverDialog.Saw(BC_FT_EV_PEER_CLOSED);
+            }));
+            EXPECT_FALSE(receiverDialog.Saw(BC_FT_EV_COMPLETE));
+            receiver.Stop();
+        }
+        senderDialog.Take();
+        receiverDialog.Take();
+        RemoveTree(src);
+        RemoveTree(dst);
+    }
+}
