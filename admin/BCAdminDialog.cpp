@@ -1,5 +1,6 @@
 // The main dialog's start-up, pages, Apply and OK.
 #include "BCAdminDialog.h"
+#include "BCRegistrationPage.h"
 #include "AdminHelpers.h"
 #include "AdminMessages.h"
 #include "AdminStartup.h"
@@ -87,6 +88,8 @@ BCAdminPage* MakePage(int position, CWnd* parent)
     switch (position) {
     case BCAdminDialog::PAGE_CONTROL:
         return new BCControlPage(parent);
+    case BCAdminDialog::PAGE_REGISTRATION:
+        return new BCRegistrationPage(parent);
     case BCAdminDialog::PAGE_COMMUNICATION:
         return new BCCommunicationPage(parent);
     case BCAdminDialog::PAGE_LOGGING:

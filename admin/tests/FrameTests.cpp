@@ -256,11 +256,11 @@ TEST_F(Frame, OnlyTheLatestDatabaseReplyReachesThePageThatAsked)
             return std::string(page->Users().GetCellText(reinterpret_cast<void*>(page->Users().GetItemData(row)), 1));
         };
         auto* stale = new BCUserRecord(2002);
-        stale->nickname = "Old";
+        BCUserRecord::SetText(&stale->nickname, "Old");
         d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 4, LPARAM(stale)); // freed, not delivered
         EXPECT_EQ(nickname(1), "");
         auto* fresh = new BCUserRecord(2002);
-        fresh->nickname = "Kim";
+        BCUserRecord::SetText(&fresh->nickname, "Kim");
         d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 5, LPARAM(fresh));
         EXPECT_EQ(nickname(1), "Kim");
         EXPECT_EQ(nickname(0), "");
