@@ -98,7 +98,8 @@ void BCReportListCtrl::OnSetFocusReflect(NMHDR*, LRESULT* result)
 
 void BCReportListCtrl::OnSysKeyDown(UINT nChar, UINT, UINT)
 {
-    if (nChar == VK_F10 && ::GetAsyncKeyState(VK_SHIFT) != 0) {
+    // Shift as it was when F10 went down: the live state misses a quick chord.
+    if (nChar == VK_F10 && ::GetKeyState(VK_SHIFT) < 0) {
         POINT pt;
         ::GetCursorPos(&pt);
         ::ScreenToClient(m_hWnd, &pt);

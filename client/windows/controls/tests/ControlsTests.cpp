@@ -316,6 +316,95 @@ TEST_F(Controls, EllipsisAtRoomLessFour)
     ::ReleaseDC(parent.m_hWnd, dc);
 }
 
+// A report list over plain texts, recording the right-button presses.
+class CTextReport : public BCReportListCtrl {
+public:
+    const char* GetCellText(void* itemData, int) override { return static_cast<const char*>(itemData); }
+    std::vector<std::pair<WPARAM, LPARAM>> rightDowns;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_RBUTTONDOWN)
+            rightDowns.emplace_back(wParam, lParam);
+        return BCReportListCtrl::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(Controls, ReportListRemembersRowKeysAndTracksWidths)
+{
+    CTextReport list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS,
+                            RECT{0, 0, 300, 200}, &parent, 370));
+    CEdit other;
+    ASSERT_TRUE(other.Create(WS_VISIBLE | WS_BORDER, RECT{0, 210, 200, 230}, &parent, 371));
+    EXPECT_EQ(list.InsertColumnTracked("Text", LVCFMT_LEFT, 120, -1), 0);
+    EXPECT_EQ(list.InsertColumnTracked("More", LVCFMT_LEFT, 90, 1), 1);
+    static const char* const rows[] = {"first", "second", "third"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.SetRowItem(i, 0, (void*)rows[i], 0), i);
+        list.SetRowItem(i, 1, (void*)rows[i], 0);
+    }
+    EXPECT_EQ(list.GetCurrentItem(), -1);
+    EXPECT_EQ(list.GetCurrentItemData(), nullptr);
+
+    guidriver::BringToForeground(parent.m_hWnd);
+    ::SetFocus(list.m_hWnd);
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SetFocus(other.m_hWnd);
+    guidriver::PumpUntilQuiet(200);
+    EXPECT_EQ(list.GetCurrentItem(), 1) << "remembered when the focus left";
+    list.SetCurrentItem(2);
+    EXPECT_EQ(list.GetCurrentItemData(), rows[2]);
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), 0u) << "the old remembered row lets go";
+    ::SetFocus(list.m_hWnd);
+    guidriver::PumpUntilQuiet(200);
+    EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED | LVIS_FOCUSED), UINT(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(list.GetCurrentItem(), 2) << "now the selection itself";
+
+    // Shift+F10 by real input: a right press at the pointer, even outside.
+    POINT outside{350, 250};
+    ::ClientToScreen(parent.m_hWnd, &outside);
+    ASSERT_TRUE(guidriver::SendMouseMove(outside));
+    guidriver::PumpUntil(
+        [&] {
+            POINT now{};
+            ::GetCursorPos(&now);
+            return now.x == outside.x && now.y == outside.y;
+        },
+        2000);
+    ASSERT_TRUE(guidriver::SendKeyChord({VK_SHIFT, VK_F10}));
+    guidriver::PumpUntil([&] { return !list.rightDowns.empty(); }, 2000);
+    ASSERT_EQ(list.rightDowns.size(), 1u);
+    POINT expect = outside;
+    ::ScreenToClient(list.m_hWnd, &expect);
+    EXPECT_EQ(list.rightDowns[0].first, WPARAM(MK_SHIFT));
+    EXPECT_EQ((short)LOWORD(list.rightDowns[0].second), expect.x);
+    EXPECT_EQ((short)HIWORD(list.rightDowns[0].second), expect.y);
+
+    // A header resize reaches the drawing only through the posted message.
+    HWND header = list.GetHeaderCtrl();
+    list.SetColumnWidth(1, 40);
+    EXPECT_EQ(list.GetTrackedWidth(1), 90);
+    NMHEADERA nm{};
+    nm.hdr.hwndFrom = header;
+    nm.iItem = 1;
+    LRESULT result = 7;
+    list.PostColumnWidthChange(&nm, &result);
+    EXPECT_EQ(result, 0);
+    guidriver::PumpUntil([&] { return list.GetTrackedWidth(1) == 40; }, 1000);
+    EXPECT_EQ(list.GetTrackedWidth(1), 40);
+    nm.hdr.hwndFrom = nullptr; // a header that does not answer
+    list.SetColumnWidth(1, 60);
+    list.PostColumnWidthChange(&nm, &result);
+    guidriver::PumpUntilQuiet(200);
+    EXPECT_EQ(list.GetTrackedWidth(1), 40);
+    Shoot("controls_report_list");
+
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_LISTVIEW;
+    MeasureReportRow(&list, &measure);
+    EXPECT_GE(measure.itemHeight, 17u);
+}
+
 // A contact-list row as the send dialog holds them: it has a name.
 class CNamedItem : public BCListButton {
 public:
