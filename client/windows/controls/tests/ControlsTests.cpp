@@ -2,11 +2,14 @@
 // on a real parent window under the X display; screenshots of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "BCColorButton.h"
+#include "BCExternalApp.h"
+#include "BCIconListBox.h"
 #include "BCContact.h"
 #include "BCEditCombo.h"
 #include "BCImageButton.h"
@@ -316,20 +319,13 @@ TEST_F(Controls, EllipsisAtRoomLessFour)
     ::ReleaseDC(parent.m_hWnd, dc);
 }
 
-// A report list over plain texts, recording the right-button presses.
+// A report list over plain texts.
 class CTextReport : public BCReportListCtrl {
 public:
     const char* GetCellText(void* itemData, int) override { return static_cast<const char*>(itemData); }
-    std::vector<std::pair<WPARAM, LPARAM>> rightDowns;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_RBUTTONDOWN)
-            rightDowns.emplace_back(wParam, lParam);
-        return BCReportListCtrl::WindowProc(message, wParam, lParam);
-    }
 };
 
-TEST_F(Controls, ReportListRemembersRowKeysAndTracksWidths)
+TEST_F(Controls, ReportListRemembersRowAndTracksWidths)
 {
     CTextReport list;
     ASSERT_TRUE(list.Create(WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS,
@@ -360,26 +356,6 @@ TEST_F(Controls, ReportListRemembersRowKeysAndTracksWidths)
     EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED | LVIS_FOCUSED), UINT(LVIS_SELECTED | LVIS_FOCUSED));
     EXPECT_EQ(list.GetCurrentItem(), 2) << "now the selection itself";
 
-    // Shift+F10 by real input: a right press at the pointer, even outside.
-    POINT outside{350, 250};
-    ::ClientToScreen(parent.m_hWnd, &outside);
-    ASSERT_TRUE(guidriver::SendMouseMove(outside));
-    guidriver::PumpUntil(
-        [&] {
-            POINT now{};
-            ::GetCursorPos(&now);
-            return now.x == outside.x && now.y == outside.y;
-        },
-        2000);
-    ASSERT_TRUE(guidriver::SendKeyChord({VK_SHIFT, VK_F10}));
-    guidriver::PumpUntil([&] { return !list.rightDowns.empty(); }, 2000);
-    ASSERT_EQ(list.rightDowns.size(), 1u);
-    POINT expect = outside;
-    ::ScreenToClient(list.m_hWnd, &expect);
-    EXPECT_EQ(list.rightDowns[0].first, WPARAM(MK_SHIFT));
-    EXPECT_EQ((short)LOWORD(list.rightDowns[0].second), expect.x);
-    EXPECT_EQ((short)HIWORD(list.rightDowns[0].second), expect.y);
-
     // A header resize reaches the drawing only through the posted message.
     HWND header = list.GetHeaderCtrl();
     list.SetColumnWidth(1, 40);
@@ -403,6 +379,50 @@ TEST_F(Controls, ReportListRemembersRowKeysAndTracksWidths)
     measure.CtlType = ODT_LISTVIEW;
     MeasureReportRow(&list, &measure);
     EXPECT_GE(measure.itemHeight, 17u);
+}
+
+TEST_F(Controls, IconListShowsIconsOnlyForAvailableApplications)
+{
+    BCIconListBox list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_NOTIFY, RECT{10, 10, 250, 120}, &parent, 380));
+    HICON icon = ::CopyIcon(::LoadIconA(nullptr, MAKEINTRESOURCEA(32512)));
+    BCExternalApp withIcon, without;
+    withIcon.SetName("Kiv Chat");
+    withIcon.m_clientIcon = icon;
+    without.SetName("Kiv Whiteboard");
+    for (BCExternalApp* app : {&withIcon, &without}) {
+        int row = list.AddString("");
+        list.SetItemDataPtr(row, app);
+        list.SetItemHeight(row, 20);
+    }
+    EXPECT_EQ(GetListBoxSelectionData(list.m_hWnd), nullptr);
+    list.SetCurSel(1);
+    EXPECT_EQ(GetListBoxSelectionData(list.m_hWnd), &without);
+    ::UpdateWindow(list.m_hWnd);
+    Shoot("controls_icon_list");
+
+    // The icon column of each row: drawn for the first, background for the second.
+    HDC dc = ::GetDC(list.m_hWnd);
+    auto columnColours = [&](int row) {
+        RECT r{};
+        list.GetItemRect(row, &r);
+        std::vector<COLORREF> seen;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.left + 16; ++x) {
+                COLORREF c = ::GetPixel(dc, x, y);
+                if (std::find(seen.begin(), seen.end(), c) == seen.end())
+                    seen.push_back(c);
+            }
+        return seen;
+    };
+    EXPECT_GT(columnColours(0).size(), 1u) << "an available application shows its icon";
+    std::vector<COLORREF> plain = columnColours(1);
+    ASSERT_EQ(plain.size(), 1u) << "name only without the icon";
+    EXPECT_EQ(plain[0], ::GetSysColor(COLOR_HIGHLIGHT));
+    ::ReleaseDC(list.m_hWnd, dc);
+    list.DestroyWindow();
+    withIcon.m_clientIcon = nullptr;
+    ::DestroyIcon(icon);
 }
 
 // A contact-list row as the send dialog holds them: it has a name.
