@@ -15,17 +15,6 @@ Bytes LoginAnswerBody()
     return b;
 }
 
-// host:port of the dante of the test run, or 0 with the test skipped (or
-// failed under CI, where it must be there).
-uint16_t DantePort()
-{
-    const char* socks = getenv("KIV_TEST_SOCKS5");
-    if (!socks || !*socks)
-        return 0;
-    const char* colon = strchr(socks, ':');
-    return colon ? uint16_t(atoi(colon + 1)) : 0;
-}
-
 // A proxy on a TCP port of 127.0.0.1 that reads each request and writes
 // the scripted answer, then closes.
 class ScriptedProxy {
