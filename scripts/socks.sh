@@ -6,7 +6,10 @@
 socks_pick_port() {
   local port=$((40000 + $(printf '%s' "$BUILD" | cksum | cut -d' ' -f1) % 10000))
   local tries=0
-  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+  # A port still held by any socket (a listener, or a connection that used it
+  # as its own and waits in TIME-WAIT) cannot be bound by dante.
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
+    || { command -v ss >/dev/null && [ -n "$(ss -Htan "sport = :$port" 2>/dev/null)" ]; }; do
     port=$((port + 1))
     tries=$((tries + 1))
     [ $tries -lt 100 ] || return 1

@@ -1,6 +1,6 @@
 // Closing a user's window through its entry.
 #include "UserWindows.h"
-#include "InterimUserRecords.h"
+#include "BCOwner.h"
 
 BCWindowList* GetUserWindowList(BCContact* user) { return user ? &user->m_windows : nullptr; }
 

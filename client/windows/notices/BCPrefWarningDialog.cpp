@@ -1,7 +1,7 @@
 // The owner's one-time warnings and the preference each one writes.
 #include "BCPrefWarningDialog.h"
 #include "ClientStringIds.h"
-#include "InterimUserRecords.h"
+#include "BCOwner.h"
 #include "NoticeDialogIds.h"
 #include "UserWindows.h"
 

@@ -10,7 +10,7 @@
 
 #include "Framework.h"
 #include "GuiDriver.h"
-#include "InterimUserRecords.h"
+#include "BCOwner.h"
 #include "TestApp.h"
 
 constexpr uint32_t TEST_OWNER_UIN = 99001;
