@@ -363,10 +363,18 @@ void BCTcpConnection::OnClose(int error)
         m_state = BC_CONN_IDLE;
         return;
     }
-    if (m_state == BC_CONN_ACCEPTED)
+    // A socket that never reached anyone cannot be closed by a peer: the
+    // notice was posted for an earlier socket that had the same handle.
+    if (m_state != BC_CONN_ACCEPTED && m_state != BC_CONN_BOUND
+        && (m_socksState == SOCKS_NOT_BEGUN || m_socksState == SOCKS_DONE))
+        return;
+    // The peer has gone: the handle is of no further use.
+    Close();
+    m_address->m_uin = 0;
+    const int32_t state = m_state;
+    m_state = BC_CONN_IDLE;
+    if (state == BC_CONN_ACCEPTED)
         Report(BC_REPORT_GONE, LPARAM(this));
     else
         OnConnected(m_socksState == SOCKS_FIRST_SENT ? 12 : 9);
-    m_address->m_uin = 0;
-    m_state = BC_CONN_IDLE;
 }

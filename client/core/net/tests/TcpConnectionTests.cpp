@@ -10,6 +10,7 @@
 #include "ClientMessages.h"
 #include "Framework.h"
 #include "PeerRoutes.h"
+#include "ScriptedProxy.h"
 #include "SessionRig.h"
 #include "SocketTestSupport.h"
 #include "ZCMemoryStream.h"
@@ -371,7 +372,7 @@ TEST_F(TcpConnectionTest, SocksConnectAndBindThroughDante)
         ASSERT_EQ(c->Connect(nullptr), 0);
         EXPECT_EQ(c->GetRoute(), BC_ROUTE_SOCKS_CONNECT);
         // The proxy connects once it has the request: accept after that.
-        ASSERT_TRUE(PumpMessagesUntil([&] { return c->Saw("connected 0"); }));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return c->Saw("connected 0"); })) << ::testing::PrintToString(c->events);
         RawSocket remote = listener.Accept();
         std::string got;
         while (got.size() < 28 && remote.ReceiveSome(&got) == 1) {
@@ -453,4 +454,68 @@ TEST_F(TcpConnectionTest, HandoverConnectionGreetsAnOldPeerBeforeHandingOver)
     while (left.size() < 20 && taken.ReceiveSome(&left) == 1) {
     }
     EXPECT_EQ(left, Frame("for the next owner"));
+}
+
+TEST_F(TcpConnectionTest, SocksRepliesThatFailTheirTestEndTheAttemptAtOnce)
+{
+    const Bytes granted5 = {5, 0, 0, 1, 127, 0, 0, 1, 0x10, 0x00};
+    struct Case {
+        const char* name;
+        uint8_t version;
+        bool login;
+        const char* user;
+        std::vector<int> lengths;
+        std::vector<Bytes> answers;
+        std::string result; // the one OnConnected of the attempt
+        size_t requests;    // how many requests reached the proxy
+    } cases[] = {
+        {"method 255", 5, false, "", {3}, {{5, 0xFF}}, "connected 12", 1},
+        {"another method than offered", 5, true, "u", {3}, {{5, 0}}, "connected 12", 1},
+        {"SOCKS4 refusal 91", 4, false, "", {10}, {{0, 91, 0, 0, 0, 0, 0, 0}}, "connected 12", 1},
+        {"cut method reply, then the close", 5, false, "", {3}, {{5}}, "connected 12", 1},
+        {"login refused", 5, true, "u", {3, 5}, {{5, 2}, {1, 1}}, "connected 9", 2},
+        {"user name too long for the login", 5, true, nullptr, {3}, {{5, 2}}, "connected 12", 1},
+        {"request refused", 5, false, "", {3, 10}, {{5, 0}, {5, 2, 0, 1, 0, 0, 0, 0, 0, 0}}, "connected 9", 2},
+        {"reply with a domain name",
+         5,
+         false,
+         "",
+         {3, 10},
+         {{5, 0}, {5, 0, 0, 3, 4, 'h', 'o', 's', 't', 0}},
+         "connected 9",
+         2},
+        {"granted", 5, true, "u", {3, 5, 10}, {{5, 2}, {1, 0}, granted5}, "connected 0", 3},
+    };
+    const std::string longName(300, 'n');
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedProxy proxy(k.lengths, k.answers);
+        BehindDante(own, proxy.Port(), k.version);
+        own.m_socksAuth = k.login;
+        own.SetSocksUserName(k.user ? k.user : longName.c_str());
+        own.SetSocksPassword("p");
+        auto c = Outgoing(4096, BC_CONN_INCOMING, 2, htonl(0x0A000002));
+        ASSERT_EQ(c->Create(0), 1);
+        ASSERT_EQ(c->Connect(nullptr), 0);
+        auto connected = [&] {
+            std::vector<std::string> seen;
+            for (const std::string& e : c->events)
+                if (e.rfind("connected", 0) == 0)
+                    seen.push_back(e);
+            return seen;
+        };
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !connected().empty(); }));
+        PumpMessagesUntil([] { return false; }, 200); // the proxy's close adds nothing
+        EXPECT_EQ(connected(), std::vector<std::string>{k.result});
+        if (k.result != "connected 0") {
+            EXPECT_FALSE(c->IsOpen());
+            EXPECT_EQ(c->GetState(), BC_CONN_IDLE);
+        }
+        c.reset();
+        ASSERT_EQ(proxy.m_requests.size(), k.requests);
+        if (k.requests == 3) {
+            EXPECT_EQ(proxy.m_requests[1], (Bytes{1, 1, 'u', 1, 'p'}));
+            EXPECT_EQ(proxy.m_requests[2], (Bytes{5, 1, 0, 1, 10, 0, 0, 2, 0x10, 0x00}));
+        }
+    }
 }
