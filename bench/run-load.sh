@@ -20,6 +20,7 @@
 # Figures go to standard output; the runs' files (logs, samples, database)
 # stay in build/bench-run/.
 source "$(dirname "$0")/../scripts/lib.sh"
+source "$(dirname "$0")/serving.sh"
 
 USERS=2000
 RATES=""
@@ -193,24 +194,6 @@ reg_set "Enable Logging" REG_SZ Yes
 reg_set "Log Type" REG_DWORD 149
 reg_set "IP Grant" REG_SZ Yes
 reg_set "Enable Httpd" REG_SZ No
-
-# Hubrin answers a keep-alive from a UIN that is not signed in with 240
-# once its start-up is done.
-wait_until_serving() {
-  python3 - "$1" <<'EOF'
-import socket, struct, sys, time
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(0.3)
-for i in range(200):
-    s.sendto(struct.pack("<HHHHII", 3, 1070, i, 0, 1, 0), ("127.0.0.1", int(sys.argv[1])))
-    try:
-        if struct.unpack("<HH", s.recv(600)[:4])[1] == 240:
-            sys.exit(0)
-    except socket.timeout:
-        pass
-sys.exit(1)
-EOF
-}
 
 port="$(free_udp_port)"
 reg_set "UDP Listen Port" REG_DWORD "$port"

@@ -7,6 +7,7 @@
 #
 #   bench/run-session.sh [--count 200] [--text 40]
 source "$(dirname "$0")/../scripts/lib.sh"
+source "$(dirname "$0")/serving.sh"
 
 COUNT=200
 TEXT=40
@@ -61,21 +62,7 @@ reg_set "Enable Httpd" REG_SZ No
 wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
 HUBRIN_JOB=$!
 
-# Hubrin answers a keep-alive from a UIN that is not signed in with 240
-# once its start-up is done.
-python3 - "$PORT" <<'PY' || { log "Hubrin does not answer on UDP port $PORT"; exit 1; }
-import socket, struct, sys
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.settimeout(0.3)
-for i in range(200):
-    s.sendto(struct.pack("<HHHHII", 3, 1070, i, 0, 1, 0), ("127.0.0.1", int(sys.argv[1])))
-    try:
-        if struct.unpack("<HH", s.recv(600)[:4])[1] == 240:
-            sys.exit(0)
-    except socket.timeout:
-        pass
-sys.exit(1)
-PY
+wait_until_serving "$PORT" || { log "Hubrin does not answer on UDP port $PORT"; exit 1; }
 
 start_test_socks
 echo "machine: $(nproc) cores, $(wine --version 2>/dev/null), $(uname -sr)"

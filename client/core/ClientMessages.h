@@ -159,3 +159,6 @@ constexpr UINT BC_MSG_NOTES_REPLY = WM_USER + 98;
 // 1123: core -> main window, a new owner's registration completed: run its
 // password dialog; no payload.
 constexpr UINT BC_MSG_REGISTRATION_COMPLETE = WM_USER + 99;
+// 2024: report list -> itself (posted), a column's width changed; wParam the
+// header window, lParam the column index.
+constexpr UINT BC_MSG_COLUMN_WIDTH_CHANGED = WM_USER + 1000;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,50 @@ long RunProgram()
     return long(code);
 }
 
+// A fresh schema on db, connected through sql, holding these users.
+void CreateSchemaWithUsers(OdbcConnection& sql, const TestDatabase& db,
+                           const std::vector<std::pair<long, const char*>>& users)
+{
+    std::string error;
+    ASSERT_TRUE(sql.Connect(db.ConnectString().c_str(), &error)) << error;
+    ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
+    for (const auto& user : users)
+        ASSERT_EQ(AddKivUser(sql, user.first, user.second, &error), KIV_USER_ADDED) << error;
+}
+
+// The settings of a run on db, logging into logs and listening on port.
+void WriteRunKey(ServiceKey& key, const TempFolder& logs, uint16_t port, const TestDatabase& db)
+{
+    key.Minimal(logs.Path().c_str(), port);
+    key.String("Connect String", db.ConnectString().c_str());
+}
+
+// One run of the program on a database: its settings, its log folder, the
+// process and a client pointed at its port.
+struct ProgramRun {
+    ServiceKey key;
+    TempFolder logs;
+    uint16_t port = FreeUdpPort();
+    PROCESS_INFORMATION process = {};
+    BCTestClient client;
+    explicit ProgramRun(const char* logFolder) : logs(logFolder) {}
+    void Start(const TestDatabase& db)
+    {
+        WriteRunKey(key, logs, port, db);
+        ASSERT_TRUE(StartProgram(&process));
+        ASSERT_TRUE(client.Open());
+        client.SetServerPort(port);
+    }
+};
+
+// The sign-in of 2001 with its password.
+void SendSignIn(BCTestClient& client, uint16_t sequence)
+{
+    BCTestBody hello;
+    hello.U32(4100).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
+    client.Send(1000, sequence, 2001, 0, hello.Get());
+}
+
 } // namespace
 
 TEST(HubrinProgram, EndsWithoutItsSettingsAndWritesNoLog)
@@ -84,8 +130,7 @@ TEST(HubrinProgram, EndsWhenTheDatabaseHasNoTables)
     TempFolder logs("program_run");
     TestDatabase db(TestDbKind::SQLite);
     uint16_t port = FreeUdpPort();
-    key.Minimal(logs.Path().c_str(), port);
-    key.String("Connect String", db.ConnectString().c_str());
+    WriteRunKey(key, logs, port, db);
 
     EXPECT_EQ(RunProgram(), 0);
     std::vector<std::string> texts = LogTexts(logs);
@@ -116,55 +161,41 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
     KIV_REQUIRE_DATABASE(db);
     {
         OdbcConnection sql;
-        std::string error;
-        ASSERT_TRUE(sql.Connect(db.ConnectString().c_str(), &error)) << error;
-        ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
-        ASSERT_EQ(AddKivUser(sql, 2001, "secret1", &error), KIV_USER_ADDED) << error;
+        ASSERT_NO_FATAL_FAILURE(CreateSchemaWithUsers(sql, db, {{2001, "secret1"}}));
     }
-    ServiceKey key;
-    TempFolder logs("program_db");
-    uint16_t port = FreeUdpPort();
-    key.Minimal(logs.Path().c_str(), port);
-    key.String("Connect String", db.ConnectString().c_str());
-
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartProgram(&process));
-    BCTestClient client;
-    ASSERT_TRUE(client.Open());
-    client.SetServerPort(port);
+    ProgramRun run("program_db");
+    ASSERT_NO_FATAL_FAILURE(run.Start(db));
     // The server answers once its start-up is done.
     std::vector<BCTestDatagram> got;
     for (int i = 0; i < 100 && got.empty(); ++i) {
-        BCTestBody hello;
-        hello.U32(4100).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
-        client.Send(1000, uint16_t(i), 2001, 0, hello.Get());
-        got = client.Collect(300);
+        SendSignIn(run.client, uint16_t(i));
+        got = run.client.Collect(300);
     }
     bool accepted = false;
     for (const BCTestDatagram& d : got)
         accepted = accepted || d.command == 90;
     for (int i = 0; i < 20 && !accepted; ++i)
-        for (const BCTestDatagram& d : client.Collect(300))
+        for (const BCTestDatagram& d : run.client.Collect(300))
             accepted = accepted || d.command == 90;
     EXPECT_TRUE(accepted);
     // Signed in, but without a contact list the user is not yet on line.
     EXPECT_EQ(CallPipe(100), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(CallPipe(30), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(CallPipe(120), std::vector<uint8_t>{1});
-    client.Send(1080, 500, 2001, 0, BCTestBody().String("B_USER_DISCONNECTED").Get());
+    run.client.Send(1080, 500, 2001, 0, BCTestBody().String("B_USER_DISCONNECTED").Get());
 
     HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, "HubrinStopEvent");
     ASSERT_NE(stop, nullptr);
     SetEvent(stop);
     CloseHandle(stop);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(run.process.hProcess, &code);
     EXPECT_EQ(code, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CloseHandle(run.process.hThread);
+    CloseHandle(run.process.hProcess);
 
-    std::vector<std::string> texts = LogTexts(logs);
+    std::vector<std::string> texts = LogTexts(run.logs);
     auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
     EXPECT_TRUE(has("Listening Pipe"));
     EXPECT_TRUE(has("User Online 2001"));
@@ -176,28 +207,13 @@ TEST_P(HubrinOnDatabase, MessagesAcknowledgedForAUserOffLineOutliveAKill)
     TestDatabase db(GetParam());
     KIV_REQUIRE_DATABASE(db);
     OdbcConnection sql;
-    std::string error;
-    ASSERT_TRUE(sql.Connect(db.ConnectString().c_str(), &error)) << error;
-    ASSERT_EQ(CreateKivSchema(sql, [](const std::string&) {}), 1);
-    ASSERT_EQ(AddKivUser(sql, 2001, "secret1", &error), KIV_USER_ADDED) << error;
-    ASSERT_EQ(AddKivUser(sql, 2002, "secret2", &error), KIV_USER_ADDED) << error;
-    ServiceKey key;
-    TempFolder logs("program_kill");
-    uint16_t port = FreeUdpPort();
-    key.Minimal(logs.Path().c_str(), port);
-    key.String("Connect String", db.ConnectString().c_str());
-
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartProgram(&process));
-    BCTestClient client;
-    ASSERT_TRUE(client.Open());
-    client.SetServerPort(port);
+    ASSERT_NO_FATAL_FAILURE(CreateSchemaWithUsers(sql, db, {{2001, "secret1"}, {2002, "secret2"}}));
+    ProgramRun run("program_kill");
+    ASSERT_NO_FATAL_FAILURE(run.Start(db));
     bool accepted = false;
     for (int i = 0; i < 100 && !accepted; ++i) {
-        BCTestBody hello;
-        hello.U32(4100).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
-        client.Send(1000, uint16_t(i), 2001, 0, hello.Get());
-        for (const BCTestDatagram& d : client.Collect(300))
+        SendSignIn(run.client, uint16_t(i));
+        for (const BCTestDatagram& d : run.client.Collect(300))
             accepted = accepted || d.command == 90;
     }
     ASSERT_TRUE(accepted);
@@ -206,20 +222,20 @@ TEST_P(HubrinOnDatabase, MessagesAcknowledgedForAUserOffLineOutliveAKill)
     // rows are still being written. Whatever was acknowledged is stored.
     const int count = 200;
     for (int i = 0; i < count; ++i)
-        client.Send(270, uint16_t(1000 + i), 2001, 0,
-                    BCTestBody().U32(2002).U16(1).String("m" + std::to_string(1000 + i)).Get());
+        run.client.Send(270, uint16_t(1000 + i), 2001, 0,
+                        BCTestBody().U32(2002).U16(1).String("m" + std::to_string(1000 + i)).Get());
     std::vector<uint16_t> acknowledged;
     BCTestDatagram d;
-    while (acknowledged.size() < 20 && client.Receive(&d, 5000))
+    while (acknowledged.size() < 20 && run.client.Receive(&d, 5000))
         if (d.command == 10 && d.sequence >= 1000 && d.sequence < 1000 + count)
             acknowledged.push_back(d.sequence);
-    TerminateProcess(process.hProcess, 9);
-    while (client.Receive(&d, 0)) // what was on its way before the kill
+    TerminateProcess(run.process.hProcess, 9);
+    while (run.client.Receive(&d, 0)) // what was on its way before the kill
         if (d.command == 10 && d.sequence >= 1000 && d.sequence < 1000 + count)
             acknowledged.push_back(d.sequence);
-    WaitForSingleObject(process.hProcess, 60000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(run.process.hProcess, 60000);
+    CloseHandle(run.process.hThread);
+    CloseHandle(run.process.hProcess);
 
     const long rows = QueryNumber(sql, "select count(*) from kivmsgs_tb where touin = 2002");
     EXPECT_GE(rows, long(acknowledged.size()));

@@ -5,6 +5,7 @@
 #include "BCFileTransferControl.h"
 #include "BCFileTransferSession.h"
 #include "BCWinsock.h"
+#include "LoopbackSettings.h"
 #include "ClientMessages.h"
 #include "Framework.h"
 #include <cstdio>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const uint32_t kLoopback = 0x0100007F;
 CWinApp s_app("Peer Bench");
 
 double Now()
@@ -100,17 +100,6 @@ void Pump(const std::function<bool()>& done, double seconds)
     }
 }
 
-BCNetSettings Settings(uint32_t uin, const char* name)
-{
-    BCNetSettings s;
-    s.m_uin = uin;
-    s.m_ip = kLoopback;
-    s.m_realIp = kLoopback;
-    s.m_connectionType = 4;
-    s.SetDisplayName(name);
-    return s;
-}
-
 std::string TempPath(const char* name)
 {
     char temp[MAX_PATH];
@@ -141,13 +130,13 @@ Run Transfer(const std::string& file, const std::string& target, uint32_t speed,
 {
     Probe senderProbe, receiverProbe;
     BCFileTransferControl receiver, sender;
-    int port = receiver.StartThread(receiverProbe.hwnd, Settings(2002, "Bob"));
+    int port = receiver.StartThread(receiverProbe.hwnd, LoopbackSettings(2002, "Bob"));
     receiver.SetReceiveDirectory(target.c_str());
     receiverProbe.answerer = &receiver;
     receiver.ExpectPeer(1001, kLoopback, kLoopback);
     if (speed != 100)
         receiver.SetSpeed(speed);
-    sender.StartThread(senderProbe.hwnd, Settings(1001, "Ann"));
+    sender.StartThread(senderProbe.hwnd, LoopbackSettings(1001, "Ann"));
     BCFileList* list = new BCFileList();
     list->AddPath(file.c_str());
     BCPeerAddress peer;

@@ -45,6 +45,15 @@ Bytes Common(uint16_t type, const std::string& text, uint32_t flags)
     return b;
 }
 
+// The body of an answer to the external request "App" (sequence -9, port 7)
+// up to the server text, which is present only when accepted.
+Bytes ExternalReply(const std::string& text, uint32_t status)
+{
+    Bytes b = Common(10, text, status);
+    b.u32(0).str("").str("App").str("").str("").str("").u32(7).u32(0xFFFFFFF7).absent().absent();
+    return b;
+}
+
 std::vector<uint8_t> BodyOf(const BCProtocolPacket& p)
 {
     return std::vector<uint8_t>(p.GetBuffer(), p.GetBuffer() + p.GetCapacity());
@@ -61,6 +70,14 @@ struct WireCase {
 };
 
 const uint32_t N = B_PEER_FLAG_NORMAL;
+
+// What follows the contacts in a contact-list request sent with no text.
+Bytes ContactListTail(uint32_t sequence)
+{
+    Bytes b;
+    b.u32(kSelfIp).u32(kSelfRealIp).u32(kSelfPort).u8(4).u32(N).str("").u32(0).u32(0).u32(sequence);
+    return b;
+}
 
 std::vector<WireCase> WireCases()
 {
@@ -97,40 +114,9 @@ std::vector<WireCase> WireCases()
         {"contact list: byte count 2 + 7 per contact + nicknames",
          [contacts](BCSocketsProxy& p) { return p.SendContactList(Contact(2), contacts, "", 0, N); }, B_MSG_SOCKETS,
          118, B_PEER_REQUEST, -1,
-         Bytes()
-             .u32(kSelfUin)
-             .u16(19)
-             .u32(18)
-             .u16(2)
-             .u32(3003)
-             .str("Bo")
-             .u32(4004)
-             .str("")
-             .u32(kSelfIp)
-             .u32(kSelfRealIp)
-             .u32(kSelfPort)
-             .u8(4)
-             .u32(N)
-             .str("")
-             .u32(0)
-             .u32(0)
-             .u32(S)},
+         Bytes().u32(kSelfUin).u16(19).u32(18).u16(2).u32(3003).str("Bo").u32(4004).str("").raw(ContactListTail(S))},
         {"contact list with no contacts", [](BCSocketsProxy& p) { return p.SendContactList(Contact(2), {}, "", 0, N); },
-         B_MSG_SOCKETS, 118, B_PEER_REQUEST, -1,
-         Bytes()
-             .u32(kSelfUin)
-             .u16(19)
-             .u32(2)
-             .u16(0)
-             .u32(kSelfIp)
-             .u32(kSelfRealIp)
-             .u32(kSelfPort)
-             .u8(4)
-             .u32(N)
-             .str("")
-             .u32(0)
-             .u32(0)
-             .u32(S)},
+         B_MSG_SOCKETS, 118, B_PEER_REQUEST, -1, Bytes().u32(kSelfUin).u16(19).u32(2).u16(0).raw(ContactListTail(S))},
         {"external request: sequence inside the tail, none after",
          [app, params](BCSocketsProxy& p) {
              return p.SendExternalRequest(Contact(2), "play", app, params, "10.0.0.1", 1, 7, N, 10);
@@ -176,38 +162,10 @@ std::vector<WireCase> WireCases()
          B_MSG_SOCKETS, 119, B_PEER_ACK, -1, Common(2, "ok", 0).str("Room").u32(0x1234).u32(0x3412).u32(0xFFFFFFF8)},
         {"external reply, accepted: server text",
          [](BCSocketsProxy& p) { return p.SendExternalReply(kPeerUin, "r", "App", 0, -9, "srv", 7, 10); },
-         B_MSG_SOCKETS, 119, B_PEER_ACK, -1,
-         Common(10, "r", 0)
-             .u32(0)
-             .str("")
-             .str("App")
-             .str("")
-             .str("")
-             .str("")
-             .u32(7)
-             .u32(0xFFFFFFF7)
-             .absent()
-             .absent()
-             .str("srv")
-             .u32(0)
-             .u32(0)},
+         B_MSG_SOCKETS, 119, B_PEER_ACK, -1, ExternalReply("r", 0).str("srv").u32(0).u32(0)},
         {"external reply, refused: no server text",
          [](BCSocketsProxy& p) { return p.SendExternalReply(kPeerUin, "no", "App", 1, -9, "srv", 7, 10); },
-         B_MSG_SOCKETS, 119, B_PEER_ACK, -1,
-         Common(10, "no", 1)
-             .u32(0)
-             .str("")
-             .str("App")
-             .str("")
-             .str("")
-             .str("")
-             .u32(7)
-             .u32(0xFFFFFFF7)
-             .absent()
-             .absent()
-             .absent()
-             .u32(0)
-             .u32(0)},
+         B_MSG_SOCKETS, 119, B_PEER_ACK, -1, ExternalReply("no", 1).absent().u32(0).u32(0)},
         {"hold", [](BCSocketsProxy& p) { return p.SendStatusReply(kPeerUin, 1, "wait", 13, -10); }, B_MSG_SOCKETS, 119,
          B_PEER_HOLD, -1, Common(1, "wait", 13).u32(0xFFFFFFF6)},
         {"chat cancel: the cancelled sequence in header and body",

@@ -3,6 +3,7 @@
 // when started on its own.
 #include "BCFileTransferWindow.h"
 #include "BCWinsock.h"
+#include "LoopbackSettings.h"
 #include "PeerTestSupport.h"
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const uint32_t kLoopback = 0x0100007F;
 
 bool PumpUntil(const std::function<bool()>& done, int steps = 20000)
 {
@@ -25,17 +24,6 @@ bool PumpUntil(const std::function<bool()>& done, int steps = 20000)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     return done();
-}
-
-BCNetSettings Settings(uint32_t uin, const char* name)
-{
-    BCNetSettings s;
-    s.m_uin = uin;
-    s.m_ip = kLoopback;
-    s.m_realIp = kLoopback;
-    s.m_connectionType = 4;
-    s.SetDisplayName(name);
-    return s;
 }
 
 class PythonPeer : public ::testing::Test {
@@ -61,7 +49,7 @@ TEST_F(PythonPeer, ReceivesFromAnIndependentSender)
     BCFileTransferWindow receiver;
     ASSERT_TRUE(receiver.CreateHidden());
     receiver.SetDialog(dialog.Handle());
-    receiver.SetSettings(Settings(2002, "Bob"));
+    receiver.SetSettings(LoopbackSettings(2002, "Bob"));
     receiver.SetReceiveDirectory(getenv("KIV_PY_DIR"));
     receiver.ExpectPeer(1001, kLoopback, kLoopback);
     int port = receiver.Listen(0, "127.0.0.1");
@@ -95,7 +83,7 @@ TEST_F(PythonPeer, SendsToAnIndependentReceiver)
     BCFileTransferWindow sender;
     ASSERT_TRUE(sender.CreateHidden());
     sender.SetDialog(dialog.Handle());
-    sender.SetSettings(Settings(2002, "Ann"));
+    sender.SetSettings(LoopbackSettings(2002, "Ann"));
     BCFileList* list = new BCFileList();
     ASSERT_EQ(list->AddPath(pick.c_str()), 1);
     BCPeerAddress peer;

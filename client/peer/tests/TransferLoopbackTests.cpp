@@ -5,15 +5,15 @@
 #include "BCFileTransferWindow.h"
 #include "BCPeerFrame.h"
 #include "BCWinsock.h"
+#include "LoopbackSettings.h"
 #include "ClientMessages.h"
 #include "PeerTestSupport.h"
+#include "TransferDialog.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-const uint32_t kLoopback = 0x0100007F;
 
 // Runs this thread's messages until done() or the step budget is used up.
 bool PumpUntil(const std::function<bool()>& done, int steps = 4000)
@@ -33,13 +33,8 @@ bool PumpUntil(const std::function<bool()>& done, int steps = 4000)
 
 BCNetSettings Settings(uint32_t uin, const char* name)
 {
-    BCNetSettings s;
-    s.m_uin = uin;
-    s.m_ip = kLoopback;
-    s.m_realIp = kLoopback;
-    s.m_connectionType = 4;
+    BCNetSettings s = LoopbackSettings(uin, name);
     s.m_version = 2;
-    s.SetDisplayName(name);
     return s;
 }
 
@@ -52,29 +47,6 @@ std::string Pattern(size_t n, int seed)
         s[i] = char((i * 31 + size_t(seed) * 7) ^ (i >> 8));
     return s;
 }
-
-// A dialog stand-in: keeps every event and frees the nicknames it is given.
-struct Dialog {
-    CollectorWindow window;
-    std::vector<PostedMessage> events;
-    void Take()
-    {
-        for (const PostedMessage& m : window.Drain()) {
-            if (m.message == B_WM_CHAT_EVENT && m.wParam == BC_FT_EV_NICKNAME)
-                delete[] reinterpret_cast<char*>(m.lParam);
-            if (m.message == B_WM_CHAT_EVENT && m.wParam == BC_FT_EV_QUESTION)
-                delete reinterpret_cast<BCProtocolPacket*>(m.lParam);
-            events.push_back(m);
-        }
-    }
-    bool Saw(int code) const
-    {
-        for (const PostedMessage& m : events)
-            if (m.message == B_WM_CHAT_EVENT && int(m.wParam) == code)
-                return true;
-        return false;
-    }
-};
 
 class TransferLoopback : public ::testing::Test {
 protected:
@@ -142,7 +114,7 @@ TEST_F(TransferLoopback, TreeFromOneWindowToTheOther)
     WriteFileBytes(pick + "\\one.bin", Pattern(300000, 1));
     WriteFileBytes(pick + "\\two.txt", Pattern(2048, 2));
 
-    Dialog senderDialog, receiverDialog;
+    TransferDialog senderDialog, receiverDialog;
     BCFileTransferWindow receiver, sender;
     ASSERT_TRUE(receiver.CreateHidden());
     ASSERT_TRUE(sender.CreateHidden());
@@ -176,7 +148,7 @@ TEST_F(TransferLoopback, TreeFromOneWindowToTheOther)
     for (const char* f : {"\\zero", "\\one.bin", "\\two.txt"})
         EXPECT_EQ(ReadFileBytes(dst + "\\pick" + f), ReadFileBytes(pick + f)) << f;
     EXPECT_TRUE(FileExists(dst + "\\pick\\empty"));
-    for (Dialog* d : {&senderDialog, &receiverDialog}) {
+    for (TransferDialog* d : {&senderDialog, &receiverDialog}) {
         EXPECT_TRUE(d->Saw(BC_FT_EV_COMPLETE));
         EXPECT_TRUE(d->Saw(BC_FT_EV_NICKNAME));
         EXPECT_FALSE(d->Saw(BC_FT_EV_PEER_CLOSED));

@@ -4,51 +4,20 @@
 #include "BCFileTransferControl.h"
 #include "BCFileTransferSession.h"
 #include "BCWinsock.h"
+#include "LoopbackSettings.h"
 #include "ClientMessages.h"
 #include "PeerTestSupport.h"
+#include "TransferDialog.h"
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-const uint32_t kLoopback = 0x0100007F;
-
-struct DialogStandIn {
-    CollectorWindow window;
-    std::vector<PostedMessage> events;
-    void Take()
-    {
-        for (const PostedMessage& m : window.Drain()) {
-            if (m.message == B_WM_CHAT_EVENT && m.wParam == BC_FT_EV_NICKNAME)
-                delete[] reinterpret_cast<char*>(m.lParam);
-            events.push_back(m);
-        }
-    }
-    bool Saw(int code) const
-    {
-        for (const PostedMessage& m : events)
-            if (m.message == B_WM_CHAT_EVENT && int(m.wParam) == code)
-                return true;
-        return false;
-    }
-};
 
 bool PumpUntil(const std::function<bool()>& done, int steps = 4000)
 {
     for (int i = 0; i < steps && !done(); ++i)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     return done();
-}
-
-BCNetSettings Settings(uint32_t uin, const char* name)
-{
-    BCNetSettings s;
-    s.m_uin = uin;
-    s.m_ip = kLoopback;
-    s.m_realIp = kLoopback;
-    s.m_connectionType = 4;
-    s.SetDisplayName(name);
-    return s;
 }
 
 std::string Fresh(const char* name) { return ScratchDir(name); }
@@ -71,13 +40,13 @@ TEST_F(TransferThread, FileCrossesBetweenTwoThreadsAndAbortEndsTheOtherSide)
             data[i] = char(i * 7 + i / 251);
         WriteFileBytes(src + "\\file.bin", data);
 
-        DialogStandIn senderDialog, receiverDialog;
+        TransferDialog senderDialog, receiverDialog;
         BCFileTransferControl receiver, sender;
-        int port = receiver.StartThread(receiverDialog.window.Handle(), Settings(2002, "Bob"));
+        int port = receiver.StartThread(receiverDialog.window.Handle(), LoopbackSettings(2002, "Bob"));
         ASSERT_GT(port, 0);
         receiver.SetReceiveDirectory(dst.c_str());
         receiver.ExpectPeer(1001, kLoopback, kLoopback);
-        ASSERT_GT(sender.StartThread(senderDialog.window.Handle(), Settings(1001, "Ann")), 0);
+        ASSERT_GT(sender.StartThread(senderDialog.window.Handle(), LoopbackSettings(1001, "Ann")), 0);
 
         BCFileList* list = new BCFileList();
         ASSERT_EQ(list->AddPath((src + "\\file.bin").c_str()), 1);
