@@ -17,5 +17,3 @@ public:
 
 // Copies for the user-interface thread, which never touches the list itself.
 std::vector<BCMailHeader> GetSeenMailCopy();
-// The message count of the last mailbox status.
-uint32_t GetNewMailCount();

@@ -92,13 +92,11 @@ std::vector<BCMailHeader> GetSeenMailCopy()
     return copy;
 }
 
-uint32_t GetNewMailCount()
+uint32_t BCPop3Socket::GetNewMailCount()
 {
     Pop3Lock lock;
     return Shared().count;
 }
-
-uint32_t BCPop3Socket::GetNewMailCount() { return ::GetNewMailCount(); }
 
 BCPop3Socket::BCPop3Socket(const char* user, const char* password, UINT notify, HWND owner, BCNetSettings* settings,
                            BCPeerAddress* address)
