@@ -61,7 +61,7 @@ void BCFileTransferControl::SetReceiveDirectory(const char* directory)
     SendMessageA(m_window, B_WM_TRANSFER_COMMAND, BC_FT_CMD_DIRECTORY, LPARAM(&packet));
 }
 
-void BCFileTransferControl::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp)
+void BCFileTransferControl::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp, uint8_t connectionType)
 {
     if (!m_window)
         return;
@@ -69,6 +69,7 @@ void BCFileTransferControl::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realI
     packet.WriteLong(int32_t(uin));
     packet.WriteLong(int32_t(ip));
     packet.WriteLong(int32_t(realIp));
+    packet.WriteByte(connectionType);
     SendMessageA(m_window, B_WM_TRANSFER_COMMAND, BC_FT_CMD_EXPECT, LPARAM(&packet));
 }
 

@@ -21,7 +21,7 @@ public:
     int StartThread(HWND ownerWindow, const BCNetSettings& settings);
     void SetReceiveDirectory(const char* directory);
     // The receiving side takes only this peer's connection.
-    void ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp);
+    void ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp, uint8_t connectionType = 4);
     // Connects to the peer for the list (which passes to the thread);
     // nonzero when the connection attempt started.
     int SendFiles(const BCPeerAddress& peer, BCFileList* list);

@@ -67,8 +67,9 @@ void BCFileTransferWindow::StopListening()
     m_listen = nullptr;
 }
 
-void BCFileTransferWindow::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp)
+void BCFileTransferWindow::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp, uint8_t connectionType)
 {
+    m_expectedType = connectionType;
     m_expectedUin = uin;
     m_expectedIp = ip;
     m_expectedRealIp = realIp;
@@ -98,8 +99,8 @@ bool BCFileTransferWindow::IsFromPeer(const BCFileTransferSocket& socket) const
     const BCPeerAddress& peer = socket.GetPeer();
     if (m_expectedUin && peer.m_uin != m_expectedUin)
         return false;
-    if (!m_expectedIp && !m_expectedRealIp)
-        return true;
+    if (m_expectedType == BC_CONN_SOCKS || (!m_expectedIp && !m_expectedRealIp))
+        return true; // through a proxy the source is the proxy's
     sockaddr_in from = {};
     int length = sizeof(from);
     if (g_winsock.getpeername(socket.GetHandle(), reinterpret_cast<sockaddr*>(&from), &length) != 0)
@@ -215,7 +216,8 @@ LRESULT BCFileTransferWindow::OnCommand(int code, LPARAM value)
                 uint32_t uin = uint32_t(packet->ReadLong());
                 uint32_t ip = uint32_t(packet->ReadLong());
                 uint32_t realIp = uint32_t(packet->ReadLong());
-                ExpectPeer(uin, ip, realIp);
+                uint8_t type = packet->ReadByte();
+                ExpectPeer(uin, ip, realIp, type);
             } catch (const ZCException&) {
             }
         }

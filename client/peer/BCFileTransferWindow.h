@@ -44,8 +44,9 @@ public:
     // address; the bound port, or 0.
     int Listen(uint16_t port, const char* address = nullptr);
     // The receiving side takes only the requester: its UIN in the greeting
-    // and one of its addresses as the connection's source.
-    void ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp);
+    // and one of its addresses as the connection's source (any address for
+    // a requester behind a SOCKS proxy, connection type 2).
+    void ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp, uint8_t connectionType = 4);
     void SetReceiveDirectory(const char* directory) { m_target = directory ? directory : ""; }
     // The sending side: connects to the peer for the list (owned).
     int SendFiles(BCFileList* list, const BCPeerAddress& peer);
@@ -82,6 +83,7 @@ private:
     uint32_t m_expectedUin = 0;
     uint32_t m_expectedIp = 0;
     uint32_t m_expectedRealIp = 0;
+    uint8_t m_expectedType = 4;
     uint32_t m_speed = 100;
     bool m_ended = false;
     bool m_idle = true;

@@ -14,6 +14,18 @@
 
 namespace {
 
+// The import's private folders: "kiv" and 16 hex digits. Other tests make
+// folders of their own in the same temp folder meanwhile.
+bool IsImportFolderName(const char* name)
+{
+    if (strncmp(name, "kiv", 3) != 0 || strlen(name) != 19)
+        return false;
+    for (const char* c = name + 3; *c; ++c)
+        if (!isxdigit(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
 std::set<std::string> TempFolders()
 {
     char temp[MAX_PATH];
@@ -23,7 +35,7 @@ std::set<std::string> TempFolders()
     HANDLE h = FindFirstFileA((std::string(temp) + "kiv*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
         do
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImportFolderName(found.cFileName))
                 names.insert(found.cFileName);
         while (FindNextFileA(h, &found));
         FindClose(h);

@@ -236,6 +236,18 @@ TEST_F(TransferLoopback, ReceiverTakesOnlyTheRequesterAndNoSilentCrowd)
     EXPECT_TRUE(PumpUntil([&] { return receiver.GetWaitingCount() == 0; }));
     crowd.clear();
 
+    // From an address that is not the requester's: refused, unless the
+    // requester sits behind a SOCKS proxy (then the source is the proxy's).
+    receiver.ExpectPeer(1001, 0x0200007F, 0x0300007F);
+    {
+        RawClient elsewhere;
+        ASSERT_TRUE(elsewhere.Connect(uint16_t(port)));
+        elsewhere.SendFrame(Greeting(1001));
+        EXPECT_TRUE(PumpUntil([&] { return elsewhere.Closed(); }));
+        EXPECT_TRUE(receiver.IsListening());
+    }
+    receiver.ExpectPeer(1001, 0x0200007F, 0x0300007F, BC_CONN_SOCKS);
+
     // The requester is taken and the listener closes.
     RawClient good;
     ASSERT_TRUE(good.Connect(uint16_t(port)));
