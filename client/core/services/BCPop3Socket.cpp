@@ -137,6 +137,7 @@ void BCPop3Socket::Reset()
 {
     BCPacketConnection::Reset();
     m_pop3State = BC_POP3_GREETING;
+    m_proxyStep = PROXY_NONE;
     m_held.clear();
     m_reply.clear();
     m_topTail.clear();
@@ -158,7 +159,10 @@ int BCPop3Socket::Connect(void* context)
         OnConnected(int(BC_POP3_UNREACHABLE));
         return 0;
     }
-    if (!BCEventSocket::Connect(m_ip, uint16_t(m_port))) {
+    m_proxyStep = PROXY_NONE;
+    const bool proxied = UsesProxy();
+    if (!BCEventSocket::Connect(proxied ? m_settings->m_socksIp : m_ip,
+                                proxied ? m_settings->m_socksPort : uint16_t(m_port))) {
         OnConnected(int(BC_POP3_UNREACHABLE));
         return 0;
     }
@@ -169,6 +173,10 @@ void BCPop3Socket::OnConnect(int error) { OnConnected(error); }
 
 void BCPop3Socket::OnConnected(int result)
 {
+    if (result == 0 && UsesProxy() && m_proxyStep == PROXY_NONE) {
+        StartProxy();
+        return;
+    }
     if (result == 0) {
         m_state = BC_CONN_CONNECTED;
         return; // the greeting starts the dialogue
@@ -204,7 +212,16 @@ int BCPop3Socket::ReceiveFrame(int error)
         return -1;
     char chunk[BC_POP3_REPLY_SIZE];
     for (;;) {
-        const int tested = m_held.empty() ? 0 : TestReply();
+        if (m_proxyStep != PROXY_NONE && !m_held.empty()) {
+            const int step = TestProxyReply();
+            if (step < 0) {
+                OnConnected(int(BC_POP3_UNREACHABLE));
+                return 1;
+            }
+            if (step > 0)
+                continue;
+        }
+        const int tested = m_held.empty() || m_proxyStep != PROXY_NONE ? 0 : TestReply();
         if (tested != 0) {
             OnPacket(tested > 0 ? 0 : 8);
             return 1;

@@ -75,6 +75,14 @@ private:
     void Post(WPARAM code, uint32_t value);
     void SendTop();
 
+    // The way through the owner's SOCKS proxy, before the server speaks.
+    enum ProxyStep { PROXY_NONE, PROXY_SOCKS4, PROXY_METHOD, PROXY_LOGIN, PROXY_CONNECT };
+    bool UsesProxy() const;
+    void StartProxy();
+    // 1 when the proxy's reply was taken, 0 to wait, -1 when refused.
+    int TestProxyReply();
+
+    ProxyStep m_proxyStep = PROXY_NONE;
     int32_t m_pop3State = BC_POP3_GREETING;
     std::string m_held;  // bytes received and not yet taken as a reply
     std::string m_reply; // the reply line, or the header block (at most BC_POP3_REPLY_SIZE - 1)

@@ -293,3 +293,33 @@ TEST_F(Pop3Check, AnUnreachableServerIsReportedAtOnce)
     window.PumpUntilFinished();
     EXPECT_EQ(window.reports, (Reports{{102, 0}}));
 }
+
+// Through the SOCKS server of the test run, both versions: the same
+// dialogue reaches the POP3 server; a server the proxy cannot reach is
+// reported as unreachable.
+TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
+{
+    const char* proxy = getenv("KIV_TEST_SOCKS5");
+    if (!proxy || !*proxy)
+        GTEST_SKIP() << "no SOCKS server: " << (getenv("KIV_TEST_SOCKS_ERROR") ? getenv("KIV_TEST_SOCKS_ERROR") : "");
+    const std::string text = proxy;
+    settings.m_connectionType = BC_CONN_SOCKS;
+    settings.m_socksIp = htonl(INADDR_LOOPBACK);
+    settings.m_socksPort = uint16_t(atoi(text.substr(text.find(':') + 1).c_str()));
+    for (uint8_t version : {4, 5}) {
+        SCOPED_TRACE(int(version));
+        settings.m_socksVersion = version;
+        BCPop3Socket::SetUser("alice");
+        BCPop3Socket::SetPassword("s3cret");
+        Check c = RunCheck(window, *socket, SignIn("+OK 0 0\r\n"));
+        EXPECT_EQ(c.sent, SIGN_IN + "QUIT\r\n");
+        EXPECT_EQ(c.reports, (Reports{{144, 0}}));
+
+        window.reports.clear();
+        socket->Reset();
+        socket->GetPeerAddress()->m_port = ClosedPort();
+        socket->Connect(reinterpret_cast<void*>(1));
+        window.PumpUntilFinished();
+        EXPECT_EQ(window.reports, (Reports{{102, 0}}));
+    }
+}
