@@ -305,6 +305,18 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
     const std::string text = proxy;
     settings.m_connectionType = BC_CONN_SOCKS;
     settings.m_socksIp = htonl(INADDR_LOOPBACK);
+    settings.m_socksVersion = 5;
+    // No proxy listening: the check fails although the server is up.
+    settings.m_socksPort = ClosedPort();
+    {
+        ScriptedPop3 server({"+OK\r\n"}, {}, window.readDone);
+        window.reports.clear();
+        socket->Reset();
+        socket->GetPeerAddress()->m_port = server.Port();
+        socket->Connect(reinterpret_cast<void*>(1));
+        window.PumpUntilFinished();
+        EXPECT_EQ(window.reports, (Reports{{102, 0}}));
+    }
     settings.m_socksPort = uint16_t(atoi(text.substr(text.find(':') + 1).c_str()));
     for (uint8_t version : {4, 5}) {
         SCOPED_TRACE(int(version));
