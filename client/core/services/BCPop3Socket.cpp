@@ -63,13 +63,15 @@ bool ReadNumber(const std::string& text, size_t* at, uint32_t* value)
 }
 
 // The value of a header field: from one character after the name to the
-// line break; empty when the name or the line break is missing.
+// line break; empty when the name or the line break is missing. The name
+// counts only at the start of a line, so "X-Original-From:" is not "From:".
 std::string GetHeaderField(const std::string& text, const char* name, bool* found)
 {
-    const size_t at = text.find(name);
+    size_t at = text.find("\r\n" + std::string(name));
     *found = at != std::string::npos;
     if (!*found)
         return std::string();
+    at += 2;
     const size_t start = at + strlen(name) + 1;
     const size_t end = text.find("\r\n", at);
     if (end == std::string::npos || start > end)

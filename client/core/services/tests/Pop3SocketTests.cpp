@@ -149,7 +149,7 @@ protected:
 TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
 {
     const std::string first = Headers("Ann <ann@kiv.test>", "Lunch", "id-1");
-    const std::string second = "X-UIDL: id-2\r\nFrom: Bo\r\nSubject: Plans\r\n\r\n.\r\n";
+    const std::string second = "X-UIDL: id-2\r\nX-Original-From: Zed\r\nFrom: Bo\r\nSubject: Plans\r\n\r\n.\r\n";
     std::vector<Pop3Step> steps = SignIn("+OK 2 300\r\n");
     steps.push_back(
         {"TOP 1 0",
@@ -166,6 +166,7 @@ TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
     EXPECT_EQ(seen[0].m_uniqueId, "id-1");
     EXPECT_EQ(seen[1].m_uniqueId, "id-2");
     EXPECT_EQ(seen[1].m_subject, "Plans");
+    EXPECT_EQ(seen[1].m_from, "Bo");
     EXPECT_EQ(seen[1].m_date, "");
     EXPECT_EQ(BCPop3Socket::GetNewMailCount(), 2u);
 
