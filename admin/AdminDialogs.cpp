@@ -2,6 +2,7 @@
 #include "AdminDialogs.h"
 #include "AdminMessages.h"
 #include "KestrimIds.h"
+#include "TabPages.h"
 
 BEGIN_MESSAGE_MAP(BCBaseDialog, CDialog)
     ON_WM_HELPINFO()
@@ -73,48 +74,21 @@ BCAdminTabDialog::BCAdminTabDialog(DWORD callerData, UINT templateId, HICON icon
 
 BCAdminTabDialog::~BCAdminTabDialog() { DeletePages(); }
 
-void BCAdminTabDialog::DeletePages()
-{
-    for (int i = 0; i < m_pages.GetCount(); ++i) {
-        if (m_pages[i]->IsWindow())
-            m_pages[i]->DestroyWindow();
-        delete m_pages[i];
-    }
-    m_pages.Free();
-}
+void BCAdminTabDialog::DeletePages() { DeleteTabPages(m_pages); }
 
-void BCAdminTabDialog::LayoutPages()
-{
-    CRect area;
-    m_tabs.GetWindowRect(&area);
-    m_tabs.AdjustRect(FALSE, &area);
-    ScreenToClient(&area);
-    for (int i = 0; i < m_pages.GetCount(); ++i)
-        m_pages[i]->SetWindowPos(&m_tabs, area.left + 1, area.top, area.right - area.left, area.bottom - area.top,
-                                 SWP_NOACTIVATE);
-    m_current = 0;
-    if (m_pages.GetCount())
-        m_pages[0]->ShowWindow(SW_SHOW);
-}
+void BCAdminTabDialog::LayoutPages() { LayoutTabPages(*this, m_tabs, m_pages, m_current); }
 
 void BCAdminTabDialog::SelectPage(int n)
 {
     if (n == m_current || n < 0 || n >= m_pages.GetCount())
         return;
     m_tabs.SetCurSel(n);
-    m_pages[n]->ShowWindow(SW_SHOW);
-    m_pages[m_current]->ShowWindow(SW_HIDE);
-    m_current = n;
+    ShowTabPage(m_pages, m_current, n);
 }
 
 void BCAdminTabDialog::OnSelChange(NMHDR*, LRESULT* result)
 {
-    int n = m_tabs.GetCurSel();
-    if (n >= 0 && n < m_pages.GetCount() && n != m_current) {
-        m_pages[n]->ShowWindow(SW_SHOW);
-        m_pages[m_current]->ShowWindow(SW_HIDE);
-        m_current = n;
-    }
+    ShowTabPage(m_pages, m_current, m_tabs.GetCurSel());
     *result = 0;
 }
 

@@ -38,3 +38,6 @@ constexpr UINT WM_DB_SERVER_MESSAGE_STORED = WM_USER + 60;   // 1084: reply, lPa
 constexpr UINT WM_DB_SERVER_MESSAGE_FAILED = WM_USER + 61;   // 1085: reply, lParam the code
 constexpr UINT WM_DB_STORE_OFFLINE_MESSAGE = WM_USER + 63;   // 1087: lParam a BCOfflineMessageRequest; reply the code
 constexpr UINT WM_DB_DISABLE_TEXT_CHANGED = WM_USER + 70;    // 1094: sent, lParam the new text; returns the code
+
+// Mail through SMTP.
+constexpr UINT WM_SMTP_DONE = WM_USER + 65; // 1089: SMTP client -> its dialog, wParam outcome (1, 2, 100-102), lParam state

@@ -1,7 +1,9 @@
 // The start-up sequence of the main dialog and its undoing.
 #include "AdminStartup.h"
 #include "AdminPaths.h"
+#include "AdminMessages.h"
 #include "AdminState.h"
+#include "BCRegistrationWatcher.h"
 #include "BCDatabaseClient.h"
 #include "BCWinsock.h"
 #include "CryptoLibrary.h"
@@ -12,7 +14,7 @@ namespace {
 bool g_socketsBound = false;
 }
 
-int InitAdmin(CWnd*)
+int InitAdmin(CWnd* mainDialog)
 {
     BCAdminState& a = Admin();
     InitCryptoLibrary();
@@ -23,9 +25,12 @@ int InitAdmin(CWnd*)
         GetCurrentDirectoryA(sizeof a.serverDirectory - 1, a.serverDirectory);
     a.serverSettings.ReadFromRegistry();
     a.adminSettings.ReadFromRegistry();
+    OpenRegistrationRequests(a.serverDirectory);
     g_socketsBound = LoadWinsockWithoutEventSelection(g_socketsLibraryName) != 0;
     if (!g_socketsBound)
         return 0;
+    if (mainDialog)
+        Registrations().Start(mainDialog->GetSafeHwnd(), WM_REGISTRATION_FILE_CHANGED);
     OpenServerService();
     return 1;
 }
@@ -36,7 +41,11 @@ void ShutdownAdmin()
         UnloadWinsock();
     g_socketsBound = false;
     StopDatabaseClient();
+    DatabaseClient().SetReplyWindow(nullptr);
     CloseServerService();
+    // The list's records are the watcher's: no window holds them past here.
+    Registrations().Stop();
+    Registrations().DeleteRequests();
 }
 
 bool StartDatabaseClient()
@@ -44,8 +53,10 @@ bool StartDatabaseClient()
     const char* connect = Admin().serverSettings.connectString;
     if (!connect || !connect[0])
         return false;
-    CWnd* main = AfxGetMainWnd();
-    if (!DatabaseClient().Start(main ? main->GetSafeHwnd() : nullptr, connect))
+    HWND reply = DatabaseClient().ReplyWindow();
+    if (!reply && AfxGetMainWnd())
+        reply = AfxGetMainWnd()->GetSafeHwnd();
+    if (!DatabaseClient().Start(reply, connect))
         return false;
     // The used UINs are known from every connect on.
     RequestListUins(nullptr);

@@ -1,5 +1,6 @@
 // The main dialog's start-up, pages, Apply and OK.
 #include "BCAdminDialog.h"
+#include "BCRegistrationPage.h"
 #include "AdminHelpers.h"
 #include "AdminMessages.h"
 #include "AdminStartup.h"
@@ -13,6 +14,7 @@
 #include "BCSecurityPage.h"
 #include "BCUserRecord.h"
 #include "BCDatabaseClient.h"
+#include "BCDatabasePage.h"
 #include "KestrimIds.h"
 #include "PipeClient.h"
 
@@ -86,6 +88,8 @@ BCAdminPage* MakePage(int position, CWnd* parent)
     switch (position) {
     case BCAdminDialog::PAGE_CONTROL:
         return new BCControlPage(parent);
+    case BCAdminDialog::PAGE_REGISTRATION:
+        return new BCRegistrationPage(parent);
     case BCAdminDialog::PAGE_COMMUNICATION:
         return new BCCommunicationPage(parent);
     case BCAdminDialog::PAGE_LOGGING:
@@ -96,6 +100,8 @@ BCAdminPage* MakePage(int position, CWnd* parent)
         return new BCSecurityPage(parent);
     case BCAdminDialog::PAGE_FIREWALL:
         return new BCFirewallPage(parent);
+    case BCAdminDialog::PAGE_ODBC:
+        return new BCDatabasePage(parent);
     default:
         return new BCPlainPage(kPages[position].templateId, parent);
     }
@@ -116,6 +122,7 @@ BOOL BCAdminDialog::OnInitDialog()
         PostMessage(WM_ASK_ADMIN_PASSWORD);
     else if (!m_socketsBound)
         PostMessage(WM_SOCKETS_ERROR);
+    DatabaseClient().SetReplyWindow(m_hWnd);
     bool databaseStarted = StartDatabaseClient();
 
     for (int i = 0; i < PAGE_COUNT; ++i) {

@@ -19,6 +19,9 @@ public:
     // Lets the queued requests finish, then ends the worker.
     void Stop();
     bool Running() const { return m_agent != nullptr; }
+    // The main dialog, where the replies go when the program starts the worker.
+    void SetReplyWindow(HWND window) { m_replyWindow = window; }
+    HWND ReplyWindow() const { return m_replyWindow; }
     HWND AgentWindow() const { return m_agent; }
 
     uint32_t PostUpdateUser(BCUserRecord* record);
@@ -42,6 +45,7 @@ private:
 
     HANDLE m_thread = nullptr; // our own handle, valid until the thread has ended
     HWND m_agent = nullptr;
+    HWND m_replyWindow = nullptr;
     uint32_t m_sequence = 0;
 };
 

@@ -259,11 +259,10 @@ int BCODBCAgent::Connect(const char* connectString)
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         return 0;
 
-    const std::vector<int> all = UserColumnSlots(0, BC_USER_COLUMN_COUNT);
     const std::vector<int> details = UserColumnSlots(1, BC_USER_COLUMN_COUNT);
     const std::vector<int> names = UserNameSlots(false);
     const std::vector<int> written = UserWrittenSlots();
-    const std::string allColumns = UserColumnList(all), detailColumns = UserColumnList(details);
+    const std::string detailColumns = UserColumnList(details);
 
     std::string update = "update  kivusers_tb set ";
     for (size_t i = 0; i < written.size(); ++i)
@@ -344,7 +343,6 @@ int BCODBCAgent::Connect(const char* connectString)
     bound = bound && d.BindInt(d[S_LATEST_OFFLINE], 1, &d.touin)
             && Ok(SQLBindCol(d[S_LATEST_OFFLINE], 1, SQL_C_SLONG, &d.latestDate, 0, &d.latestIndicator))
             && Ok(SQLBindCol(d[S_LATEST_SERVER], 1, SQL_C_SLONG, &d.latestDate, 0, &d.latestIndicator));
-    (void)allColumns;
     if (!bound)
         return 0;
     m_connected = true;

@@ -143,7 +143,18 @@
 #define IDC_TEXT_SUBJECT 1018
 
 // The ODBC page until the database worker is there.
-#define IDC_ODBC_STATE 1300
+#define IDC_ODBC_STATE 1146
+// The database page
+#define IDC_ODBC_SELECT 1006
+#define IDC_ODBC_SAVE 1007
+#define IDC_ODBC_CLEAR 1008
+#define IDC_ODBC_HISTORY 1143
+#define IDC_ODBC_CHECK 1144
+#define IDC_ODBC_CREATE 1145
+#define IDS_CANT_SAVE_LOG 66
+#define IDS_SAVE_ERROR 67
+#define IDS_SELECT_DSN 69
+#define IDS_CONNECT_PROMPT 5112
 
 // Strings.
 #define IDS_BUSINESS_ADDRESS 5
@@ -176,3 +187,33 @@
 #define IDS_REMOVE_PASSWORD 300
 #define IDS_REMOVE_PASSWORD_CAPTION 301
 #define IDS_CANT_SET_PASSWORD 302
+
+// Mail through SMTP: the boxes of a mail that could not start or failed.
+#define IDS_SMTP_NO_CONNECTION 57
+#define IDS_SMTP_NO_ADDRESS 58
+#define IDS_SMTP_NO_ADDRESS_CAPTION 59
+#define IDS_SMTP_NO_SOCKET 60
+#define IDS_SMTP_NO_SOCKET_CAPTION 61
+#define IDS_SMTP_NO_CONNECTION_CAPTION 62
+#define IDS_SMTP_BAD_RECIPIENT 81
+#define IDS_SMTP_BAD_RECIPIENT_CAPTION 82
+#define IDS_SMTP_ERROR_CAPTION 83
+#define IDS_SMTP_ERROR 84
+
+// Registration requests: the User Registration page and the request view.
+#define IDD_REQUEST_VIEW 1566
+#define IDC_REG_NOTICE 1122
+#define IDC_REG_REFUSE 1123
+#define IDC_REG_LIST 1124
+#define IDC_REG_ADD 1125
+#define IDC_REG_READ 1126
+#define IDC_REG_MAIL 1127
+#define IDC_REG_DELETE 1128
+#define IDC_REG_GROUP 1158
+#define IDC_REQVIEW_NICKNAME 1159
+#define IDC_REQVIEW_EMAIL 1160
+#define IDC_REQVIEW_REASON 1161
+#define IDC_REQVIEW_USER 1187
+#define IDS_DELETE_REQUEST 44
+#define IDS_DELETE_REQUEST_CAPTION 45
+#define IDS_REQUESTS_WAITING 77

@@ -124,6 +124,27 @@ int BCEventSocket::Accept(BCEventSocket* target, sockaddr* address, int* address
     return 1;
 }
 
+int BCEventSocket::Attach(SOCKET handle, long events)
+{
+    Close();
+    m_socket = handle;
+    if (SelectEvents(events))
+        return 1;
+    Close();
+    return 0;
+}
+
+SOCKET BCEventSocket::Detach()
+{
+    SOCKET handle = m_socket;
+    if (handle == INVALID_SOCKET)
+        return handle;
+    m_owner->SelectSocketEvents(handle, m_event, 0);
+    UnregisterFromOwner();
+    m_socket = INVALID_SOCKET;
+    return handle;
+}
+
 void BCEventSocket::Close()
 {
     if (m_socket == INVALID_SOCKET)

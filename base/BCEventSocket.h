@@ -40,6 +40,11 @@ public:
     // Starts a connect to an IPv4 address (network order); 1 while it is
     // under way or done.
     int Connect(uint32_t address, uint16_t port);
+    // Takes over an open handle (the own socket is closed first) and
+    // selects the events on it; 0 when selecting failed (handle closed).
+    int Attach(SOCKET handle, long events);
+    // Gives the handle away: no events, no registration, not closed.
+    SOCKET Detach();
     // Selects the events and keeps the owner's registration in step; a
     // failure leaves the registration as it was.
     int SelectEvents(long events);

@@ -11,17 +11,26 @@ public:
     // The frame reader: OnFrame(0) with the receive stream at the frame's
     // first byte; OnFrame(1) when the peer closed or a receive failed.
     void OnReceive(int error) override;
+    // One step of the reader: 1 after progress or a frame, 0 when the
+    // receive would block, -1 when the reader stopped (closed, failed or a
+    // frame length of 0 or over 32767).
+    int ReadFrame(int error);
     void Reset() override;
 
     int GetReaderState() const { return m_readerState; }
     // The length of the frame that OnFrame(0) is given.
     int GetFrameLength() const { return m_frameLength; }
 
+protected:
+    // A frame length no sender writes: the connection is closed, then
+    // OnFrame(1).
+    virtual void OnBadFrame();
+
 private:
     // Receives up to the frame's missing bytes; 0 when the reader stops.
     int ReceiveBody();
-    // A receive result that ends the reader: 1 when it must stop.
-    int StopsReader(int received);
+    // A receive result that ends this step, with the step's answer.
+    bool StopsReader(int received, int* answer);
 
     int m_readerState = 0;
     uint16_t m_frameLength = 0;

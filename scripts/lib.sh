@@ -12,6 +12,7 @@ KIV_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
   unixodbc libsqliteodbc odbc-postgresql postgresql libgcrypt-mingw-w64-dev
   xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3 dante-server
+  python3-aiosmtpd
 )
 
 log() { printf '== %s\n' "$*" >&2; }
@@ -101,6 +102,27 @@ stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 
 source "$ROOT/scripts/pgcluster.sh"
 source "$ROOT/scripts/socks.sh"
+
+# A mail server for the mail tests (scripts/mail-sink.py, aiosmtpd) on a
+# free port of 127.0.0.1, each message a file in $BUILD/mail; exported as
+# KIV_TEST_SMTP_PORT and KIV_TEST_MAIL_DIR (the folder as Wine sees it).
+start_test_smtp() {
+  local dir="$BUILD/mail" portfile="$BUILD/mail.port" i
+  rm -rf "$dir" "$portfile"
+  /usr/bin/python3 "$ROOT/scripts/mail-sink.py" "$dir" "$portfile" >"$BUILD/mail.log" 2>&1 &
+  KIV_SMTP_PID=$!
+  for i in $(seq 100); do
+    [ -s "$portfile" ] && break
+    sleep 0.1
+  done
+  if [ -s "$portfile" ]; then
+    export KIV_TEST_SMTP_PORT="$(cat "$portfile")"
+    export KIV_TEST_MAIL_DIR="Z:${dir//\//\\}"
+  else
+    log "the test mail server did not start, see $BUILD/mail.log"
+  fi
+}
+stop_test_smtp() { [ -z "${KIV_SMTP_PID:-}" ] || kill "$KIV_SMTP_PID" 2>/dev/null || true; }
 
 # A fresh folder for the SQLite databases that tests make.
 prepare_sqlite_dir() {

@@ -84,7 +84,7 @@ TEST_F(Frame, EveryTabIsDrawnAndHelpNamesItsPosition)
             auto shot = guidriver::CaptureScreenshot(d.m_hWnd, (std::string("admin_") + names[i]).c_str());
             EXPECT_TRUE(shot.ok) << names[i];
         }
-        EXPECT_EQ(guidriver::GetText(FindControl(d.GetPage(8)->m_hWnd, IDC_ODBC_STATE)), "Not Connected To Database");
+        EXPECT_EQ(guidriver::GetText(FindControl(d.GetPage(8)->m_hWnd, IDC_ODBC_STATE)), "Connected To Database");
         // Opening the Admin Settings page marked nothing changed.
         EXPECT_FALSE(d.AdminChanged() || d.ServerChanged());
         EXPECT_FALSE(guidriver::IsEnabled(FindControl(d.m_hWnd, IDC_ADMIN_APPLY)));
@@ -256,11 +256,11 @@ TEST_F(Frame, OnlyTheLatestDatabaseReplyReachesThePageThatAsked)
             return std::string(page->Users().GetCellText(reinterpret_cast<void*>(page->Users().GetItemData(row)), 1));
         };
         auto* stale = new BCUserRecord(2002);
-        stale->nickname = "Old";
+        BCUserRecord::SetText(&stale->nickname, "Old");
         d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 4, LPARAM(stale)); // freed, not delivered
         EXPECT_EQ(nickname(1), "");
         auto* fresh = new BCUserRecord(2002);
-        fresh->nickname = "Kim";
+        BCUserRecord::SetText(&fresh->nickname, "Kim");
         d.SendMessage(WM_DB_GET_USER_SHORT_FOUND, 5, LPARAM(fresh));
         EXPECT_EQ(nickname(1), "Kim");
         EXPECT_EQ(nickname(0), "");

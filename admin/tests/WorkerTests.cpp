@@ -3,6 +3,7 @@
 // request protocol (stale replies, stop, failed connect, a window gone).
 #include "AdminState.h"
 #include "BCOfflineMessageRequest.h"
+#include "BCSearchCriteria.h"
 #include "BCServerMessage.h"
 #include "BCUserRecord.h"
 #include "PasswordDigest.h"
@@ -364,6 +365,36 @@ TEST_P(Worker, SearchesBindEveryValue)
     const std::vector<uint32_t> found = Search(Criteria(mixed));
     EXPECT_EQ(std::set<uint32_t>(found.begin(), found.end()), reference);
     EXPECT_EQ(reference, (std::set<uint32_t>{1005, 1006, 1007, 1008, 1009, 1011, 1012}));
+}
+
+TEST_P(Worker, CriteriaOfTheDialogFindTheirUsers)
+{
+    const std::string quotes(60, '\'');
+    auto quoted = NewUser(2801, "Plain");
+    BCUserRecord::SetText(&quoted->email, quotes.c_str());
+    ASSERT_EQ(Insert(std::move(quoted)), 0);
+    auto rock = NewUser(2802, "Rock'n Roll");
+    rock->business_department = 3;
+    ASSERT_EQ(Insert(std::move(rock)), 0);
+    ASSERT_EQ(Insert(NewUser(2803, "Other")), 0);
+
+    BCSearchCriteria email;
+    email.field = 4;
+    email.op = 2;
+    email.text = quotes;
+    email.hasText = true;
+    std::string reason;
+    EXPECT_EQ(Search(BuildUserSearch({email}, &reason)), std::vector<uint32_t>{2801});
+
+    BCSearchCriteria department;
+    department.field = 11;
+    department.joiner = 1;
+    department.number = 3;
+    BCSearchCriteria nick = email;
+    nick.field = 1;
+    nick.op = 0;
+    nick.text = "ROCK'N";
+    EXPECT_EQ(Search(BuildUserSearch({nick, department}, &reason)), std::vector<uint32_t>{2802});
 }
 
 TEST_P(Worker, AllUsersComeInBatches)

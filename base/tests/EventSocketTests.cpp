@@ -152,7 +152,7 @@ TEST_F(EventSocketTest, QueuedPacketsSurvivePartialSendsAndGoOutInOrder)
     EXPECT_EQ(socket->GetSendStream().GetPosition(), 0);
 }
 
-TEST_F(EventSocketTest, FramesArriveInAnyPiecesAndEmptyOnesAreDropped)
+TEST_F(EventSocketTest, FramesArriveInAnyPieces)
 {
     RawListener listener;
     Connect(listener);
@@ -169,17 +169,23 @@ TEST_F(EventSocketTest, FramesArriveInAnyPiecesAndEmptyOnesAreDropped)
     peer.SendAll(frame.substr(102));
     ASSERT_TRUE(PumpUntil(thread, [&] { return socket->frames.size() == 1; }));
     EXPECT_EQ(socket->frames[0], body);
+    EXPECT_EQ(socket->events, (std::vector<std::string>{"frame"}));
+}
 
-    // An empty frame and a frame behind it in one segment.
-    peer.SendAll(Frame("") + Frame("after"));
-    ASSERT_TRUE(PumpUntil(thread, [&] { return socket->frames.size() == 2; }));
-    EXPECT_EQ(socket->frames[1], "after");
-    EXPECT_EQ(socket->events, (std::vector<std::string>{"frame", "frame"}));
-
-    // A length beyond the design is refused, not read.
-    peer.SendAll(std::string("\x00\x80", 2));
-    ASSERT_TRUE(PumpUntil(thread, [&] { return socket->events.size() == 3; }));
-    EXPECT_EQ(socket->events.back(), "frame error");
+TEST_F(EventSocketTest, EmptyOrOversizedFrameLengthClosesTheConnection)
+{
+    const std::string lengths[] = {std::string("\x00\x00", 2), std::string("\x00\x80", 2), std::string("\xFF\xFF", 2)};
+    for (const std::string& length : lengths) {
+        SCOPED_TRACE(int(uint8_t(length[1])));
+        RawListener listener;
+        Connect(listener);
+        // The frame behind the bad length is never read.
+        peer.SendAll(length + Frame("after"));
+        ASSERT_TRUE(PumpUntil(thread, [&] { return !socket->events.empty(); }));
+        EXPECT_EQ(socket->events, std::vector<std::string>{"frame error"});
+        EXPECT_FALSE(socket->IsOpen());
+        EXPECT_TRUE(socket->frames.empty());
+    }
 }
 
 TEST_F(EventSocketTest, PeerThatSendsAndClosesGivesTheFrameThenOneDisconnect)

@@ -47,6 +47,23 @@ long FileSize(const char* path)
     return long(data.nFileSizeLow);
 }
 
+// The administration program takes the file over by renaming it, which
+// holds the file for an instant: an open refused for sharing is tried
+// again for about 100 ms before the request is denied.
+void OpenForAppend(ZCFileStream& file, const char* path)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            file.Open(path, ZC_MODE_APPN);
+            return;
+        } catch (const ZCException&) {
+            if (attempt >= 20 || GetLastError() != ERROR_SHARING_VIOLATION)
+                throw;
+        }
+        Sleep(5);
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> JoinChainBodies(const BCServerPacket* first)
@@ -104,7 +121,7 @@ int AppendRegistrationRequest(const std::vector<uint8_t>& body)
             return 0;
         }
         ZCFileStream file;
-        file.Open(path, ZC_MODE_APPN);
+        OpenForAppend(file, path);
         file.WriteBlock(record.GetBuffer(), record.GetPosition());
         if (!file.Flush())
             throw ZCException(1);

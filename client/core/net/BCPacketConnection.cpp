@@ -2,7 +2,7 @@
 #include "BCPacketConnection.h"
 
 BCPacketConnection::BCPacketConnection(UINT notify, HWND owner, BCNetSettings* settings, BCPeerAddress* address)
-    : BCBufferedSocket(owner, 0), m_notify(notify), m_ownerWindow(owner), m_settings(settings),
+    : BCFramedSocket(owner, 0), m_notify(notify), m_ownerWindow(owner), m_settings(settings),
       m_address(address ? address : new BCPeerAddress)
 {
 }
@@ -17,7 +17,7 @@ int BCPacketConnection::QueuePacket(uintptr_t tag, int framed) { return BCBuffer
 
 void BCPacketConnection::Reset()
 {
-    BCBufferedSocket::Reset();
+    BCFramedSocket::Reset();
     m_expected = 0;
     m_state = BC_CONN_IDLE;
 }

@@ -3,7 +3,7 @@
 // record and the settings of the thread. Subclasses say what a usable,
 // failed or lost connection and a received packet mean.
 #pragma once
-#include "BCBufferedSocket.h"
+#include "BCFramedSocket.h"
 #include "BCNetSettings.h"
 #include "BCPeerAddress.h"
 
@@ -17,7 +17,7 @@ enum BCConnectionState : int32_t {
     BC_CONN_CONNECTED = 16,
 };
 
-class BCPacketConnection : public BCBufferedSocket {
+class BCPacketConnection : public BCFramedSocket {
 public:
     // The address record becomes the connection's.
     BCPacketConnection(UINT notify, HWND owner, BCNetSettings* settings, BCPeerAddress* address);

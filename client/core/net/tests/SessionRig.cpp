@@ -3,6 +3,8 @@
 #include "ClientMessages.h"
 #include "BCClock.h"
 #include "BCWinsock.h"
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 ReportWindow::~ReportWindow()
@@ -166,4 +168,13 @@ bool BindClientWinsock()
 {
     static bool bound = LoadWinsockWithoutEventSelection("wsock32.dll") != 0;
     return bound;
+}
+
+uint16_t DantePort()
+{
+    const char* socks = getenv("KIV_TEST_SOCKS5");
+    if (!socks || !*socks)
+        return 0;
+    const char* colon = strchr(socks, ':');
+    return colon ? uint16_t(atoi(colon + 1)) : 0;
 }

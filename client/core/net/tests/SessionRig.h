@@ -81,5 +81,7 @@ public:
 
 // One session timer tick, as the window's timer would give it.
 void PostSessionTick(const BCSessionProxy& proxy);
+// The port of the dante of the test run (127.0.0.1), or 0 when none runs.
+uint16_t DantePort();
 // Binds the client's sockets library once per test program.
 bool BindClientWinsock();
