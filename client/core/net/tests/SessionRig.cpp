@@ -178,3 +178,10 @@ uint16_t DantePort()
     const char* colon = strchr(socks, ':');
     return colon ? uint16_t(atoi(colon + 1)) : 0;
 }
+
+Bytes LoginAnswerBody()
+{
+    Bytes b(22, 0);
+    Append(b, {45, 5, 10, 5}, 2);
+    return b;
+}

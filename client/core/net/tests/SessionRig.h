@@ -5,6 +5,7 @@
 #include "BCSessionProxy.h"
 #include "Framework.h"
 #include "SessionCodes.h"
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <functional>
 #include <vector>
@@ -85,3 +86,24 @@ void PostSessionTick(const BCSessionProxy& proxy);
 uint16_t DantePort();
 // Binds the client's sockets library once per test program.
 bool BindClientWinsock();
+
+// The body of a login answer (90) with keep-alive 45, 5 tries, 10 and 5.
+Bytes LoginAnswerBody();
+
+// A session proxy reporting to a hidden window, the owner 2001, and a
+// scripted server for it to reach.
+class SessionProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(BindClientWinsock());
+        ASSERT_TRUE(m_reports.CreateHidden());
+        ASSERT_EQ(m_proxy.Start(m_reports.m_hWnd), 1);
+        m_proxy.SetOwnerUin(2001);
+    }
+    void TearDown() override { m_proxy.Stop(); }
+
+    ScriptedServer m_server;
+    ReportWindow m_reports;
+    BCSessionProxy m_proxy;
+};

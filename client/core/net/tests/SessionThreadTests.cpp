@@ -6,24 +6,8 @@
 
 namespace {
 
-Bytes LoginAnswerBody()
-{
-    Bytes b(22, 0);
-    Append(b, {45, 5, 10, 5}, 2);
-    return b;
-}
-
-class SessionThread : public ::testing::Test {
+class SessionThread : public SessionProxyTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(BindClientWinsock());
-        ASSERT_TRUE(m_reports.CreateHidden());
-        ASSERT_EQ(m_proxy.Start(m_reports.m_hWnd), 1);
-        m_proxy.SetOwnerUin(2001);
-    }
-    void TearDown() override { m_proxy.Stop(); }
-
     // Connects to the scripted server and signs in; the login datagram.
     Datagram SignIn()
     {
@@ -48,10 +32,6 @@ protected:
             d.bytes.resize(16);
         return d;
     }
-
-    ScriptedServer m_server;
-    ReportWindow m_reports;
-    BCSessionProxy m_proxy;
 };
 
 } // namespace

@@ -9,28 +9,7 @@
 
 namespace {
 
-Bytes LoginAnswerBody()
-{
-    Bytes b(22, 0);
-    Append(b, {45, 5, 10, 5}, 2);
-    return b;
-}
-
-class SocksSession : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(BindClientWinsock());
-        ASSERT_TRUE(m_reports.CreateHidden());
-        ASSERT_EQ(m_proxy.Start(m_reports.m_hWnd), 1);
-        m_proxy.SetOwnerUin(2001);
-    }
-    void TearDown() override { m_proxy.Stop(); }
-
-    ScriptedServer m_server;
-    ReportWindow m_reports;
-    BCSessionProxy m_proxy;
-};
+class SocksSession : public SessionProxyTest {};
 
 } // namespace
 
