@@ -33,15 +33,7 @@ BCNetSettings& BCNetSettings::operator=(const BCNetSettings& other)
 {
     if (this == &other)
         return *this;
-    m_uin = other.m_uin;
-    m_ip = other.m_ip;
-    m_realIp = other.m_realIp;
-    m_connectionType = other.m_connectionType;
-    m_port = other.m_port;
-    m_secondPort = other.m_secondPort;
-    m_version = other.m_version;
-    m_revision = other.m_revision;
-    m_listenPort = other.m_listenPort;
+    BCPeerEndpoint::operator=(other);
     m_socksIp = other.m_socksIp;
     m_socksPort = other.m_socksPort;
     m_socksVersion = other.m_socksVersion;
@@ -69,15 +61,7 @@ BCPeerAddress& BCPeerAddress::operator=(const BCPeerAddress& other)
 {
     if (this == &other)
         return *this;
-    m_uin = other.m_uin;
-    m_ip = other.m_ip;
-    m_realIp = other.m_realIp;
-    m_connectionType = other.m_connectionType;
-    m_port = other.m_port;
-    m_secondPort = other.m_secondPort;
-    m_version = other.m_version;
-    m_revision = other.m_revision;
-    m_listenPort = other.m_listenPort;
+    BCPeerEndpoint::operator=(other);
     SetText(other.m_text);
     return *this;
 }

@@ -10,7 +10,21 @@ constexpr uint8_t BC_CONN_SOCKS = 2;
 constexpr uint8_t BC_CONN_INCOMING = 4;
 constexpr uint8_t BC_CONN_NOT_LISTENING = 5;
 
-class BCNetSettings {
+// Where a client is reached and what it speaks: the part that the network
+// settings and a peer's address have in common, copied as one.
+struct BCPeerEndpoint {
+    uint32_t m_uin = 0;
+    uint32_t m_ip = 0; // network order
+    uint32_t m_realIp = 0;
+    uint8_t m_connectionType = BC_CONN_INCOMING;
+    int32_t m_port = 0;
+    int32_t m_secondPort = 0; // set equal to the port when a greeting is read
+    uint16_t m_version = 0;
+    uint16_t m_revision = 0;
+    int32_t m_listenPort = 0;
+};
+
+class BCNetSettings : public BCPeerEndpoint {
 public:
     BCNetSettings() = default;
     ~BCNetSettings();
@@ -25,15 +39,6 @@ public:
     const char* GetSocksPassword() const { return m_socksPassword ? m_socksPassword : ""; }
     const char* GetSocksUserName() const { return m_socksUserName ? m_socksUserName : ""; }
 
-    uint32_t m_uin = 0;
-    uint32_t m_ip = 0; // network order
-    uint32_t m_realIp = 0;
-    uint8_t m_connectionType = BC_CONN_INCOMING;
-    int32_t m_port = 0;
-    int32_t m_secondPort = 0;
-    uint16_t m_version = 0;
-    uint16_t m_revision = 0;
-    int32_t m_listenPort = 0;
     uint32_t m_socksIp = 0;     // network order
     uint16_t m_socksPort = 0;   // host order
     uint8_t m_socksVersion = 0; // 4 or 5
