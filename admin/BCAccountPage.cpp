@@ -79,11 +79,11 @@ void BCAccountPage::TrimFields(std::initializer_list<int> ids)
 {
     for (int id : ids) {
         const CString text = ControlText(id);
-        int n = 0;
-        while (text[n] == ' ')
-            ++n;
-        if (n)
-            SetDlgItemText(id, (LPCSTR)text + n);
+        const char* start = text;
+        while (*start == ' ')
+            ++start;
+        if (start != (LPCSTR)text)
+            SetDlgItemText(id, start);
     }
 }
 

@@ -50,7 +50,13 @@ BCSheetSetup SheetSetupOf(BCSheetOpener opener)
 INT_PTR RunAccountSheet(BCSheetOpener opener, BCUserRecord*& record, CWnd* parent, bool* inserted, uint32_t fetchUin)
 {
     const BCSheetSetup setup = SheetSetupOf(opener);
-    BCAccountSheet sheet(record, setup, setup.fetch ? (fetchUin ? fetchUin : record->uin) : 0, parent);
+    return RunAccountSheet(record, setup, setup.fetch ? (fetchUin ? fetchUin : record->uin) : 0, parent, inserted);
+}
+
+INT_PTR RunAccountSheet(BCUserRecord*& record, const BCSheetSetup& setup, uint32_t fetchUin, CWnd* parent,
+                        bool* inserted)
+{
+    BCAccountSheet sheet(record, setup, fetchUin, parent);
     const INT_PTR result = sheet.DoModal();
     record = sheet.GetRecord();
     if (inserted)

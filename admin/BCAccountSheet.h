@@ -35,6 +35,9 @@ BCSheetSetup SheetSetupOf(BCSheetOpener opener);
 // fetchUin, or for the record's own UIN when that is 0.
 INT_PTR RunAccountSheet(BCSheetOpener opener, BCUserRecord*& record, CWnd* parent, bool* inserted = nullptr,
                         uint32_t fetchUin = 0);
+// The same with the setup given whole (fetchUin 0: no fetch).
+INT_PTR RunAccountSheet(BCUserRecord*& record, const BCSheetSetup& setup, uint32_t fetchUin, CWnd* parent,
+                        bool* inserted = nullptr);
 // "New": a fresh record with the company defaults, deleted afterwards.
 void OpenNewUserSheet(CWnd* parent);
 // "Copy": a new user from the selected one, its UIN the next free one.
