@@ -343,7 +343,10 @@ TEST_F(AccountSheet, ActionsOnTheUser)
         EXPECT_EQ(initial, "Gone fishing");
         const std::string stored =
             QueryText(m_rig.sql, "select message_body from kivmsgs_tb where touin=2001 and message_type=9");
-        EXPECT_NE(stored.find("\xFE" "Please call the desk"), std::string::npos) << stored;
+        EXPECT_NE(stored.find("\xFE"
+                              "Please call the desk"),
+                  std::string::npos)
+            << stored;
         EXPECT_TRUE(TestApp().boxes.empty()) << TestApp().BoxTexts();
 
         // The disable text's own editor.
@@ -459,10 +462,12 @@ TEST_F(AccountSheet, NicknameProposalAndDepartmentRefill)
         // The department stays selected wherever the refill puts it.
         EXPECT_EQ(ComboCode(s, BUSINESS, IDC_BUS_DEPARTMENT), 7);
         WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) {
-            departments.Clear();
-            departments.Add(0, "Accounts");
-            departments.Add(9, "Legal");
-            departments.Add(7, "Support");
+            // A new department sorts before the user's.
+            WhenDialogShows(IDC_DEPT_NAME, [&](HWND entry) {
+                SetWindowTextA(FindControl(entry, IDC_DEPT_NAME), "Accounts");
+                Click(FindControl(entry, IDOK));
+            });
+            Click(FindControl(dialog, IDC_DEPT_ADD));
             Click(FindControl(dialog, IDOK));
         });
         s.SelectPage(BUSINESS);
