@@ -14,6 +14,8 @@
 #include "HubrinRig.h"
 #include "KestrimIds.h"
 #include "MailSink.h"
+#include "SmtpResponder.h"
+#include "WorkerRig.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -127,6 +129,46 @@ TEST_F(SheetWithServer, AddedUserSignsInWithTheMailedPasswordAndRefusingTakesEff
     BCTestClient late;
     ASSERT_TRUE(late.Open());
     EXPECT_EQ(SendRegistration(late, m_rig.Port(), 8, RegistrationRequestBody("dave", "")), "Registration Denied");
+}
+
+TEST_F(SheetWithServer, RequestAddedAsAUserGoesEvenWhenItsMailFails)
+{
+    ASSERT_EQ(SendRegistration(m_client, m_rig.Port(), 7, RegistrationRequestBody("frank", "")), "Registration OK");
+    uint16_t closed;
+    {
+        SmtpResponder gone; // its port refuses connections once it has gone
+        closed = gone.Port();
+    }
+    BCAdminDialog dialog;
+    RunLater([&] {
+        dialog.SelectPage(BCAdminDialog::PAGE_REGISTRATION);
+        PumpPending();
+        auto& page = *static_cast<BCRegistrationPage*>(dialog.GetPage(BCAdminDialog::PAGE_REGISTRATION));
+        ASSERT_TRUE(PumpUntil([&] { return page.GetList().GetItemCount() == 1; }, 10000));
+        page.GetList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        PumpPending();
+        WhenDialogShows(IDC_SHEET_BROADCAST, [&](HWND window) {
+            auto* sheet = dynamic_cast<BCAccountSheet*>(CWnd::FromHandlePermanent(window));
+            ASSERT_NE(sheet, nullptr);
+            sheet->SetSmtpPort(closed);
+            PumpPending(); // the Main page's next free UIN
+            Click(FindControl(window, IDOK));
+            // The failed mail leaves the sheet open with "Done".
+            EXPECT_TRUE(PumpUntil([&] { return !TestApp().boxes.empty(); }, 20000));
+            EXPECT_EQ(GetText(FindControl(window, IDCANCEL)), "Done");
+            Click(FindControl(window, IDCANCEL));
+        });
+        ASSERT_TRUE(Click(FindControl(page.m_hWnd, IDC_REG_ADD)));
+        PumpPending();
+        EXPECT_EQ(TestApp().BoxTexts(), "Can't connect to the SMTP Server indicated. Please check your SMTP settings.");
+        EXPECT_EQ(page.GetList().GetItemCount(), 0) << "a stored user is no longer a request";
+        dialog.EndDialog(IDABORT);
+    });
+    dialog.DoModal();
+    OdbcConnection sql;
+    std::string error;
+    ASSERT_TRUE(sql.Connect(m_rig.Database().ConnectString().c_str(), &error)) << error;
+    EXPECT_EQ(QueryText(sql, "select nickname from kivusers_tb where uin=1001"), "frank") << "the user was stored";
 }
 
 TEST_F(SheetWithServer, ServerMessageReachesASignedInUser)

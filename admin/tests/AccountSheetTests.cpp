@@ -442,6 +442,15 @@ TEST_F(AccountSheet, PagesCheckWhatWasTyped)
         EXPECT_EQ(Field(s, BUSINESS, IDC_BUS_ZIP), "");
         EXPECT_EQ(Field(s, HOME, IDC_HOME_YEAR), "70");
         EXPECT_EQ(Field(s, HOME, IDC_HOME_AGE), "");
+
+        // GO opens web pages only.
+        s.SelectPage(BUSINESS);
+        SetField(s, BUSINESS, IDC_BUS_WEB, "file:///etc/passwd");
+        TestApp().Reset();
+        ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_GO)));
+        EXPECT_EQ(TestApp().BoxTexts(), "Can't launch browser");
+        ASSERT_EQ(TestApp().boxes.size(), 1u);
+        EXPECT_EQ(TestApp().boxes[0].caption, "Browser Error");
     });
     delete record;
 }
