@@ -48,6 +48,8 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // transfer window -> dialog, the rate (wParam ms since start, lParam bytes
 // per second); a peer connection -> the Sockets Window, its events.
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
+// Also (1056) core -> a window waiting on a send: its result (wParam the
+// code, lParam the request sequence).
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
 // Also core -> every file-transfer dialog (posted, 0, 0): close yourself.
@@ -64,8 +66,23 @@ constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
 // 1064: container -> page (sent, 0, 0), backward; answers as 1063.
 constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
+// 1065: core -> a waiting window, its request will not be answered: wParam
+// 104 connection dropped, 105 the user's requests cancelled (lParam the
+// UIN), 106 expired.
+constexpr UINT B_MSG_REQUEST_ABORTED = WM_USER + 41;
+// 1066: core -> waiting window, the connection test's result (wParam 114,
+// 102 or another failure code).
+constexpr UINT BC_MSG_CONNECTION_TEST_REPLY = WM_USER + 42;
 // 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
 constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
+// 1079: core -> waiting window, the password check's result (wParam code,
+// lParam 1 when the password was wrong).
+constexpr UINT BC_MSG_PASSWORD_CHECK_REPLY = WM_USER + 55;
+// 1081: core -> waiting window (the main window or a sign-in dialog), the
+// login's result: wParam 114 (lParam 0 accepted, 1 wrong password, 2 on
+// line elsewhere), 113 (lParam the refusal text, the receiver's to free)
+// or a failure code.
+constexpr UINT BC_MSG_LOGIN_REPLY = WM_USER + 57;
 // 1082, 1083, 1084: wizard page -> wizard, its last button reads "Done",
 // "Close" or "Cancel"; 0, 0.
 constexpr UINT BC_MSG_WIZARD_DONE = WM_USER + 58;

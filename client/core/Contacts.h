@@ -12,9 +12,8 @@ class BCPeerAddress;
 class BCProtocolPacket;
 class CWnd;
 
-// List states of a user record beyond those BCContact.h names.
-constexpr int32_t LIST_STATE_ONLINE = 0;
-constexpr int32_t LIST_STATE_OFFLINE = 2;
+// LIST_STATE_ONLINE and LIST_STATE_OFFLINE are ListItems.h's.
+#include "ListItems.h"
 
 // Event states (the outcome field) the core sets.
 constexpr int32_t EVENT_STATE_ACCEPTED = 0;
