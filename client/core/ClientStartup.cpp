@@ -27,8 +27,6 @@
 char g_versionText[40] = "";
 UINT g_userClipboardFormat = 0;
 
-namespace {
-
 void ReadDefaultServer()
 {
     DWORD port = 0;
@@ -44,7 +42,7 @@ void ReadDefaultServer()
     std::strcpy(g_defaultServerHost, text);
 }
 
-void ReadFolders()
+void ReadClientFolders()
 {
     char path[240];
     if (ReadInstallPath(path, sizeof path))
@@ -58,8 +56,6 @@ void ReadFolders()
         std::snprintf(g_databaseDir, sizeof g_databaseDir, "%s\\Db", g_installDir);
     ::CreateDirectoryA(g_databaseDir, nullptr);
 }
-
-} // namespace
 
 int ReadStartupSoundOption()
 {
@@ -78,7 +74,7 @@ int StartClientCore(int minimise, const char* fileArgument)
 {
     InstallSignInLinks();
     ReadDefaultServer();
-    ReadFolders();
+    ReadClientFolders();
     std::string owners = std::string(CLIENT_REGISTRY_KEY) + "Owners";
     BCOwner* owner = LoadOwnerList(owners.c_str());
     g_owner = owner;
