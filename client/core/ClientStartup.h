@@ -10,11 +10,6 @@ class CWnd;
 extern char g_versionText[40];
 extern UINT g_userClipboardFormat;
 
-// The default server from "DefaultPrefs" (port 4000 and the prompt text
-// "Enter Your Server IP" when missing).
-void ReadDefaultServer();
-// The program folder and the owners' data folder (made when missing).
-void ReadClientFolders();
 // Nonzero on success.
 int StartClientCore(int minimise, const char* fileArgument);
 void CloseOwnerSession();
