@@ -12,9 +12,6 @@ class BCPeerAddress;
 class BCProtocolPacket;
 class CWnd;
 
-// LIST_STATE_ONLINE and LIST_STATE_OFFLINE are ListItems.h's.
-#include "ListItems.h"
-
 // Event states (the outcome field) the core sets.
 constexpr int32_t EVENT_STATE_ACCEPTED = 0;
 constexpr int32_t EVENT_STATE_DECLINED = 1;

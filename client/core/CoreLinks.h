@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class BCContact;
+class BCEvent;
 class BCProtocolPacket;
 class BCSessionProxy;
 class BCSocketsProxy;
@@ -24,6 +25,39 @@ public:
     virtual HWND CommandWindow() { return nullptr; }
     // The main window (parent of the core's windows); null before it exists.
     virtual CWnd* MainWindow() { return nullptr; }
+
+    // The main window's contact lists and its place on the screen.
+    virtual void AddContactToLists(BCContact*) {}
+    virtual void RemoveContactFromLists(BCContact*) {}
+    virtual void MoveContact(BCContact*, int32_t) {}
+    virtual void UpdateContact(BCContact*) {}
+    virtual void SelectContact(BCContact*) {}
+    virtual void RedrawContact(BCContact*) {}
+    virtual void ShowMainOnTop() {}
+    virtual bool IsMainWindowVisible() { return false; }
+    virtual bool HasModalDialog() { return false; }
+    virtual void SetStatusDisplay(int) {}
+    // The shared image list's icon of an event kind, and the connecting
+    // animation's current frame.
+    virtual int EventIconIndex(int) { return 34; }
+    virtual int ConnectingIcon() { return 25; }
+    // The floating window of the owner (subkey 2) or a contact (1), created
+    // at the point; null when it could not be made.
+    virtual CWnd* CreateFloatingWindow(BCContact*, int, int, int) { return nullptr; }
+    // A message box over the main window.
+    virtual void ShowMessage(const char*, const char*) {}
+    // Starts the owner's mail program.
+    virtual void OpenMailer(const char*) {}
+    // The bookmark destination for the URL through the browser link; 1 on
+    // success.
+    virtual int OpenUrlInBrowser(const char*) { return 0; }
+    // True when exactly one dropped file is an Internet shortcut; its URL
+    // goes to the buffer when one is given.
+    virtual bool SingleUrlOfFiles(const void*, char*, int) { return false; }
+
+    // The sockets thread: every peer connection closed, the owner's new UIN.
+    virtual void CloseAllPeerConnections();
+    virtual void SendOwnerUinToSockets();
 
     // Sign-in.
     virtual bool IsLoggedIn();
@@ -55,6 +89,14 @@ public:
     // Resolves a send-later event of this sequence; true when one was found.
     virtual bool IsPeerRequestPending(int32_t sequence, WPARAM code);
     virtual void SweepPendingRequests(int elapsed);
+
+    // Accepting a peer's request; each answers the port it listens on, 0
+    // when it could not (the event pages and chat and transfer windows).
+    virtual uint32_t HostAcceptedChat(BCContact*, BCEvent*) { return 0; }
+    virtual uint32_t JoinAcceptedChat(BCContact*, BCEvent*) { return 0; }
+    virtual uint32_t PrepareFileReceive(BCContact*, BCEvent*, const char*, bool) { return 0; }
+    // The browser's bookmarks; true when the URL was added.
+    virtual bool AddBookmark(const char*, const char*) { return false; }
 };
 
 BCCoreLinks& CoreLinks();

@@ -29,8 +29,10 @@ UINT ReplyCodeToMessage(uint16_t requestCode);
 void DispatchSessionEvent(WPARAM code, LPARAM lParam);
 // Message 1100 (sockets thread).
 void DispatchSocketsEvent(WPARAM code, LPARAM lParam);
-// Message 1028 (sockets thread, chat and file-transfer windows).
-void OnSocketsEvent(WPARAM type, BCProtocolPacket* packet);
+// Message 1028 (sockets thread, chat and file-transfer windows): type 4
+// registers a session window from a record that stays its sender's, 3
+// forgets the one whose key is lParam, the others are relay packets.
+void OnSocketsEvent(WPARAM type, LPARAM lParam);
 // Message 1101 (the POP3 check's result).
 void OnMailResult(BCProtocolPacket* packet);
 
@@ -40,8 +42,8 @@ void OnPasswordRefused(BCProtocolPacket& packet);
 void OnRegistrationReply70(BCProtocolPacket& packet);
 void OnRegistrationReply80(BCProtocolPacket& packet);
 void OnUserStatusChange(BCProtocolPacket& packet);
-void ReportUserOnline(uint32_t uin, uint32_t ip, uint32_t port, uint32_t realIp, uint8_t connectionType,
-                      uint32_t flags, uint16_t version, uint16_t secondValue);
+void ReportUserOnline(uint32_t uin, uint32_t ip, uint32_t port, uint32_t realIp, uint8_t connectionType, uint32_t flags,
+                      uint16_t version, uint16_t secondValue);
 void OnUserOffline(BCProtocolPacket& packet);
 void SetContactOffline(BCContact* contact);
 void OnUserFlagsChange(BCProtocolPacket& packet);
@@ -73,3 +75,8 @@ struct BCSessionWindowRecord {
 bool PostToSessionWindow(uint32_t key, UINT message, WPARAM wParam, LPARAM lParam);
 void PostToAllSessionWindows(UINT message, WPARAM wParam, LPARAM lParam);
 void ClearSessionWindowRecords();
+
+class BCCoreHandlers;
+// The handlers the command window calls, and putting them in force.
+BCCoreHandlers& ClientCoreHandlers();
+void InstallClientCoreHandlers();

@@ -234,7 +234,7 @@ void FailRequest(BCProtocolPacket& packet, WPARAM code)
         CompleteMessageRequest(packet, code, 2);
         return;
     case 1260:
-        NotifyWaitingWindow(packet.m_requestSequence, BC_MSG_CONNECTION_TEST_REPLY, REPLY_TEST_FAILED);
+        NotifyWaitingWindow(packet.m_requestSequence, BC_MSG_SEARCH_REPLY, REPLY_TEST_FAILED);
         return;
     case 1380:
         NotifyWaitingWindow(packet.m_requestSequence, WM_USER + 47, code);
@@ -274,7 +274,7 @@ void OnRequestAcked(BCProtocolPacket& packet)
         NotifyWaitingWindow(packet.m_requestSequence, B_WM_TRANSFER_COMMAND, REPLY_SUCCESS);
         break;
     case 1260:
-        NotifyWaitingWindow(packet.m_requestSequence, BC_MSG_CONNECTION_TEST_REPLY, REPLY_SUCCESS);
+        NotifyWaitingWindow(packet.m_requestSequence, BC_MSG_SEARCH_REPLY, REPLY_SUCCESS);
         break;
     default:
         break;
