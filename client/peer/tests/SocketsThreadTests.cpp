@@ -3,6 +3,7 @@
 // and the listening port, one connection for queued requests in order,
 // packets from the peer and its close, orders that cannot reach a peer,
 // and the mail check's failures.
+#include "BCClock.h"
 #include "BCListenerWnd.h"
 #include "BCSocketsProxy.h"
 #include "BCSocketsWindow.h"
@@ -57,6 +58,7 @@ protected:
     void TearDown() override
     {
         proxy.StopThread();
+        BCClock::Release();
         Collect();
         for (const Result& r : results)
             if (r.message == B_MSG_SOCKETS && r.code != BC_SOCK_LOST)
@@ -90,11 +92,11 @@ protected:
     BCProtocolPacket* PacketOf(const Result* r) { return reinterpret_cast<BCProtocolPacket*>(r->value); }
 
     // A settings order; the port of its 103 answer.
-    int32_t Configure(uint8_t type, int32_t from = -1, int32_t to = -1, uint32_t requested = 0)
+    int32_t Configure(uint8_t type, int32_t from = -1, int32_t to = -1, uint32_t requested = 0, int32_t timeout = -1)
     {
         const int before = Count(B_MSG_SOCKETS, BC_SOCK_CONNECTED);
         const int sequence =
-            proxy.SendSettings(kOwn, kLoopback, kLoopback, requested, type, -1, from, to, 0, 0, 5, 0, "", "");
+            proxy.SendSettings(kOwn, kLoopback, kLoopback, requested, type, timeout, from, to, 0, 0, 5, 0, "", "");
         const Result* r = WaitFor(B_MSG_SOCKETS, BC_SOCK_CONNECTED, before + 1);
         if (!r)
             return -1;
@@ -114,6 +116,36 @@ protected:
         c.m_connectionType = type;
         c.m_version = 2;
         return c;
+    }
+
+    // Posts ticks, then waits until the window has taken them (a reply to
+    // nobody comes back once the ticks before it were handled).
+    void Tick(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ::PostMessageA(proxy.GetWindow(), B_MSG_LISTENER_COMMAND, BC_LISTENER_TICK, 0);
+        const int before = Count(B_MSG_SOCKETS, BC_SOCK_FAILED);
+        proxy.SendReply(9999, B_PEER_TYPE_MESSAGE, "", 0, -1);
+        WaitFor(B_MSG_SOCKETS, BC_SOCK_FAILED, before + 1);
+    }
+
+    // A connection made for a request to a raw peer of this version; the
+    // bytes up to the end of the request's frame are read.
+    RawSocket Connected(RawListener& peer, uint16_t version)
+    {
+        BCPeerAddress contact = Contact(peer.Port());
+        contact.m_version = version;
+        const int before = Count(B_MSG_SOCKETS, BC_SOCK_QUEUED);
+        proxy.SendText(contact, B_PEER_TYPE_MESSAGE, "hi", B_PEER_FLAG_NORMAL);
+        RawSocket remote = peer.Accept();
+        EXPECT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_QUEUED, before + 1), nullptr);
+        std::string got;
+        const size_t want =
+            (version >= 2 ? 28u : 0u) + 2 + 10 + 28 + 4; // greeting, frame: header, common block, sequence
+        while (got.size() < want && remote.ReceiveSome(&got) == 1) {
+        }
+        EXPECT_EQ(got.size(), want);
+        return remote;
     }
 
     CollectorWindow core;
@@ -249,4 +281,114 @@ TEST_F(SocketsThreadTest, AMailCheckThatCannotConnectAnswers102)
         EXPECT_EQ(result->ReadLong(), BC_MAIL_FAILED);
         EXPECT_EQ(result->ReadLong(), c.value);
     }
+}
+
+TEST_F(SocketsThreadTest, AnAcceptedPeerIsKnownByItsHelloOrItsFirstPacket)
+{
+    auto hello = [](uint16_t command) {
+        Bytes b;
+        b.u32(kPeer).u16(1).u16(command).u16(0).u32(kPeer).u32(0);
+        return Frame(Str(b));
+    };
+    Bytes greeting;
+    greeting.u8(0xFF).u16(2).u16(0).u32(0).u32(kPeer).u32(kLoopback).u32(kLoopback).u8(4).u32(6000);
+    // 26 bytes as well, but a packet: its first byte is the UIN's.
+    Bytes packet26;
+    packet26.u32(kPeer).u16(2).u16(B_PEER_REQUEST).u16(0).u32(kPeer).u16(B_PEER_TYPE_MESSAGE).u16(0).u32(0).u32(0);
+    struct Case {
+        const char* name;
+        std::string first;
+        int packets; // what reaches the core of the first frame and one packet after it
+    } cases[] = {
+        {"the older 18-byte hello", hello(B_PEER_HELLO), 1},
+        {"the greeting", Frame(Str(greeting)), 1},
+        {"18 bytes with another command: a packet", hello(B_PEER_ACK), 2},
+        {"26 bytes without the marker: a packet", Frame(Str(packet26)), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int packets = Count(B_MSG_SOCKETS, BC_SOCK_PACKET);
+        const int lost = Count(B_MSG_SOCKETS, BC_SOCK_LOST);
+        RawSocket remote;
+        ASSERT_TRUE(remote.Connect(uint16_t(port)));
+        // A packet under another UIN is dropped, whatever came first.
+        remote.SendAll(c.first + PeerFrame(3003, B_PEER_REQUEST, 3003, -7)
+                       + PeerFrame(kPeer, B_PEER_REQUEST, kPeer, -7));
+        ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_PACKET, packets + c.packets), nullptr);
+        // Known under the UIN: a reply goes back over it.
+        const int queued = Count(B_MSG_SOCKETS, BC_SOCK_QUEUED);
+        proxy.SendReply(kPeer, B_PEER_TYPE_MESSAGE, "ok", B_PEER_ANSWER_ACCEPTED, -7);
+        ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_QUEUED, queued + 1), nullptr);
+        std::string reply;
+        while (reply.size() < 12 && remote.ReceiveSome(&reply) == 1) {
+        }
+        ASSERT_GE(reply.size(), 12u);
+        EXPECT_EQ(reply.substr(2, 10), Str(Bytes().u32(kOwn).u16(2).u16(B_PEER_ACK).u16(0)));
+        EXPECT_EQ(Count(B_MSG_SOCKETS, BC_SOCK_PACKET), packets + c.packets);
+        remote.Close();
+        ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST, lost + 1), nullptr);
+    }
+}
+
+TEST_F(SocketsThreadTest, KeepAlivesGoOverConnectionsOpenedHere)
+{
+    BCClock::Freeze(2000000, 9000000);
+    Configure(BC_CONN_INCOMING, -1, -1, 0, 60);
+    struct Case {
+        const char* name;
+        uint16_t version;
+        std::string frame;
+    } cases[] = {
+        {"version 2: 2050 with 1", 2, Frame(Str(Bytes().u32(kOwn).u16(2).u16(B_PEER_KEEPALIVE).u16(0).u8(1)))},
+        {"version 1: a 1002 request full of the UIN", 1,
+         Frame(Str(Bytes()
+                       .u32(kOwn)
+                       .u16(2)
+                       .u16(B_PEER_REQUEST)
+                       .u16(0)
+                       .u32(kOwn)
+                       .u16(B_PEER_TYPE_KEEPALIVE)
+                       .str("")
+                       .u32(kOwn)
+                       .u32(kOwn)
+                       .u32(kOwn)
+                       .u8(1)
+                       .u32(kOwn)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawListener peer;
+        RawSocket remote = Connected(peer, c.version);
+        // The accepted side gets none; half the time-out after the last
+        // pass, the next tick sends one.
+        RawSocket accepted;
+        ASSERT_TRUE(accepted.Connect(uint16_t(port)));
+        BCClock::Advance(31000);
+        Tick(1);
+        std::string got;
+        while (got.size() < c.frame.size() && remote.ReceiveSome(&got) == 1) {
+        }
+        EXPECT_EQ(got, c.frame);
+        EXPECT_FALSE(accepted.IsReadable(100));
+        Tick(1);
+        EXPECT_FALSE(remote.IsReadable(100)) << "not again before half the time-out";
+        proxy.CloseContactConnections(kPeer);
+    }
+}
+
+TEST_F(SocketsThreadTest, IdleConnectionsCloseOnlyAfterFortyTicks)
+{
+    BCClock::Freeze(3000000, 7000000);
+    RawListener peer;
+    RawSocket remote = Connected(peer, 2);
+    BCClock::Advance(BC_IDLE_MS + 1);
+    Tick(BC_IDLE_TICKS);
+    EXPECT_EQ(Count(B_MSG_SOCKETS, BC_SOCK_LOST), 0);
+    EXPECT_FALSE(remote.IsReadable(100));
+    Tick(1);
+    const Result* lost = WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(uint32_t(lost->value), kPeer);
+    std::string rest;
+    EXPECT_EQ(remote.ReceiveSome(&rest), 0);
 }
