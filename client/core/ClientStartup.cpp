@@ -7,6 +7,7 @@
 #include "BCSessionProxy.h"
 #include "ClientGlobals.h"
 #include "Contacts.h"
+#include "CoreHandlers.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "CoreWindows.h"
@@ -43,6 +44,7 @@ int ReadStartupSoundOption()
 int StartClientCore(int minimise, const char* fileArgument)
 {
     InstallSignInLinks();
+    InstallClientCoreHandlers();
     ReadDefaultServer();
     ReadClientFolders();
     std::string owners = std::string(CLIENT_REGISTRY_KEY) + "Owners";
@@ -113,4 +115,5 @@ void ShutdownClientCore()
     delete[] g_defaultServerHost;
     g_defaultServerHost = nullptr;
     SetCoreLinks(nullptr);
+    SetCoreHandlers(nullptr);
 }

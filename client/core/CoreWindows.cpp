@@ -17,6 +17,9 @@ void BCCoreWindows::RemoveContact(BCContact*) {}
 void BCCoreWindows::UpdateContact(BCContact*) {}
 void BCCoreWindows::SelectGroupCell(int) {}
 void BCCoreWindows::CountModal(int) {}
+bool BCCoreWindows::HasModalDialog() { return false; }
+void BCCoreWindows::ShowMainOnTop() {}
+bool BCCoreWindows::IsMainWindowVisible() { return false; }
 void BCCoreWindows::CloseMainWindow() {}
 void BCCoreWindows::CloseSplash() {}
 void BCCoreWindows::CreateHelperWindow() {}
@@ -28,6 +31,7 @@ void BCCoreWindows::ShowRefusalText(UINT, UINT, const char*) {}
 int BCCoreWindows::RunWarning(UINT, UINT, int*) { return 0; }
 void BCCoreWindows::ShowError(const char*, const char*, CWnd*) {}
 void BCCoreWindows::ShowMessage(const char*) {}
+void BCCoreWindows::ShowMessage(const char*, const char*) {}
 
 BCCoreWindows& CoreWindows() { return *g_windows; }
 void SetCoreWindows(BCCoreWindows* windows) { g_windows = windows ? windows : &g_baseWindows; }

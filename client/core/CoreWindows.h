@@ -42,8 +42,11 @@ public:
     virtual void RemoveContact(BCContact* user);
     virtual void UpdateContact(BCContact* user);
     virtual void SelectGroupCell(int cell);
+    virtual void ShowMainOnTop();
+    virtual bool IsMainWindowVisible();
     // Raised and lowered around the core's own modal dialogs.
     virtual void CountModal(int delta);
+    virtual bool HasModalDialog();
     virtual void CloseMainWindow();
     virtual void CloseSplash();
     // The hidden top-most parent of the floating windows (g_helperWnd).
@@ -59,6 +62,7 @@ public:
     // A stop-icon box with the texts as given.
     virtual void ShowError(const char* text, const char* caption, CWnd* parent);
     virtual void ShowMessage(const char* text);
+    virtual void ShowMessage(const char* text, const char* caption);
 };
 
 BCCoreWindows& CoreWindows();

@@ -12,14 +12,6 @@
 BCSessionProxy* g_sessionProxy = nullptr;
 BCSocketsProxy* g_socketsProxy = nullptr;
 
-namespace {
-
-// The sockets thread is started through its proxy with the notification
-// window and the owner's first settings.
-bool StartSocketsThread(BCSocketsProxy&, HWND, const BCNetSettings&) { return true; }
-
-} // namespace
-
 const char* ChooseSocketsLibrary(int useReplacementLibrary, char* buffer, int size)
 {
     if (!useReplacementLibrary || g_osKind != 95)
@@ -71,7 +63,7 @@ int StartNetworkThreads(HWND commandWindow, int useReplacementLibrary, int showF
     settings.m_revision = 0;
     bool started = g_sessionProxy->Start(commandWindow) != 0;
     if (started)
-        started = StartSocketsThread(*g_socketsProxy, commandWindow, settings);
+        started = g_socketsProxy->StartThread(commandWindow, &settings) != 0;
     if (!started) {
         ResetNetworkProxies(0);
         CoreWindows().CloseSplash();

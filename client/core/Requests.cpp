@@ -12,6 +12,7 @@
 #include "CoreState.h"
 #include "Dispatch.h"
 #include "NetworkThreads.h"
+#include "Openers.h"
 #include "OwnerEventFiles.h"
 #include "SignIn.h"
 #include "TextHelpers.h"
@@ -366,4 +367,63 @@ void SendNextPeerRequest()
             event->m_sequence = g_sessionProxy->SendNoticeThroughServer(event->m_uin, kind, text);
         return;
     }
+}
+
+int RequestMailCheck(const char* server, const char* account, const char* password, CWnd* window)
+{
+    if (!g_socketsProxy)
+        return 0;
+    int sequence = g_socketsProxy->StartMailCheck(server, account, password);
+    RegisterPendingRequest(window, 0, uint16_t(sequence));
+    return sequence;
+}
+
+int RequestMailQuit(CWnd* window)
+{
+    if (!g_socketsProxy)
+        return 0;
+    int sequence = g_socketsProxy->StopMailCheck();
+    RegisterPendingRequest(window, 0, uint16_t(sequence));
+    return sequence;
+}
+
+void ResumePeerRequests(BCContact* contact)
+{
+    if (!contact || !g_sendLaterEvents || !g_socketsProxy)
+        return;
+    for (int i = 0; i < g_sendLaterEvents->GetCount();) {
+        auto* event = static_cast<BCEvent*>(g_sendLaterEvents->GetAt(i));
+        if (!event || event->m_uin != contact->GetUin() || event->m_sequence != 0) {
+            ++i;
+            continue;
+        }
+        if (event->m_kind == 1 || event->m_kind == 4) {
+            event->m_sequence = g_socketsProxy->SendText(AddressOf(*contact), uint16_t(event->m_kind),
+                                                         event->GetText() ? event->GetText() : "", 0x200000);
+            return;
+        }
+        bool reopened = true;
+        if (event->m_kind == 2 && event->m_direction == 3)
+            OpenChatRequestDialog(contact, event);
+        else if (event->m_kind == 10)
+            OpenExternalRequestDialog(contact, event);
+        else if (event->m_kind == 3)
+            OpenFileRequestDialog(contact, event);
+        else
+            reopened = false;
+        if (reopened)
+            RemoveSendLaterEvent(i);
+        else
+            ++i;
+    }
+}
+
+void ResumeAllPeerRequests()
+{
+    for (int i = 0; i < g_contacts.GetCount(); ++i) {
+        auto* contact = static_cast<BCContact*>(g_contacts[i]);
+        if (contact->GetState() == 0)
+            ResumePeerRequests(contact);
+    }
+    SendNextPeerRequest();
 }

@@ -67,6 +67,12 @@ void AbortServerRequests();
 // The main timer's part: every 30 s, expired server requests are told.
 void SweepPendingRequests(uint32_t elapsedMilliseconds);
 
+// Sockets-proxy wrappers.
+int RequestMailCheck(const char* server, const char* account, const char* password, CWnd* window);
+int RequestMailQuit(CWnd* window);
+
 // The owner's send-later queue.
+void ResumePeerRequests(BCContact* contact);
+void ResumeAllPeerRequests();
 bool IsPeerRequestPending(uint16_t sequence, WPARAM code);
 void SendNextPeerRequest();

@@ -288,6 +288,16 @@ public:
     BCSocketsProxy* SocketsProxy() override { return g_socketsProxy; }
     HWND CommandWindow() override { return CoreWindows().GetCommandWindowHandle(); }
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
+    void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }
+    void RemoveContactFromLists(BCContact* user) override { CoreWindows().RemoveContact(user); }
+    void MoveContact(BCContact* user, int32_t) override { CoreWindows().UpdateContact(user); }
+    void UpdateContact(BCContact* user) override { CoreWindows().UpdateContact(user); }
+    void RedrawContact(BCContact* user) override { CoreWindows().UpdateContact(user); }
+    void ShowMainOnTop() override { CoreWindows().ShowMainOnTop(); }
+    bool IsMainWindowVisible() override { return CoreWindows().IsMainWindowVisible(); }
+    bool HasModalDialog() override { return CoreWindows().HasModalDialog(); }
+    void SetStatusDisplay(int status) override { CoreWindows().SetStatusDisplay(status); }
+    void ShowMessage(const char* text, const char* caption) override { CoreWindows().ShowMessage(text, caption); }
     bool IsLoggedIn() override { return ::IsLoggedIn(); }
     void OnLoginAccepted(BCProtocolPacket& packet) override { ::OnLoginAccepted(packet); }
     void OnLoginWrongPassword(BCProtocolPacket& packet) override { ::OnLoginWrongPassword(packet); }
@@ -324,6 +334,12 @@ public:
     }
     void SendVisibilityIfOnline() override { ::SendVisibilityIfOnline(); }
     void SendNextPeerRequest() override { ::SendNextPeerRequest(); }
+    void RequestMailCheck(const char* server, const char* account, const char* password, CWnd* window) override
+    {
+        ::RequestMailCheck(server, account, password, window);
+    }
+    void ResumePeerRequests(BCContact* contact) override { ::ResumePeerRequests(contact); }
+    void ResumeAllPeerRequests() override { ::ResumeAllPeerRequests(); }
     bool IsPeerRequestPending(int32_t sequence, WPARAM code) override
     {
         return ::IsPeerRequestPending(uint16_t(sequence), code);

@@ -75,6 +75,23 @@ void BCMainWindowSeam::CountModal(int delta)
         g_mainDialog->CountModal(delta);
 }
 
+bool BCMainWindowSeam::HasModalDialog() { return g_mainDialog && g_mainDialog->GetModalCount() > 0; }
+
+void BCMainWindowSeam::ShowMainOnTop()
+{
+    if (MainWindow()) {
+        ::ShowWindow(g_mainDialog->m_hWnd, SW_SHOW);
+        ::SetWindowPos(g_mainDialog->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+}
+
+bool BCMainWindowSeam::IsMainWindowVisible() { return MainWindow() && ::IsWindowVisible(g_mainDialog->m_hWnd); }
+
+void BCMainWindowSeam::ShowMessage(const char* text, const char* caption)
+{
+    ::MessageBoxA(MainWindow() ? g_mainDialog->m_hWnd : nullptr, text, caption, MB_OK);
+}
+
 void BCMainWindowSeam::CloseMainWindow()
 {
     if (MainWindow())

@@ -15,6 +15,10 @@ public:
     void RemoveContact(BCContact* user) override;
     void UpdateContact(BCContact* user) override;
     void CountModal(int delta) override;
+    bool HasModalDialog() override;
+    void ShowMainOnTop() override;
+    bool IsMainWindowVisible() override;
+    void ShowMessage(const char* text, const char* caption) override;
     void CloseMainWindow() override;
     void CreateHelperWindow() override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
