@@ -18,6 +18,7 @@
 #include "OwnerEventFiles.h"
 #include "Owners.h"
 #include "PeriodicWork.h"
+#include "RecordKeys.h"
 #include "Registry.h"
 #include "SessionWindows.h"
 #include "SignIn.h"
@@ -43,6 +44,7 @@ int ReadStartupSoundOption()
 
 int StartClientCore(int minimise, const char* fileArgument)
 {
+    InstallOwnerRecordKeys();
     InstallSignInLinks();
     InstallClientCoreHandlers();
     ReadDefaultServer();
