@@ -17,9 +17,16 @@ constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
 // window, the socket's notice: wParam 1 created, 2 gone (the window may
 // delete it now); lParam the socket.
 constexpr UINT B_MSG_CONNECTION_REPORT = WM_USER + 5;
+// 1030: a listener's accepted connections and listening socket -> that
+// listener window: wParam 14 accepted, 1 an old peer's first packet, 5
+// greeted, 2 gone, 6 delete it (posted by the window to itself); lParam the
+// connection.
+constexpr UINT B_MSG_ACCEPT_REPORT = WM_USER + 6;
 // 1031: owner -> a listener window (sockets, transfer, chat), commands:
 // wParam 15 configure (sent; lParam a stream {notice 1028, owner window,
-// settings}; answers the listening port), 16 quit the thread, 20 tick.
+// settings}; answers the listening port), 16 quit the thread, 20 tick,
+// 7 connect-back record (packet), 12 abort the waiting connection of UIN
+// lParam, 21 mark it to expire at the next tick.
 constexpr UINT B_MSG_LISTENER_COMMAND = WM_USER + 7;
 // 1032: windows showing users outside the list -> command window (sent);
 // wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
@@ -47,6 +54,8 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
 // transfer window -> dialog, the rate (wParam ms since start, lParam bytes
 // per second); a peer connection -> the Sockets Window, its events.
+// Also core -> a window waiting on a send: its result (wParam the code,
+// lParam the request sequence).
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.

@@ -84,7 +84,8 @@ void OpenFirstPendingEvent();
 bool HasUnseenEvents();
 
 // User files.
-void ImportUserFile(const char* path, int fromDde);
+// Nonzero when the file was accepted (the DDE topic answers with it).
+int ImportUserFile(const char* path, int fromDde);
 void WriteUserCardFile();
 
 // Interactive flows; each shows a reason dialog of the kind its result asks.

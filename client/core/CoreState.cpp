@@ -30,7 +30,6 @@ uint16_t g_contactListPacketsLeft = 0;
 int32_t g_busyRetries = 0;
 uint32_t g_proxyAddress = 0;
 uint32_t g_previousOwnerUin = 0;
-int32_t g_passStartServer = 0;
 BCServerListNumbers g_serverListNumbers;
 
 void ClearCoreState()
@@ -65,6 +64,5 @@ void ClearCoreState()
     g_busyRetries = 0;
     g_proxyAddress = 0;
     g_previousOwnerUin = 0;
-    g_passStartServer = 0;
     g_serverListNumbers = BCServerListNumbers();
 }

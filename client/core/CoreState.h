@@ -68,7 +68,6 @@ extern uint16_t g_contactListPacketsLeft; // 1030 packets not yet answered by 54
 extern int32_t g_busyRetries;             // "other address" answers in a row
 extern uint32_t g_proxyAddress;           // the proxy's address as the session thread found it
 extern uint32_t g_previousOwnerUin;       // the owner before the current one; 0 when none
-extern int32_t g_passStartServer;         // the owner's server index a user-started pass began at
 
 // The five list numbers of the login answer.
 struct BCServerListNumbers {

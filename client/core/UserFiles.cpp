@@ -86,25 +86,25 @@ bool ParseCard(const std::string& text, UserCard* card)
 
 } // namespace
 
-void ImportUserFile(const char* path, int fromDde)
+int ImportUserFile(const char* path, int fromDde)
 {
     if (!g_owner || !g_owner->GetUin() || !path)
-        return;
+        return 0;
     std::string text;
     UserCard card;
     if (!ReadSmallRegularFile(path, &text) || !ParseCard(text, &card))
-        return;
+        return 0;
     char* end = nullptr;
     long long uin = strtoll(card.uin.c_str(), &end, 10);
     if (card.uin.empty() || *end || uin < 1001 || uin > 2147483646)
-        return;
+        return 0;
     if (fromDde)
         CoreLinks().ShowMainOnTop();
     BCContact* known = FindUserOrOwner(uint32_t(uin), -1);
     if (known) {
         if (!known->m_windows.ContainsKey(KIND_REASON))
             OpenReasonNotice(known, 12, KIND_REASON, nullptr);
-        return;
+        return 0;
     }
     BCContact* other = FindAnyUserByUin(uint32_t(uin));
     if (!other) {
@@ -117,11 +117,12 @@ void ImportUserFile(const char* path, int fromDde)
         other = user;
         if (!CoreLinks().IsLoggedIn()) {
             OpenReasonNotice(other, 14, KIND_REASON, nullptr);
-            return;
+            return 0;
         }
     }
     if (CoreLinks().IsLoggedIn())
         OpenSendMessageWindow(other, nullptr);
+    return 1;
 }
 
 void WriteUserCardFile()
