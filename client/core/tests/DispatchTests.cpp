@@ -7,6 +7,7 @@
 #include "Dispatch.h"
 #include "EventsRig.h"
 #include "PendingRequests.h"
+#include "PeriodicWork.h"
 #include "SessionCodes.h"
 #include "SessionRig.h"
 
@@ -422,6 +423,73 @@ TEST(ReplyTable, RequestsAndTheirMessages)
     };
     for (const auto& [request, message] : rows)
         EXPECT_EQ(ReplyCodeToMessage(request), message) << request;
+}
+
+} // namespace
+
+namespace {
+
+void Ticks(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunPeriodicWork(MAIN_TIMER_PERIOD);
+}
+
+bool g_saverRuns = false;
+
+TEST_F(ServerDispatch, TimedRequestsGoOutOnTheirTick)
+{
+    // The post-login requests wait out the login answer's delay.
+    g_postLoginDelay = 1500;
+    Ticks(2);
+    EXPECT_EQ(m_links.Count("SendPostLoginRequests"), 0);
+    Ticks(1);
+    EXPECT_EQ(m_links.Count("SendPostLoginRequests"), 1);
+
+    // The hourly requests: stored messages and the broadcasts since the last.
+    ResetPeriodicCounters();
+    m_server.Drain(100);
+    Ticks(7199);
+    EXPECT_TRUE(Sent(1100, 100).empty());
+    Ticks(1);
+    std::vector<Datagram> hourly = m_server.Drain(300);
+    std::vector<uint16_t> commands;
+    for (const Datagram& d : hourly)
+        if (d.Command() != 10)
+            commands.push_back(d.Command());
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], 1100);
+    EXPECT_EQ(commands[1], 1540);
+}
+
+TEST_F(ServerDispatch, TheScreenSaverSetsAwayAndTellsTheServerLater)
+{
+    SetScreenSaverProbe([] { return g_saverRuns; });
+    g_connectionState = CONNECTION_ONLINE;
+    m_server.Drain(100);
+    g_saverRuns = true;
+    Ticks(1);
+    EXPECT_EQ(g_owner->m_statusFlags, STATUS_AWAY) << "away at once, here";
+    Ticks(58);
+    EXPECT_TRUE(Sent(1240, 100).empty());
+    Ticks(1); // 30 s
+    std::vector<Datagram> status = Sent(1240);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].Body(), Body({{STATUS_AWAY, 4}}));
+    g_saverRuns = false;
+    Ticks(1);
+    EXPECT_EQ(g_owner->m_statusFlags, 0u);
+    status = Sent(1240);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].Body(), Body({{0, 4}}));
+
+    // Invisible: left alone.
+    g_owner->m_statusFlags = STATUS_INVISIBLE;
+    g_saverRuns = true;
+    Ticks(70);
+    EXPECT_EQ(g_owner->m_statusFlags, STATUS_INVISIBLE);
+    EXPECT_TRUE(Sent(1240).empty());
+    g_saverRuns = false;
 }
 
 } // namespace
