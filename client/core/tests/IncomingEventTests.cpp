@@ -8,6 +8,7 @@
 #include "Dispatch.h"
 #include "EventsRig.h"
 #include "IncomingEvents.h"
+#include "Openers.h"
 #include "PeerCodes.h"
 #include "PendingRequests.h"
 #include "SessionCodes.h"
@@ -218,6 +219,59 @@ TEST_F(IncomingEvents, LostConnectionsFailTheUsersRequests)
     EXPECT_EQ(m_waiting.Last(B_MSG_REQUEST_ABORTED)->wParam, 105u);
     EXPECT_EQ(m_waiting.Last(B_MSG_REQUEST_ABORTED)->lParam, 2002);
     EXPECT_FALSE(g_pendingRequests.ContainsKey(2002));
+}
+
+} // namespace
+
+namespace {
+
+int g_alertsMade = 0;
+
+CWnd* MakeAlert(const BCOpenerRequest& request)
+{
+    EXPECT_EQ(request.templateId, 188);
+    ++g_alertsMade;
+    auto* window = new RecorderWindow;
+    window->CreateHidden();
+    return window;
+}
+
+// The on-line alert opens only when more than 40 seconds passed since the
+// contact last came on line, on the injected clock; going off line closes it.
+TEST_F(IncomingEvents, OnlineAlertsOnTheClock)
+{
+    FrozenClientClock clock;
+    g_alertsMade = 0;
+    SetWindowMaker(KIND_ONLINE_ALERT, MakeAlert);
+    BCContact* contact = AddContact(2002, LIST_STATE_OFFLINE);
+    contact->m_options.onlineAlert = 1;
+    auto online = [&] { ReportUserOnline(2002, 0x0100007F, 4100, 0, 4, 0, 2, 0); };
+    auto offline = [&] {
+        CWnd* alert = contact->m_windows.FindWindowByKey(KIND_ONLINE_ALERT);
+        SetContactOffline(contact);
+        PumpPending();
+        delete alert; // the alert closes itself on the close request it was posted
+    };
+    online();
+    EXPECT_EQ(g_alertsMade, 1);
+    EXPECT_EQ(g_sounds, std::vector<std::string>{"KivOnline"});
+    offline();
+    EXPECT_FALSE(contact->m_windows.ContainsKey(KIND_ONLINE_ALERT));
+    clock.AdvanceSeconds(40);
+    online();
+    EXPECT_EQ(g_alertsMade, 1) << "not again within 40 s";
+    offline();
+    clock.AdvanceSeconds(41); // counted from the last report
+    online();
+    EXPECT_EQ(g_alertsMade, 2);
+    // Away with "Disable Online Alert": none.
+    offline();
+    clock.AdvanceSeconds(100);
+    g_owner->m_statusFlags = STATUS_AWAY;
+    online();
+    EXPECT_EQ(g_alertsMade, 2);
+    contact->m_windows.ForgetAll();
+    SetWindowMaker(KIND_ONLINE_ALERT, nullptr);
 }
 
 } // namespace
