@@ -6,6 +6,7 @@
 #include "Dispatch.h"
 #include "IncomingEvents.h"
 #include "OwnerEventFiles.h"
+#include "PeerCodes.h"
 #include "PendingRequests.h"
 #include "PeriodicWork.h"
 
@@ -45,12 +46,18 @@ const PostedMessage* RecorderWindow::Last(UINT message) const
     return nullptr;
 }
 
+// The sockets orders that carry a number rather than a packet.
+static bool IsPacketOrder(WPARAM code)
+{
+    return code != BC_SOCK_CLOSE_ALL && code != BC_SOCK_OWNER_UIN && code != BC_SOCK_DROP && code != BC_SOCK_CLOSE_UIN;
+}
+
 void RecorderWindow::Clear()
 {
     // The sockets thread's orders and the peers' answers are the
     // receiver's; packet copies of server replies are the test's to take.
     for (const PostedMessage& p : posted)
-        if (p.message == B_MSG_SOCKETS)
+        if (p.message == B_MSG_SOCKETS && IsPacketOrder(p.wParam))
             delete reinterpret_cast<BCProtocolPacket*>(p.lParam);
         else if (p.message == BC_MSG_PEER_ANSWER)
             delete reinterpret_cast<BCEvent*>(p.lParam);

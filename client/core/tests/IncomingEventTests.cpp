@@ -62,7 +62,8 @@ protected:
     {
         int n = 0;
         for (const PostedMessage& p : m_socketsWindow.posted)
-            n += p.message == B_MSG_SOCKETS && reinterpret_cast<BCProtocolPacket*>(p.lParam)->m_command == B_PEER_ACK;
+            n += p.message == B_MSG_SOCKETS && p.wParam != BC_SOCK_CLOSE_UIN
+                 && reinterpret_cast<BCProtocolPacket*>(p.lParam)->m_command == B_PEER_ACK;
         return n;
     }
     BCEvent* Pending(int index) const { return static_cast<BCEvent*>(g_pendingEvents[index]); }
