@@ -42,7 +42,8 @@ long RunWithInput(const std::string& commandLine, const std::string& input)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
     std::string command = commandLine;
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    BOOL started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(readEnd);
     if (!started) {
         CloseHandle(writeEnd);
@@ -93,9 +94,9 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, TALVO_KEY);
         std::string prefs = std::string(TALVO_KEY) + "\\DefaultPrefs";
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, prefs.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, prefs.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         RegSetValueExA(key, "DataBase", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_data.Path().c_str()),
                        DWORD(m_data.Path().size() + 1));
         RegCloseKey(key);
@@ -131,8 +132,8 @@ struct HubrinRun {
         std::string command = "\"" + WinePath(HUBRIN_EXE) + "\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     }
     bool LogHas(const std::string& text) const
     {
@@ -221,9 +222,10 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
 {
     HubrinRun hubrin;
     ASSERT_NO_FATAL_FAILURE(hubrin.Start());
-    ASSERT_EQ(RunWithInput(SetupCommand() + " add-owner 2001 127.0.0.1 " + std::to_string(hubrin.port) + " --save-password",
-                           "secret1\n"),
-              0);
+    ASSERT_EQ(
+        RunWithInput(SetupCommand() + " add-owner 2001 127.0.0.1 " + std::to_string(hubrin.port) + " --save-password",
+                     "secret1\n"),
+        0);
     // The other user first, so that the server is known to be up.
     BCTestClient other;
     ASSERT_TRUE(other.Open());
@@ -237,7 +239,8 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     PROCESS_INFORMATION talvo = {};
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &talvo));
 
-    EXPECT_TRUE(WaitFor(talvo.hProcess, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
+    EXPECT_TRUE(WaitFor(
+        talvo.hProcess, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
 
     // A message through the server: the server delivers it to the signed-in
@@ -250,7 +253,8 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_TRUE(acked);
 
     HWND main = nullptr;
-    EXPECT_TRUE(WaitFor(talvo.hProcess, [&] { return (main = FindMainWindow(talvo.dwProcessId)) != nullptr; }, 30000));
+    EXPECT_TRUE(WaitFor(
+        talvo.hProcess, [&] { return (main = FindMainWindow(talvo.dwProcessId)) != nullptr; }, 30000));
     // Long enough for the server to give a message up when it is not acknowledged.
     other.Collect(3000);
     if (main)
@@ -262,6 +266,7 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     CloseHandle(talvo.hThread);
     CloseHandle(talvo.hProcess);
 
-    EXPECT_TRUE(WaitFor(hubrin.process.hProcess, [&] { return hubrin.LogHas("User Offline 2001"); }, 30000));
+    EXPECT_TRUE(WaitFor(
+        hubrin.process.hProcess, [&] { return hubrin.LogHas("User Offline 2001"); }, 30000));
     EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivmsgs_tb where touin = 2001"), 0);
 }
