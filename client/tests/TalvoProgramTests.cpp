@@ -100,30 +100,61 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivmsgs_tb where touin = 2001"), 0);
 }
 
-TEST_F(TalvoProgram, AnUnsavedPasswordAsksBeforeTheLoginAndCancelGoesOffLine)
+// Each sign-in that does not end on line leaves a dialog over the window;
+// its Cancel (or OK for the refusal text) leaves the client off line.
+TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
 {
-    HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port), "secret1\n"), 0);
-    TalvoRun talvo;
-    ASSERT_TRUE(talvo.Start(" -minimize"));
-    HANDLE process = talvo.process.hProcess;
-    // The password dialog comes up instead of the login.
-    HWND prompt = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process,
-        [&] {
-            prompt = FindWindowA(nullptr, "Password Verification");
-            return prompt != nullptr;
-        },
-        60000));
-    if (prompt)
-        PostMessageA(prompt, WM_COMMAND, IDCANCEL, 0);
-    HWND main = FindMainWindow(talvo.process.dwProcessId);
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return StatusText(main) == "Disconnected"; }, 30000))
-        << StatusText(main);
-    EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
-    EXPECT_EQ(talvo.Close(), 0);
+    struct Case {
+        const char* name;
+        const char* setupExtra;
+        const char* password;
+        const char* sql; // run before the start, or null
+        const char* dialogTitle;
+        const char* dialogText; // the refusal text shown, or null
+    } cases[] = {
+        {"unsaved password", "", "secret1\n", nullptr, "Password Verification", nullptr},
+        {"wrong saved password", " --save-password", "wrong\n", nullptr, "Password Verification", nullptr},
+        {"disabled account", " --save-password", "secret1\n", "update kivusers_tb set disabled = 1 where uin = 2001",
+         "Account Disabled", "Gone fishing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRegistry registry;
+        HubrinRun hubrin;
+        std::string error;
+        ASSERT_TRUE(hubrin.Start(&error)) << error;
+        if (c.sql) {
+            ASSERT_EQ(ExecuteDirect(hubrin.sql, c.sql, &error), 1) << error;
+            ASSERT_EQ(ExecuteDirect(hubrin.sql,
+                                    "insert into kivdisable_tb (uin, message) values (2001, 'Gone fishing')", &error),
+                      1)
+                << error;
+        }
+        ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, c.setupExtra), c.password), 0);
+        TalvoRun talvo;
+        ASSERT_TRUE(talvo.Start(" -minimize"));
+        HANDLE process = talvo.process.hProcess;
+        HWND dialog = nullptr;
+        EXPECT_TRUE(WaitFor(
+            process,
+            [&] {
+                dialog = FindWindowA(nullptr, c.dialogTitle);
+                return dialog != nullptr;
+            },
+            60000));
+        if (c.dialogText && dialog) {
+            char text[128] = "";
+            SendMessageTimeoutA(GetDlgItem(dialog, 1025), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                                nullptr);
+            EXPECT_STREQ(text, c.dialogText);
+        }
+        if (dialog)
+            PostMessageA(dialog, WM_COMMAND, c.dialogText ? IDOK : IDCANCEL, 0);
+        HWND main = FindMainWindow(talvo.process.dwProcessId);
+        EXPECT_TRUE(WaitFor(
+            process, [&] { return StatusText(main) == "Disconnected"; }, 30000))
+            << StatusText(main);
+        EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+        EXPECT_EQ(talvo.Close(), 0);
+    }
 }
