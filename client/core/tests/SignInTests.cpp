@@ -138,10 +138,10 @@ TEST_F(SignIn, SweepTellsExpiredServerRequestsAndStopsAtTheFirstYoungOne)
         uint32_t elapsedMs;
         std::vector<LPARAM> expired;
     } steps[] = {
-        {60000, 30000, {}},     // t = 120: not older than the expiry
-        {1000, 500, {}},        // the counter passes 30 s: sweep at t = 121
+        {60000, 30000, {}},     // t = 120: the counter is not past 30 s yet
+        {1000, 500, {0}},       // past it: the sweep at t = 121 expires 11, stops at 13
         {0, 30000, {}},         // counted towards the next sweep
-        {0, 1, {0}},            // t = 121: the first entry (11) expires
+        {0, 1, {}},             // t = 121 again: 13 and 14 are 61 s old
         {60000, 30001, {0, 0}}, // t = 181: 13 and 14
     };
     for (const Step& step : steps) {
@@ -170,12 +170,12 @@ TEST_F(SignIn, FailedRequestsReachTheirWindowsWithTheirMessages)
         UINT message;
         WPARAM delivered;
     } cases[] = {
-        {1380, 110, WM_USER + 47, 110},                           // random group
-        {1390, 126, WM_USER + 51, 126},                           // random user
-        {1260, 110, BC_MSG_SEARCH_REPLY, 102},                    // connection test
-        {1010, 126, BC_MSG_PASSWORD_CHECK_REPLY, 126},            // password check before login
-        {1000, 110, BC_MSG_LOGIN_REPLY, 110},                     // the login: next server too
-        {1180, 126, WM_USER + 50, 126},                           // password change
+        {1380, 110, WM_USER + 47, 110},                // random group
+        {1390, 126, WM_USER + 51, 126},                // random user
+        {1260, 110, BC_MSG_SEARCH_REPLY, 102},         // connection test
+        {1010, 126, BC_MSG_PASSWORD_CHECK_REPLY, 126}, // password check before login
+        {1000, 110, BC_MSG_LOGIN_REPLY, 110},          // the login: next server too
+        {1180, 126, WM_USER + 50, 126},                // password change
     };
     uint16_t sequence = 40;
     for (const Case& c : cases) {
@@ -223,7 +223,9 @@ TEST_F(SignIn, OwnersAreTheUinSubkeysAndLastOwnerPicksOne)
         }
         if (c.lastOwner >= 0)
             key.WriteDword("LastOwner", DWORD(c.lastOwner));
-        WriteRegString(HKEY_CURRENT_USER, owners.c_str(), "\\3003", "Name", "Ann");
+        for (const char* sub : c.subkeys)
+            if (std::string(sub) == "3003")
+                WriteRegString(HKEY_CURRENT_USER, owners.c_str(), "\\3003", "Name", "Ann");
         key.Close();
         g_owners.DeleteAllObjects<BCOwner>();
         BCOwner* chosen = LoadOwnerList(owners.c_str());
@@ -244,13 +246,13 @@ BCProtocolPacket* LoginAnswer(uint32_t uin, int16_t delay, uint16_t expiry, uint
     auto* packet = new BCProtocolPacket(90, 1);
     packet->m_uin = uin;
     packet->WriteLong(0x0100007F);
-    packet->WriteShort(3);  // servers
-    packet->WriteShort(4);  // system messages
-    packet->WriteShort(5);  // externals
-    packet->WriteShort(6);  // tips
+    packet->WriteShort(3);    // servers
+    packet->WriteShort(4);    // system messages
+    packet->WriteShort(5);    // externals
+    packet->WriteShort(6);    // tips
     packet->WriteLong(70000); // departments
     packet->WriteByte(mustChange);
-    packet->WriteByte(1);   // broadcast right
+    packet->WriteByte(1); // broadcast right
     packet->WriteShort(int16_t(expiry));
     packet->WriteShort(delay);
     packet->Seek(0);
@@ -316,8 +318,8 @@ TEST_F(SignIn, ALostServerIsRetriedAtOnceThenEveryTenSecondsThenEveryTwoMinutes)
         HandleConnectionLost(110);
         delays.push_back(g_reconnectDelay);
     }
-    EXPECT_EQ(delays, (std::vector<int32_t>{1, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 120000,
-                                            120000, 120000}));
+    EXPECT_EQ(delays, (std::vector<int32_t>{1, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 120000, 120000,
+                                            120000}));
     EXPECT_EQ(m_windows.m_netErrors, 0);
     EXPECT_TRUE(m_windows.m_errors.empty());
 }
@@ -345,11 +347,20 @@ TEST_F(SignIn, ConnectionErrorsHaveTheirTextsAndOtherCodesNone)
         int code;
         const char* caption; // null: nothing shown
     } cases[] = {
-        {0, "SOCKS Proxy Error"},     {102, "Kiv Network Error"},          {104, "Kiv Network Error"},
-        {126, "Kiv Network Error"},   {106, "Kiv Connection Error"},       {125, "Kiv Network Error"},
-        {130, "Kiv Security Error !"}, {132, "Kiv Network Error !"},        {136, "SOCKS Server Error"},
-        {138, "Network Firewall Warning"}, {141, "Older Version Note"},    {146, "Not Supported Operation"},
-        {105, nullptr},               {114, nullptr},
+        {0, "SOCKS Proxy Error"},
+        {102, "Kiv Network Error"},
+        {104, "Kiv Network Error"},
+        {126, "Kiv Network Error"},
+        {106, "Kiv Connection Error"},
+        {125, "Kiv Network Error"},
+        {130, "Kiv Security Error !"},
+        {132, "Kiv Network Error !"},
+        {136, "SOCKS Server Error"},
+        {138, "Network Firewall Warning"},
+        {141, "Older Version Note"},
+        {146, "Not Supported Operation"},
+        {105, nullptr},
+        {114, nullptr},
     };
     for (const Case& c : cases) {
         const char* text = nullptr;
