@@ -1,6 +1,6 @@
 // The core's handlers of what the command window hands on: the
 // dispatchers, the transient users and the per-user openers.
-#include "BCContact.h"
+#include "BCOwner.h"
 #include "CoreHandlers.h"
 #include "CoreState.h"
 #include "Contacts.h"
@@ -16,6 +16,13 @@ public:
     void DispatchSocketsEvent(WPARAM code, LPARAM object) override { ::DispatchSocketsEvent(code, object); }
     void OnMailResult(WPARAM, LPARAM value) override { ::OnMailResult(reinterpret_cast<BCProtocolPacket*>(value)); }
     void OnSocketsEvent(WPARAM code, LPARAM value) override { ::OnSocketsEvent(code, value); }
+    BCOwner* FindOwnerByUin(uint32_t uin) override
+    {
+        for (int i = 0; i < g_owners.GetCount(); ++i)
+            if (static_cast<BCOwner*>(g_owners[i])->GetUin() == uin)
+                return static_cast<BCOwner*>(g_owners[i]);
+        return nullptr;
+    }
     BCContact* AcquireTransientUser(const BCPeerAddress* record) override { return ::AcquireTransientUser(record); }
     BCContact* FindTransientUser(uint32_t uin) override { return ::FindTransientUser(uin); }
     int ReleaseTransientUser(const uint32_t* uin) override { return uin && ::ReleaseTransientUser(*uin) ? 1 : 0; }

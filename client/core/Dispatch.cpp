@@ -282,8 +282,10 @@ void DispatchSessionEvent(WPARAM code, LPARAM lParam)
             uint32_t address = uint32_t(packet->ReadInt());
             if (sequence != g_connectSequence || !g_connectSequence)
                 break;
-            if (BCSessionProxy* proxy = CoreLinks().SessionProxy())
+            if (BCSessionProxy* proxy = CoreLinks().SessionProxy()) {
                 proxy->SetConnected(1);
+                proxy->SetConnectPending(0);
+            }
             if (g_owner)
                 g_owner->m_realIp = address;
             TellWaiting(sequence, B_MSG_SESSION, REPLY_SUCCESS, LPARAM(sequence), true);

@@ -400,6 +400,8 @@ void CollectOfflineMessages(BCProtocolPacket* packet, bool deliver)
 {
     if (packet) {
         packet->m_command = COMMAND_STORED_MESSAGE;
+        // Read whole now: a message cut short is dropped here, not after 230.
+        BCEvent probe(*packet, 0);
         int32_t time = ReadPacketTime(*packet);
         int index = 0;
         while (index < g_collected.GetCount()

@@ -8,6 +8,7 @@
 #include "CoreState.h"
 #include "Environment.h"
 #include "Openers.h"
+#include "SafeFileName.h"
 #include "Validation.h"
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +133,11 @@ void WriteUserCardFile()
     char folder[260];
     if (!ReadUinDir(folder, sizeof folder) || !folder[0])
         return;
-    std::string path =
-        std::string(folder) + "\\" + (g_owner->GetDisplayName() ? g_owner->GetDisplayName() : "") + ".uin";
+    // The display name becomes a file name: no folder parts, no device.
+    char name[200];
+    if (!MakeSafeFileName(g_owner->GetDisplayName() ? g_owner->GetDisplayName() : "", name, sizeof name))
+        return;
+    std::string path = std::string(folder) + "\\" + name + ".uin";
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         return;

@@ -50,6 +50,8 @@ public:
     // The UIN every request is stamped with (the current owner's).
     void SetOwnerUin(uint32_t uin) { m_ownerUin = uin; }
     void SetConnected(int connected) { m_connected = connected; }
+    // The connect order was answered (or given up).
+    void SetConnectPending(int pending) { m_connectPending = pending; }
     void SetState(int32_t state) { m_state = state; }
     int32_t GetState() const { return m_state; }
     HWND GetSessionWindow() const { return m_sessionWindow; }
