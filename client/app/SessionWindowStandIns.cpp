@@ -1,8 +1,7 @@
-// Until the chat and file-transfer windows are part of the program, a
-// chat or transfer cannot start: the window is never made, so the core
-// reports "not made" to the user and the peer gets its refusal.
+// Until the chat window is part of the program, a chat cannot start: the
+// window is never made, so the core reports "not made" to the user and
+// the peer gets its refusal.
 #include "BCChatWindow.h"
-#include "BCFileTransferDialog.h"
 #include "SessionWindows.h"
 
 bool BCChatRoom::IsEmpty() const { return true; }
@@ -20,9 +19,3 @@ BCChatRoom* BCChatWindow::GetRoom()
     static BCChatRoom empty;
     return &empty;
 }
-
-BCFileTransferDialog::BCFileTransferDialog(CWnd* parent) : CDialog(FILE_TRANSFER_TEMPLATE, parent) {}
-BCFileTransferDialog::~BCFileTransferDialog() { ForgetFileSession(this); }
-BOOL BCFileTransferDialog::CreateModeless(UINT) { return FALSE; }
-int BCFileTransferDialog::StartSending(CWnd*, BCNetSettings*, BCPeerAddress*, BCFileList*, const char*) { return 0; }
-int BCFileTransferDialog::StartReceiving(CWnd*, BCNetSettings*, const char*, const char*, void*) { return 0; }

@@ -437,8 +437,42 @@ void RemoveOwner(uint32_t uin)
     }
 }
 
+namespace {
+
+// The card WriteUserCardFile made under the owner's display name, when
+// its "UIN=" line names this owner (another owner may share the name).
+void DeleteNamedUserCard(uint32_t uin, const char* folder)
+{
+    char name[261] = "";
+    char sub[32];
+    std::snprintf(sub, sizeof sub, "\\%u", uin);
+    std::string owners = OwnersPath();
+    if (!ReadRegString(HKEY_CURRENT_USER, owners.c_str(), sub, "Name", name, sizeof name) || !name[0]
+        || std::strpbrk(name, "\\/:*?\"<>|") || std::strstr(name, ".."))
+        return;
+    char path[600];
+    std::snprintf(path, sizeof path, "%s\\%s.uin", folder, name);
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return;
+    char text[4096];
+    size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    char line[32];
+    std::snprintf(line, sizeof line, "\nUIN=%u\n", uin);
+    if (std::strstr(text, line))
+        ::DeleteFileA(path);
+}
+
+} // namespace
+
 void DeleteOwnerData(uint32_t uin)
 {
+    char folder[260];
+    bool hasUinDir = ReadUinDir(folder, sizeof folder) != nullptr;
+    if (hasUinDir)
+        DeleteNamedUserCard(uin, folder);
     char path[300];
     std::snprintf(path, sizeof path, "%s%s\\%u", CLIENT_REGISTRY_KEY, OWNERS_KEY, uin);
     DeleteRegTree(HKEY_CURRENT_USER, path);
@@ -449,8 +483,7 @@ void DeleteOwnerData(uint32_t uin)
     }
     std::snprintf(path, sizeof path, "%s\\%uph.idx", g_databaseDir, uin);
     ::DeleteFileA(path);
-    char folder[260];
-    if (ReadUinDir(folder, sizeof folder)) {
+    if (hasUinDir) {
         std::snprintf(path, sizeof path, "%s\\%u.uin", folder, uin);
         ::DeleteFileA(path);
     }

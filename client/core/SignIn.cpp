@@ -627,6 +627,9 @@ void OnLoginAccepted(BCProtocolPacket& packet)
     SettleDialup();
     if (!ConnectAnswered() || packet.m_uin != g_owner->GetUin())
         return;
+    // A resent login restarted the sign-in on the server: the session is
+    // new there, so the list goes again as after a reconnect.
+    bool again = IsLoggedIn();
     NotifyWaitingWindowWith(packet.m_requestSequence, BC_MSG_LOGIN_REPLY, REPLY_SUCCESS, 0);
     if (!g_isReconnect) {
         const char* typed = g_owner->m_currentPassword ? g_owner->m_currentPassword : "";
@@ -641,6 +644,12 @@ void OnLoginAccepted(BCProtocolPacket& packet)
     ShowOnlineStatus();
     g_owner->m_preferences.MoveCurrentServerTop();
     g_sessionProxy->SetState(1);
+    if (again) {
+        bool wasReconnect = g_isReconnect;
+        g_isReconnect = true;
+        SendPostLoginRequests();
+        g_isReconnect = wasReconnect;
+    }
 }
 
 void OnLoginWrongPassword(BCProtocolPacket& packet) { TakeRefusal(packet, REPLY_SUCCESS, 1); }
@@ -709,17 +718,6 @@ void SendPostLoginRequests()
             contact->m_reported = 0;
     }
     g_contactListPacketsLeft = uint16_t(g_sessionProxy->SendContactList(listed));
-}
-
-void ElapsePostLoginDelay(int32_t milliseconds)
-{
-    if (g_postLoginDelay <= 0)
-        return;
-    g_postLoginDelay -= milliseconds;
-    if (g_postLoginDelay <= 0) {
-        g_postLoginDelay = 0;
-        SendPostLoginRequests();
-    }
 }
 
 void HandleConnectionLost(int code)

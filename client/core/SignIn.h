@@ -31,9 +31,6 @@ void OnLoginUnanswered();
 void OnLoginReply(WPARAM code, LPARAM argument);
 
 void SendPostLoginRequests();
-// The main timer's part: counts the post-login delay down; the requests
-// go out when it runs out.
-void ElapsePostLoginDelay(int32_t milliseconds);
 void HandleConnectionLost(int code);
 void ResetConnectionState();
 void ShowRegisterState();

@@ -3,6 +3,7 @@
 // the accepted login's body, the retries after a lost connection and the
 // connection-error texts. The main window and its dialogs are recorders.
 #include "BCClock.h"
+#include "BCContact.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCSessionProxy.h"
@@ -11,12 +12,14 @@
 #include "CoreState.h"
 #include "CoreWindows.h"
 #include "NetworkThreads.h"
+#include "OwnerEventFiles.h"
 #include "Owners.h"
 #include "Registry.h"
 #include "Requests.h"
 #include "SignIn.h"
 #include "Wnd.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,6 +38,9 @@ public:
     RecorderWindow() { CreateEx(0, nullptr, "recorder", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
     ~RecorderWindow() override { DestroyWindow(); }
     std::vector<Posted> m_posted;
+    // Commands the session proxy posted (no session thread runs: they
+    // arrive as thread messages).
+    std::vector<uint16_t> m_sent;
     // Dispatches what is queued for this thread (and drops thread messages,
     // which the proxies post while no session thread runs).
     std::vector<Posted> Take()
@@ -42,8 +48,12 @@ public:
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (!msg.hwnd) {
-                if (msg.message == B_MSG_SESSION && msg.wParam != 124)
-                    delete reinterpret_cast<BCProtocolPacket*>(msg.lParam);
+                if (msg.message == B_MSG_SESSION && msg.wParam != 124) {
+                    auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
+                    if (msg.wParam == 107)
+                        m_sent.push_back(packet->m_command);
+                    delete packet;
+                }
                 continue;
             }
             DispatchMessageA(&msg);
@@ -70,6 +80,17 @@ public:
     CWnd* MainWindow() override { return m_main; }
     void SetStatusDisplay(int status) override { m_statuses.push_back(status); }
     void ShowError(const char* text, const char*, CWnd*) override { m_errors.push_back(text); }
+    void ShowMessage(const char* text) override { m_errors.push_back(text); }
+    void ShowNotice(UINT captionId, UINT textId, const char* linkText, const char*) override
+    {
+        m_notices.push_back({captionId, textId, linkText ? linkText : ""});
+    }
+    struct Notice {
+        UINT caption;
+        UINT text;
+        std::string link;
+    };
+    std::vector<Notice> m_notices;
     BCNetErrorChoice RunNetError(int*) override
     {
         ++m_netErrors;
@@ -307,6 +328,144 @@ TEST_F(SignIn, AnAcceptedLoginReadsItsBodyAndShowsTheOwnersStatus)
     OnLoginAccepted(*foreign);
     delete foreign;
     EXPECT_EQ(g_connectionState, CONNECTION_CONNECTING);
+}
+
+TEST_F(SignIn, ALoginAcceptedAgainWhileOnLineSendsOnlyTheVisibilityAndTheList)
+{
+    MakeOwner(2001);
+    g_connectSequence = g_sessionProxy->Connect("127.0.0.1", 4000, 4, 120, 0, nullptr, 0, 0, nullptr, nullptr);
+    g_sessionProxy->SetConnected(1);
+    g_sessionProxy->SetState(1);
+    g_contacts.Add(new BCContact(2, 3003, "Bob", nullptr, nullptr, nullptr, 0));
+    m_window.Take();
+    m_window.m_sent.clear();
+    BCProtocolPacket* packet = LoginAnswer(2001, 0, 0, 0);
+    OnLoginAccepted(*packet);
+    delete packet;
+    m_window.Take();
+    EXPECT_EQ(m_window.m_sent, (std::vector<uint16_t>{1320, 1030}));
+    EXPECT_FALSE(g_isReconnect);
+}
+
+TEST_F(SignIn, PostLoginRequestsGoInOrderAndAReconnectSendsOnlyTheListAgain)
+{
+    struct Case {
+        const char* name;
+        bool reconnect;
+        int contacts;
+        std::vector<uint16_t> sent;
+    } cases[] = {
+        {"first login", false, 1, {1100, 1540, 1270, 1230, 1220, 1210, 1520, 1320, 1030}},
+        {"reconnect", true, 1, {1320, 1030}},
+        {"250 contacts", true, 250, {1320, 1030, 1030, 1030}},
+    };
+    for (const Case& c : cases) {
+        ClearCoreState();
+        MakeOwner(2001);
+        g_serverListNumbers = {3, 4, 5, 6, 7};
+        for (int i = 0; i < c.contacts; ++i)
+            g_contacts.Add(new BCContact(0, uint32_t(5000 + i), "x", nullptr, nullptr, nullptr, 0));
+        g_sessionProxy->SetState(1);
+        g_isReconnect = c.reconnect;
+        m_window.Take();
+        m_window.m_sent.clear();
+        SendPostLoginRequests();
+        m_window.Take();
+        EXPECT_EQ(m_window.m_sent, c.sent) << c.name;
+        EXPECT_EQ(g_contactListPacketsLeft, uint16_t(c.contacts == 250 ? 3 : 1)) << c.name;
+        g_isReconnect = false;
+    }
+}
+
+TEST_F(SignIn, ThreeServersAreTriedInTurnBeforeTheCannotConnectNotice)
+{
+    MakeOwner(2001);
+    g_owner->m_preferences.m_servers.Add(new BCServerEntry("127.0.0.2", 4000, -1));
+    g_owner->m_preferences.m_servers.Add(new BCServerEntry("127.0.0.3", 4000, -1));
+    g_owner->m_preferences.m_firstServerTried = 0;
+    std::vector<int> servers;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OnConnectReply(&m_window, 102);
+        servers.push_back(g_owner->m_preferences.m_currentServer);
+    }
+    EXPECT_EQ(servers, (std::vector<int>{1, 2, 2}));
+    ASSERT_EQ(m_windows.m_notices.size(), 1u);
+    EXPECT_EQ(m_windows.m_notices[0].caption, 61296u);
+    EXPECT_EQ(m_windows.m_notices[0].text, 61297u);
+    EXPECT_EQ(m_windows.m_notices[0].link, "View Network Status");
+    EXPECT_TRUE(g_autoConnectBlocked);
+}
+
+TEST_F(SignIn, AnOwnerWhoseFilesCannotBeReadIsLeftOutAndNothingIsDeleted)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::snprintf(g_databaseDir, sizeof g_databaseDir, "%skiv_signin_%lu", temp, GetCurrentProcessId());
+    CreateDirectoryA(g_databaseDir, nullptr);
+    // A record file that is not one.
+    std::string data = std::string(g_databaseDir) + "\\2001.dat";
+    std::string index = std::string(g_databaseDir) + "\\2001.idx";
+    for (const std::string& name : {data, index}) {
+        FILE* file = std::fopen(name.c_str(), "wb");
+        std::fputs("not a record file", file);
+        std::fclose(file);
+    }
+    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Owners\\2001";
+    BCRegKey made;
+    ASSERT_TRUE(made.CreateKey(HKEY_CURRENT_USER, key.c_str()));
+    made.Close();
+    g_owners.Add(new BCOwner(2001));
+
+    LoadOwner(2001, 1, nullptr);
+
+    EXPECT_EQ(g_owners.GetCount(), 0);
+    ASSERT_NE(g_owner, nullptr);
+    EXPECT_EQ(g_owner->GetUin(), 0u); // the registration's new owner
+    ASSERT_EQ(m_windows.m_errors.size(), 1u);
+    EXPECT_NE(m_windows.m_errors[0].find("2001"), std::string::npos);
+    BCRegKey still;
+    EXPECT_TRUE(still.OpenKey(HKEY_CURRENT_USER, key.c_str()));
+    still.Close();
+    for (const std::string& name : {data, index}) {
+        DWORD attributes = GetFileAttributesA(name.c_str());
+        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
+        DeleteFileA(name.c_str());
+    }
+    RemoveDirectoryA(g_databaseDir);
+    DeleteRegTree(HKEY_CURRENT_USER, (std::string(CLIENT_REGISTRY_KEY) + "Owners").c_str());
+}
+
+TEST_F(SignIn, RemovingAnOwnersDataTakesItsOwnCardOnly)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = std::string(temp) + "kiv_cards_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::snprintf(g_databaseDir, sizeof g_databaseDir, "%s", folder.c_str());
+    WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "UIN Dir", folder.c_str());
+    struct Case {
+        const char* name;
+        const char* card;
+        bool deleted;
+    } cases[] = {
+        {"Ann", "[Kiv User]\nUIN=2001\nEmail=\nNickName=Ann\n", true},
+        {"Bob", "[Kiv User]\nUIN=3003\nEmail=\nNickName=Bob\n", false}, // another owner's card
+        {"..\\Bob", "[Kiv User]\nUIN=2001\n", false},                   // not a plain name
+    };
+    for (const Case& c : cases) {
+        WriteRegString(HKEY_CURRENT_USER, (std::string(CLIENT_REGISTRY_KEY) + "Owners").c_str(), "\\2001", "Name",
+                       c.name);
+        std::string card = folder + "\\" + (std::string(c.name) == "..\\Bob" ? "Bob" : c.name) + ".uin";
+        FILE* file = std::fopen(card.c_str(), "wb");
+        std::fputs(c.card, file);
+        std::fclose(file);
+        DeleteOwnerData(2001);
+        EXPECT_EQ(GetFileAttributesA(card.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted) << c.name;
+        DeleteFileA(card.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+    DeleteRegTree(HKEY_CURRENT_USER, (std::string(CLIENT_REGISTRY_KEY) + "Owners").c_str());
+    DeleteRegTree(HKEY_CURRENT_USER, (std::string(CLIENT_REGISTRY_KEY) + DEFAULT_PREFS).c_str());
 }
 
 TEST_F(SignIn, ALostServerIsRetriedAtOnceThenEveryTenSecondsThenEveryTwoMinutes)

@@ -14,6 +14,8 @@
 #include "PeerTestSupport.h"
 #include "SocketTestSupport.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -92,11 +94,12 @@ protected:
     BCProtocolPacket* PacketOf(const Result* r) { return reinterpret_cast<BCProtocolPacket*>(r->value); }
 
     // A settings order; the port of its 103 answer.
-    int32_t Configure(uint8_t type, int32_t from = -1, int32_t to = -1, uint32_t requested = 0, int32_t timeout = -1)
+    int32_t Configure(uint8_t type, int32_t from = -1, int32_t to = -1, uint32_t requested = 0, int32_t timeout = -1,
+                      uint32_t ip = kLoopback, uint8_t socksVersion = 5, uint16_t socksPort = 0)
     {
         const int before = Count(B_MSG_SOCKETS, BC_SOCK_CONNECTED);
-        const int sequence =
-            proxy.SendSettings(kOwn, kLoopback, kLoopback, requested, type, timeout, from, to, 0, 0, 5, 0, "", "");
+        const int sequence = proxy.SendSettings(kOwn, ip, kLoopback, requested, type, timeout, from, to, socksPort,
+                                                kLoopback, socksVersion, 0, "", "");
         const Result* r = WaitFor(B_MSG_SOCKETS, BC_SOCK_CONNECTED, before + 1);
         if (!r)
             return -1;
@@ -391,4 +394,58 @@ TEST_F(SocketsThreadTest, IdleConnectionsCloseOnlyAfterFortyTicks)
     EXPECT_EQ(uint32_t(lost->value), kPeer);
     std::string rest;
     EXPECT_EQ(remote.ReceiveSome(&rest), 0);
+}
+
+TEST_F(SocketsThreadTest, RequestsReachPeersThroughSocksOrByConnectingBack)
+{
+    const char* socks = getenv("KIV_TEST_SOCKS5");
+    const char* colon = socks ? strchr(socks, ':') : nullptr;
+    const uint16_t dante = colon ? uint16_t(atoi(colon + 1)) : 0;
+    if (!dante) {
+        if (getenv("CI"))
+            FAIL() << "no SOCKS server: " << (getenv("KIV_TEST_SOCKS_ERROR") ? getenv("KIV_TEST_SOCKS_ERROR") : "");
+        GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
+    }
+    const uint32_t asTheServerSeesUs = 0x0100000A;
+    for (uint8_t version : {uint8_t(4), uint8_t(5)}) {
+        SCOPED_TRACE(version == 4 ? "SOCKS4 CONNECT" : "SOCKS5 CONNECT");
+        Configure(BC_CONN_SOCKS, -1, -1, 0, -1, asTheServerSeesUs, version, dante);
+        RawListener peer;
+        const int before = Count(B_MSG_SOCKETS, BC_SOCK_QUEUED);
+        const int sequence = proxy.SendText(Contact(peer.Port()), B_PEER_TYPE_MESSAGE, "via", B_PEER_FLAG_NORMAL);
+        RawSocket remote = peer.Accept();
+        ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_QUEUED, before + 1), nullptr);
+        std::string got;
+        while (got.size() < 28 + 2 + 10 + 29 + 4 && remote.ReceiveSome(&got) == 1) {
+        }
+        ASSERT_EQ(got.size(), 73u);
+        EXPECT_EQ(uint8_t(got[2]), 0xFF);
+        int32_t last;
+        memcpy(&last, got.data() + got.size() - 4, 4);
+        EXPECT_EQ(last, sequence);
+        proxy.CloseContactConnections(kPeer);
+    }
+
+    // A peer that takes no connections is asked to connect back; its
+    // greeting from its own address brings the request out.
+    Configure(BC_CONN_INCOMING, -1, -1, 0, -1, asTheServerSeesUs);
+    const int before = Count(B_MSG_SOCKETS, BC_SOCK_QUEUED);
+    proxy.SendText(Contact(1, BC_CONN_NO_INCOMING), B_PEER_TYPE_MESSAGE, "back", B_PEER_FLAG_NORMAL);
+    const Result* ask = WaitFor(B_MSG_SOCKETS_EVENT, BC_LISTENER_ASK_PEER);
+    ASSERT_NE(ask, nullptr);
+    BCProtocolPacket* record = PacketOf(ask);
+    record->Seek(0);
+    EXPECT_EQ(uint32_t(record->ReadLong()), kPeer);
+    EXPECT_EQ(uint32_t(record->ReadLong()), asTheServerSeesUs);
+    EXPECT_EQ(record->ReadLong(), port);
+    RawSocket back;
+    ASSERT_TRUE(back.Connect(uint16_t(port)));
+    Bytes greeting;
+    greeting.u8(0xFF).u16(2).u16(0).u32(0).u32(kPeer).u32(kLoopback).u32(kLoopback).u8(1).u32(0);
+    back.SendAll(Frame(Str(greeting)));
+    ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_QUEUED, before + 1), nullptr);
+    std::string got;
+    while (got.size() < 2 + 10 + 30 + 4 && back.ReceiveSome(&got) == 1) {
+    }
+    EXPECT_EQ(got.size(), 46u) << "the request, without a greeting of ours";
 }
