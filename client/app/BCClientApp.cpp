@@ -6,6 +6,7 @@
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
+#include "Environment.h"
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
@@ -92,6 +93,13 @@ BOOL BCClientApp::InitInstance()
         AfxMessageBox("Please Check The Clock Settings");
         return FALSE;
     }
+    char path[240];
+    if (ReadInstallPath(path, sizeof path)) {
+        static char helpFile[300];
+        std::snprintf(helpFile, sizeof helpFile, "%s\\Help\\Kiv.hlp", path);
+        m_pszHelpFilePath = helpFile;
+    }
+    Enable3dControls();
     SetCoreWindows(&g_windowSeam);
     if (!AfxOleInit()) {
         AfxMessageBox("Ole Initialization Failed");

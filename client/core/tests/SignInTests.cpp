@@ -41,6 +41,8 @@ public:
     // Commands the session proxy posted (no session thread runs: they
     // arrive as thread messages).
     std::vector<uint16_t> m_sent;
+    // The first 32-bit body value of each status change (1240) sent.
+    std::vector<uint32_t> m_statusSent;
     // Dispatches what is queued for this thread (and drops thread messages,
     // which the proxies post while no session thread runs).
     std::vector<Posted> Take()
@@ -52,6 +54,10 @@ public:
                     auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
                     if (msg.wParam == 107)
                         m_sent.push_back(packet->m_command);
+                    if (msg.wParam == 107 && packet->m_command == 1240) {
+                        packet->Seek(0);
+                        m_statusSent.push_back(uint32_t(packet->ReadLong()));
+                    }
                     delete packet;
                 }
                 continue;
@@ -374,6 +380,37 @@ TEST_F(SignIn, PostLoginRequestsGoInOrderAndAReconnectSendsOnlyTheListAgain)
         EXPECT_EQ(m_window.m_sent, c.sent) << c.name;
         EXPECT_EQ(g_contactListPacketsLeft, uint16_t(c.contacts == 250 ? 3 : 1)) << c.name;
         g_isReconnect = false;
+    }
+}
+
+TEST_F(SignIn, StatusChangesWhileOnLineSendTheirFlags)
+{
+    struct Case {
+        void (*change)();
+        uint32_t flags;
+        uint32_t sent;
+        int shown;
+    } cases[] = {
+        {SetAwayStatus, OWNER_STATUS_AWAY, OWNER_STATUS_AWAY, SHOW_AWAY},
+        // Busy goes to the server together with away, and stays busy here.
+        {SetDndStatus, OWNER_STATUS_DND, OWNER_STATUS_DND | OWNER_STATUS_AWAY, SHOW_DND},
+        {SetInvisibleStatus, OWNER_STATUS_INVISIBLE, OWNER_STATUS_INVISIBLE, SHOW_INVISIBLE},
+    };
+    MakeOwner(2001);
+    g_sessionProxy->SetState(1);
+    for (const Case& c : cases) {
+        m_window.Take();
+        m_window.m_statusSent.clear();
+        m_windows.m_statuses.clear();
+        c.change();
+        m_window.Take();
+        EXPECT_EQ(g_owner->m_statusFlags, c.flags);
+        EXPECT_EQ(m_window.m_statusSent, std::vector<uint32_t>{c.sent});
+        EXPECT_EQ(m_windows.m_statuses, std::vector<int>{c.shown});
+        // The same status again sends nothing.
+        c.change();
+        m_window.Take();
+        EXPECT_EQ(m_window.m_statusSent.size(), 1u);
     }
 }
 
