@@ -3,20 +3,6 @@
 # configuration is never read). Exports KIV_TEST_SOCKS5 as host:port, or
 # empty with the reason in KIV_TEST_SOCKS_ERROR.
 
-socks_pick_port() {
-  local port=$((40000 + $(printf '%s' "$BUILD" | cksum | cut -d' ' -f1) % 10000))
-  local tries=0
-  # A port still held by any socket (a listener, or a connection that used it
-  # as its own and waits in TIME-WAIT) cannot be bound by dante.
-  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
-    || { command -v ss >/dev/null && [ -n "$(ss -Htan "sport = :$port" 2>/dev/null)" ]; }; do
-    port=$((port + 1))
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || return 1
-  done
-  printf '%s' "$port"
-}
-
 start_test_socks() {
   export KIV_TEST_SOCKS5="" KIV_TEST_SOCKS_ERROR=""
   SOCKS_BASE="$BUILD/socks"
@@ -25,7 +11,7 @@ start_test_socks() {
   local port
   if ! command -v danted >/dev/null; then
     KIV_TEST_SOCKS_ERROR="danted is not installed"
-  elif ! port="$(socks_pick_port)"; then
+  elif ! port="$(free_test_port 0)"; then
     KIV_TEST_SOCKS_ERROR="no free port for the SOCKS server"
   else
     local unprivileged=""
@@ -42,12 +28,7 @@ socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect bind udpassociat
 socks pass { from: 0.0.0.0/0 to: 127.0.0.0/8 command: bindreply udpreply }
 CONF
     danted -f "$SOCKS_BASE/danted.conf" -p "$SOCKS_BASE/danted.pid" -D >/dev/null 2>&1
-    local i
-    for i in $(seq 50); do
-      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-      sleep 0.1
-    done
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if wait_test_port "$port"; then
       KIV_TEST_SOCKS5="127.0.0.1:$port"
       log "SOCKS server on $KIV_TEST_SOCKS5 ($SOCKS_BASE)"
       return 0
