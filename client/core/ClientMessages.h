@@ -46,7 +46,10 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
 // transfer window -> dialog, the rate (wParam ms since start, lParam bytes
-// per second); a peer connection -> the Sockets Window, its events.
+// per second); a peer connection -> the Sockets Window, its events; the
+// patch download's command socket -> its downloader (sent), the passive
+// data port (wParam, host order) and address (lParam, network order), or
+// 0, 0 when the command connection was lost.
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
@@ -71,10 +74,19 @@ constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
 constexpr UINT BC_MSG_WIZARD_DONE = WM_USER + 58;
 constexpr UINT BC_MSG_WIZARD_CLOSE = WM_USER + 59;
 constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
+// 1087: patch downloader -> patch dialog (posted), a step of the download:
+// wParam 114 with lParam 2 connected or retrieval accepted, 1 logged in;
+// 112 with 10 refused, 0 failed; another code with 11 no command connection,
+// with 0 no data connection.
+constexpr UINT B_MSG_PATCH_STATUS = WM_USER + 63;
+// 1088: patch downloader -> patch dialog (posted), wParam 114, lParam the
+// bytes received so far.
+constexpr UINT B_MSG_PATCH_PROGRESS = WM_USER + 64;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
-// 1092: sockets library (or a relayed lookup) -> session window, the
+// 1092: sockets library (or a relayed lookup) -> session window (and the
+// patch downloader, for the update server), the
 // server host's address lookup is done; wParam the lookup handle, lParam
 // the error in the high 16 bits.
 constexpr UINT B_MSG_SERVER_LOOKUP = WM_USER + 68;

@@ -5,7 +5,7 @@
 #include "BCSocketTable.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
-#include "ScriptedPop3.h"
+#include "ScriptedLines.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -102,11 +102,11 @@ struct Check {
     std::string sent;
 };
 
-Check RunCheck(MailWindow& window, BCPop3Socket& socket, const std::vector<Pop3Step>& steps,
+Check RunCheck(MailWindow& window, BCPop3Socket& socket, const std::vector<LineStep>& steps,
                std::vector<std::string> greeting = {"+OK ready\r\n"})
 {
     window.reports.clear();
-    ScriptedPop3 server(std::move(greeting), steps, window.readDone);
+    ScriptedLines server(std::move(greeting), steps, window.readDone);
     socket.Reset();
     socket.GetPeerAddress()->m_port = server.Port();
     EXPECT_EQ(socket.Connect(reinterpret_cast<void*>(1)), 1);
@@ -120,7 +120,7 @@ std::string Headers(const std::string& from, const std::string& subject, const s
            + "\r\n\r\n.\r\n";
 }
 
-std::vector<Pop3Step> SignIn(const std::string& stat)
+std::vector<LineStep> SignIn(const std::string& stat)
 {
     return {{"USER alice", {"+OK\r\n"}}, {"PASS s3cret", {"+OK signed in\r\n"}}, {"STAT", {stat}}};
 }
@@ -150,7 +150,7 @@ TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
 {
     const std::string first = Headers("Ann <ann@kiv.test>", "Lunch", "id-1");
     const std::string second = "X-UIDL: id-2\r\nX-Original-From: Zed\r\nFrom: Bo\r\nSubject: Plans\r\n\r\n.\r\n";
-    std::vector<Pop3Step> steps = SignIn("+OK 2 300\r\n");
+    std::vector<LineStep> steps = SignIn("+OK 2 300\r\n");
     steps.push_back(
         {"TOP 1 0",
          {"+OK\r\n", first.substr(0, 20), first.substr(20, first.size() - 23), first.substr(first.size() - 3)}});
@@ -206,7 +206,7 @@ TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
 TEST_F(Pop3Check, TakesTheServersIdWhenTheHeadersHaveNone)
 {
     const std::string longHeader = "Received: " + std::string(6000, 'r') + "\r\n";
-    std::vector<Pop3Step> steps = SignIn("+OK 2 9000\r\n");
+    std::vector<LineStep> steps = SignIn("+OK 2 9000\r\n");
     steps.push_back({"TOP 1 0", {"+OK\r\nFrom: Cy\r\nSubject: No id\r\n\r\n.\r\n"}});
     steps.push_back({"UIDL 1", {"+OK 1 srv-77\r\n"}});
     steps.push_back({"TOP 2 0", {"+OK\r\nSubject: Big\r\n" + longHeader, longHeader + "X-UIDL: late\r\n\r\n.\r\n"}});
@@ -229,11 +229,11 @@ TEST_F(Pop3Check, RefusedAndHostileRepliesEndTheCheck)
     struct Case {
         const char* what;
         std::vector<std::string> greeting;
-        std::vector<Pop3Step> steps;
+        std::vector<LineStep> steps;
         std::string sent;
         Reports reports;
     };
-    auto with = [](std::vector<Pop3Step> steps, Pop3Step more) {
+    auto with = [](std::vector<LineStep> steps, LineStep more) {
         steps.push_back(std::move(more));
         return steps;
     };
@@ -310,7 +310,7 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
     // No proxy listening: the check fails although the server is up.
     settings.m_socksPort = ClosedPort();
     {
-        ScriptedPop3 server({"+OK\r\n"}, {}, window.readDone);
+        ScriptedLines server({"+OK\r\n"}, {}, window.readDone);
         window.reports.clear();
         socket->Reset();
         socket->GetPeerAddress()->m_port = server.Port();
