@@ -9,10 +9,7 @@
 
 class BCDDEServer;
 class BCDDEConv;
-namespace kivclient {
 class BCContact;
-}
-using kivclient::BCContact;
 
 enum BCBrowserKind { BC_BROWSER_NETSCAPE = 0, BC_BROWSER_IE = 1, BC_BROWSER_OTHER = 2 };
 

@@ -7,6 +7,7 @@
 #include "ClientMessages.h"
 #include "ScriptedLines.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -335,4 +336,110 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
         window.PumpUntilFinished();
         EXPECT_EQ(window.reports, (Reports{{102, 0}}));
     }
+}
+
+namespace {
+
+// The maildir of the dovecot of the test run, as Wine sees it.
+std::string DovecotMaildir()
+{
+    const char* dir = getenv("KIV_TEST_POP3_MAILDIR");
+    return dir ? dir : "";
+}
+
+void ClearMaildir(const std::string& dir)
+{
+    for (const char* sub : {"\\new\\", "\\cur\\"}) {
+        WIN32_FIND_DATAA found;
+        const std::string folder = dir + sub;
+        HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA((folder + found.cFileName).c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+}
+
+// Removes the message whose file name begins with the prefix, wherever
+// the server has moved it.
+bool DeleteMessage(const std::string& dir, const std::string& prefix)
+{
+    for (const char* sub : {"\\new\\", "\\cur\\"}) {
+        WIN32_FIND_DATAA found;
+        const std::string folder = dir + sub;
+        HANDLE h = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        FindClose(h);
+        return DeleteFileA((folder + found.cFileName).c_str()) != 0;
+    }
+    return false;
+}
+
+void WriteMessage(const std::string& dir, int n)
+{
+    const std::string name = dir + "\\new\\100000000" + std::to_string(n) + ".M1P1.kivtest";
+    const std::string text = "From: Sender " + std::to_string(n) + " <s" + std::to_string(n)
+                             + "@kiv.test>\nSubject: Message " + std::to_string(n) + "\nX-UIDL: kiv-uidl-"
+                             + std::to_string(n) + "\n\nBody " + std::to_string(n) + "\n";
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+} // namespace
+
+// Dovecot of the test run with three messages: all new, then unchanged
+// (nothing fetched), then with the first one gone; a wrong password.
+TEST_F(Pop3Check, FollowsADovecotMailbox)
+{
+    const char* pop3 = getenv("KIV_TEST_POP3");
+    if (!pop3 || !*pop3) {
+        const char* why = getenv("KIV_TEST_POP3_ERROR");
+        if (getenv("CI"))
+            FAIL() << "no POP3 server: " << (why ? why : "");
+        GTEST_SKIP() << "no POP3 server (scripts/test starts one)";
+    }
+    const std::string text = pop3;
+    const uint16_t port = uint16_t(atoi(text.substr(text.find(':') + 1).c_str()));
+    const std::string dir = DovecotMaildir();
+    ClearMaildir(dir);
+    for (int n = 1; n <= 3; ++n)
+        WriteMessage(dir, n);
+    BCPop3Socket::SetUser("kivtest");
+    BCPop3Socket::SetPassword("kivpass");
+    // A check from scratch: the shared list may hold another test's mail.
+    socket->Quit();
+    auto check = [&] {
+        window.reports.clear();
+        socket->Reset();
+        socket->GetPeerAddress()->m_port = port;
+        socket->Connect(reinterpret_cast<void*>(1));
+        window.PumpUntilFinished();
+        return window.reports;
+    };
+    EXPECT_EQ(check(), (Reports{{147, 3}, {147, 2}, {147, 1}, {144, 3}}));
+    std::vector<BCMailHeader> seen = GetSeenMailCopy();
+    ASSERT_EQ(seen.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(seen[size_t(n - 1)].m_uniqueId, "kiv-uidl-" + std::to_string(n));
+        EXPECT_EQ(seen[size_t(n - 1)].m_subject, "Message " + std::to_string(n));
+    }
+    EXPECT_EQ(seen[0].m_from, "Sender 1 <s1@kiv.test>");
+
+    EXPECT_EQ(check(), (Reports{{144, 0}}));
+
+    ASSERT_TRUE(DeleteMessage(dir, "1000000001."));
+    EXPECT_EQ(check(), (Reports{{147, 2}, {147, 1}, {144, 0}}));
+    seen = GetSeenMailCopy();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].m_uniqueId, "kiv-uidl-2");
+    EXPECT_EQ(seen[1].m_uniqueId, "kiv-uidl-3");
+
+    BCPop3Socket::SetPassword("wrong");
+    EXPECT_EQ(check(), (Reports{{112, 3}}));
 }
