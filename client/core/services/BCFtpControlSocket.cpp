@@ -28,6 +28,8 @@ void BCFtpControlSocket::OnConnected(int result)
     if (result == 0) {
         m_ftpState = BC_FTP_GREETING;
         Status(BC_PATCH_OK, BC_PATCH_CONNECTED);
+        // A greeting that came before the connect notice was handled.
+        ReceiveFrame(0);
         return;
     }
     m_ftpState = BC_FTP_UNREACHABLE;

@@ -48,8 +48,17 @@ int BCFtpDataSocket::OpenFile()
 
 void BCFtpDataSocket::OnConnected(int result)
 {
-    if (result != 0)
+    if (result != 0) {
         ::PostMessageA(m_ownerWindow, B_MSG_PATCH_STATUS, WPARAM(result), BC_PATCH_DOWNLOAD_FAILED);
+        return;
+    }
+    // A small file may have come, and the server closed, before the connect
+    // notice was handled: the read and close notices went by unheeded then.
+    int step;
+    while ((step = ReceiveFrame(0)) == 1) {
+    }
+    if (step == -1 && !m_complete)
+        Failed();
 }
 
 void BCFtpDataSocket::Discard()

@@ -11,6 +11,11 @@
 
 constexpr uint16_t BC_FTP_PORT = 21;
 
+// Whether a downloaded file's digest is the one set at installation
+// (DefaultPrefs "Patch Digest", 64 hex digits); a missing or malformed
+// setting matches nothing, so nothing is ever run unchecked.
+bool MatchesPatchDigest(const std::string& digest);
+
 class BCPatchDownloader : public BCSocketWnd {
 public:
     // The owner's connection settings; the folder every download goes to.

@@ -6,6 +6,7 @@
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include "CryptoLibrary.h"
+#include "Registry.h"
 #include "ScriptedLines.h"
 #include "SocketTestSupport.h"
 #include <gcrypt.h>
@@ -180,18 +181,23 @@ protected:
     void RunUntilEnd(uint32_t size)
     {
         PumpMessagesUntil([&] {
-            return dialog.Ended()
-                   || (!dialog.got.empty() && dialog.got.back().message == PROGRESS
-                       && uint32_t(dialog.got.back().lParam) == size);
+            if (dialog.Ended())
+                return true;
+            for (const Message& m : dialog.got)
+                if (m.message == PROGRESS && uint32_t(m.lParam) == size)
+                    return true;
+            return false;
         });
         // Late reports (a failure after the last block) have their chance.
         PumpMessagesUntil([] { return false; }, 200);
     }
-    Messages Progress() const
+    // The reports of one kind: the data and the command connections
+    // report independently, so only each kind's own order is fixed.
+    Messages Only(UINT kind) const
     {
         Messages p;
         for (const Message& m : dialog.got)
-            if (m.message == PROGRESS)
+            if (m.message == kind)
                 p.push_back(m);
         return p;
     }
@@ -300,16 +306,45 @@ TEST_F(PatchDownload, FetchesTheFileFromAScriptedServer)
     data.Wait();
     downloader->Abort();
     EXPECT_EQ(server.Received(), std::string(OWNER_LOGIN) + "RETR pub/patch.exe\r\n");
-    EXPECT_EQ(dialog.got, (Messages{{STATUS, 114, 2},
-                                    {STATUS, 114, 1},
-                                    {STATUS, 114, 2},
-                                    {PROGRESS, 114, 8192},
-                                    {PROGRESS, 114, 16384},
-                                    {PROGRESS, 114, 20000}}));
+    EXPECT_EQ(Only(STATUS), (Messages{{STATUS, 114, 2}, {STATUS, 114, 1}, {STATUS, 114, 2}}));
+    EXPECT_EQ(Only(PROGRESS), (Messages{{PROGRESS, 114, 8192}, {PROGRESS, 114, 16384}, {PROGRESS, 114, 20000}}));
     EXPECT_EQ(downloader->GetLocalPath(), folder + "\\patch.exe");
     EXPECT_EQ(ReadFile(downloader->GetLocalPath()), file);
     EXPECT_EQ(downloader->GetDigest(), Sha256(file));
     DeleteFileA(downloader->GetLocalPath().c_str());
+
+    // Only the digest set at installation lets the dialog run the file.
+    std::string upper = Sha256(file);
+    for (char& c : upper)
+        c = char(toupper(c));
+    std::string other = Sha256(file);
+    other[0] = other[0] == '0' ? '1' : '0';
+    const struct {
+        const char* what;
+        std::string setting;
+        bool matches;
+    } cases[] = {
+        {"the same digest", Sha256(file), true},  {"in capitals", upper, true},
+        {"another file's", other, false},         {"cut short", Sha256(file).substr(0, 63), false},
+        {"not hex", std::string(64, 'z'), false}, {"not set", "", false},
+    };
+    const std::string key = std::string(CLIENT_REGISTRY_KEY) + DEFAULT_PREFS;
+    auto forget = [&key] {
+        HKEY h;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &h) == ERROR_SUCCESS) {
+            RegDeleteValueA(h, "Patch Digest");
+            RegCloseKey(h);
+        }
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.setting.empty())
+            forget();
+        else
+            WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Patch Digest", k.setting.c_str());
+        EXPECT_EQ(MatchesPatchDigest(downloader->GetDigest()), k.matches);
+    }
+    forget();
 }
 
 // Whatever fails, the dialog hears it once and no file is left behind.
@@ -392,15 +427,12 @@ TEST_F(PatchDownload, FetchesFromVsftpd)
         const char* remote;
         uint32_t size;
         Messages progress;
-        Message last;
+        Messages failure;
     };
     const std::vector<Case> cases = {
-        {"pub/patch20000.bin",
-         20000,
-         {{PROGRESS, 114, 8192}, {PROGRESS, 114, 16384}, {PROGRESS, 114, 20000}},
-         {PROGRESS, 114, 20000}},
-        {"pub/small.bin", 100, {{PROGRESS, 114, 100}}, {PROGRESS, 114, 100}},
-        {"pub/missing.bin", 100, {}, {STATUS, 112, 10}},
+        {"pub/patch20000.bin", 20000, {{PROGRESS, 114, 8192}, {PROGRESS, 114, 16384}, {PROGRESS, 114, 20000}}, {}},
+        {"pub/small.bin", 100, {{PROGRESS, 114, 100}}, {}},
+        {"pub/missing.bin", 100, {}, {{STATUS, 112, 10}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.remote);
@@ -409,9 +441,12 @@ TEST_F(PatchDownload, FetchesFromVsftpd)
                   1);
         RunUntilEnd(k.size);
         downloader->Abort();
-        EXPECT_EQ(Progress(), k.progress);
-        ASSERT_FALSE(dialog.got.empty());
-        EXPECT_EQ(dialog.got.back(), k.last);
+        EXPECT_EQ(Only(PROGRESS), k.progress);
+        Messages failures;
+        for (const Message& m : Only(STATUS))
+            if (m.wParam != BC_PATCH_OK)
+                failures.push_back(m);
+        EXPECT_EQ(failures, k.failure);
         if (k.progress.empty()) {
             EXPECT_FALSE(Exists(downloader->GetLocalPath()));
             continue;

@@ -252,6 +252,12 @@ TEST_F(Pop3Check, RefusedAndHostileRepliesEndTheCheck)
          {{147, 1}, {112, 5}}},
         {"STAT not two numbers", {"+OK\r\n"}, SignIn("+OK many\r\n"), SIGN_IN + "QUIT\r\n", {{112, 4}}},
         {"endless greeting line", {"+OK " + std::string(70000, 'x')}, {}, "QUIT\r\n", {{112, 1}}},
+        {"endless header block",
+         {"+OK\r\n"},
+         with(SignIn("+OK 1 500\r\n"),
+              {"TOP 1 0", {"+OK\r\nX-UIDL: e\r\n", "Received: " + std::string(70000, 'r') + "\r\n"}, true}),
+         SIGN_IN + "TOP 1 0\r\n",
+         {{147, 1}, {112, 5}}},
         {"server gone", {"+OK\r\n"}, {{"USER alice", {"+OK\r\n"}, true}}, "USER alice\r\n", {{112, 3}}},
         {"empty mailbox", {"+OK\r\n"}, SignIn("+OK 0 0\r\n"), SIGN_IN + "QUIT\r\n", {{144, 0}}},
     };
@@ -347,9 +353,11 @@ std::string DovecotMaildir()
     return dir ? dir : "";
 }
 
+// The messages and the server's own lists of them (its UIDs would keep a
+// re-made message behind the others).
 void ClearMaildir(const std::string& dir)
 {
-    for (const char* sub : {"\\new\\", "\\cur\\"}) {
+    for (const char* sub : {"\\new\\", "\\cur\\", "\\"}) {
         WIN32_FIND_DATAA found;
         const std::string folder = dir + sub;
         HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
