@@ -191,7 +191,7 @@ bool BCNetscapeBrowserLink::OpenWithoutDde(const char* url)
     const std::string command = ClassesValue("http\\shell\\open\\command");
     if (command.empty())
         return false;
-    return StartCommandLine(command.c_str(), ("\"" + StripControlChars(url) + "\"").c_str()) > 32;
+    return StartCommandLine(command.c_str(), ("\"" + StripControlChars(url) + "\"").c_str()) != 0;
 }
 
 int BCBrowserLink::OpenUrl(const char* url)

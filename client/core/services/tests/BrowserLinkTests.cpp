@@ -391,3 +391,48 @@ TEST_F(BrowserLinkTest, ChoosesTheLinkOfTheDefaultBrowser)
         EXPECT_NE(link->GetMailCommand(), nullptr);
     }
 }
+
+// Netscape without DDE: its own open command's program gets the URL as its
+// arguments; both browsers' lists of URLs are read up to the first gap.
+TEST_F(BrowserLinkTest, NetscapeOpensThroughItsCommandAndTheUrlListsAreRead)
+{
+    ClassValue command("http\\shell\\open\\command", "\"" + Here("launch_logger.exe") + "\" -url");
+    BCNetscapeBrowserLink netscape(&dde);
+    EXPECT_EQ(netscape.OpenUrl("kiv.test/n\x07"), 1);
+    const std::string record = Launched();
+    EXPECT_NE(record.find("launch_logger.exe\" \"http://kiv.test/n\"\n"), std::string::npos) << record;
+
+    struct Case {
+        const char* key;
+        const char* format;
+        BCBrowserLink* link;
+    };
+    BCIEBrowserLink ie(&dde);
+    const Case cases[] = {
+        {"Software\\Microsoft\\Internet Explorer\\TypedURLs", "url%d", &ie},
+        {"Software\\Netscape\\Netscape Navigator\\URL History", "URL_%d", &netscape},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        DeleteRegTree(HKEY_CURRENT_USER, k.key);
+        for (int n : {1, 2, 3, 5}) {
+            char name[16];
+            snprintf(name, sizeof name, k.format, n);
+            SetUserValue(k.key, name, "http://kiv.test/" + std::to_string(n));
+        }
+        BCPtrArray list;
+        int count = -1;
+        EXPECT_EQ(k.link->ReadHistory(&list, &count), 1);
+        ASSERT_EQ(count, 3);
+        ASSERT_EQ(list.GetCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_STREQ(static_cast<char*>(list[i]), ("http://kiv.test/" + std::to_string(i + 1)).c_str());
+            delete[] static_cast<char*>(list[i]);
+        }
+        DeleteRegTree(HKEY_CURRENT_USER, k.key);
+        BCPtrArray none;
+        EXPECT_EQ(k.link->ReadHistory(&none, &count), -1);
+        EXPECT_EQ(count, 0);
+    }
+    DeleteRegTree(HKEY_CURRENT_USER, "Software\\Netscape");
+}
