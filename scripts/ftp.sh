@@ -3,6 +3,7 @@
 # build/ftp (the system's own configuration is never read). Its files: a
 # 20000-byte and a 1 MiB file of known bytes and a 100-byte one. Exports
 # KIV_TEST_FTP as host:port, or empty with the reason in KIV_TEST_FTP_ERROR.
+# Its greeting is a multi-line "220-" reply (the banner file).
 
 start_test_ftp() {
   export KIV_TEST_FTP="" KIV_TEST_FTP_ERROR=""
@@ -27,7 +28,7 @@ for name, size in (("patch20000.bin", 20000), ("patch1m.bin", 1 << 20), ("small.
         f.write(bytes(i % 251 for i in range(size)))
 PY
     chmod -R a+rX "$FTP_BASE/root"
-    printf 'Kiv test FTP server\r\nanonymous only\n' >"$FTP_BASE/banner"
+    printf 'Kiv test FTP server\nanonymous only\n' >"$FTP_BASE/banner"
     cat >"$FTP_BASE/vsftpd.conf" <<CONF
 listen=YES
 listen_ipv6=NO
