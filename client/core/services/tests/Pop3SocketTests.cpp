@@ -342,6 +342,29 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
         window.PumpUntilFinished();
         EXPECT_EQ(window.reports, (Reports{{102, 0}}));
     }
+    // SOCKS5 with the test account's user name and password, then a wrong
+    // password, which the proxy refuses before the server is reached.
+    const char* user = getenv("KIV_TEST_SOCKS_USER");
+    const char* password = getenv("KIV_TEST_SOCKS_PASSWORD");
+    if (!user || !*user)
+        return;
+    settings.m_socksVersion = 5;
+    settings.m_socksAuth = 1;
+    settings.SetSocksUserName(user);
+    settings.SetSocksPassword(password);
+    BCPop3Socket::SetUser("alice");
+    BCPop3Socket::SetPassword("s3cret");
+    Check c = RunCheck(window, *socket, SignIn("+OK 0 0\r\n"));
+    EXPECT_EQ(c.sent, SIGN_IN + "QUIT\r\n");
+    EXPECT_EQ(c.reports, (Reports{{144, 0}}));
+    settings.SetSocksPassword((std::string(password) + "x").c_str());
+    ScriptedLines server({"+OK\r\n"}, {}, window.readDone);
+    window.reports.clear();
+    socket->Reset();
+    socket->GetPeerAddress()->m_port = server.Port();
+    socket->Connect(reinterpret_cast<void*>(1));
+    window.PumpUntilFinished();
+    EXPECT_EQ(window.reports, (Reports{{102, 0}}));
 }
 
 namespace {
