@@ -515,3 +515,22 @@ TEST_F(AccountSheet, ReadOnlyViewShowsNoneAndEmpty)
     EXPECT_EQ(record->password, nullptr) << "a view gives no password";
     delete record;
 }
+
+TEST_F(AccountSheet, WithoutSocketsNoNoticeIsOffered)
+{
+    ASSERT_TRUE(m_loaded) << "the sockets library was bound before the test";
+    UnloadWinsock();
+    m_loaded = false;
+    BCUserRecord* record = new BCUserRecord();
+    Run(SHEET_NEW_USER, record, [&](BCAccountSheet& s) {
+        EXPECT_FALSE(Checked(s, IDC_SHEET_SEND_NOTICE));
+        EXPECT_FALSE(Enabled(s, IDC_SHEET_SEND_NOTICE));
+        EXPECT_FALSE(Enabled(s, IDC_SHEET_CHANGE_NOTICE));
+        SetField(s, MAIN, IDC_MAIN_EMAIL, "ann@kiv.example");
+        ASSERT_TRUE(Save(s)) << TestApp().BoxTexts();
+        EXPECT_EQ(Stored("email", 1002), "ann@kiv.example");
+        EXPECT_FALSE(Enabled(s, IDC_SHEET_SEND_NOTICE)) << "still off after the save";
+    });
+    delete record;
+    EXPECT_EQ(m_smtp.Connections(), 0);
+}
