@@ -2,6 +2,7 @@
 #include "BCAdminListCtrl.h"
 #include "AdminMessages.h"
 #include <cstring>
+#include <vector>
 
 BEGIN_MESSAGE_MAP(BCAdminListCtrl, CListCtrl)
     ON_NOTIFY_REFLECT(NM_SETFOCUS, OnSetFocusReflect)
@@ -170,13 +171,15 @@ END_MESSAGE_MAP()
 
 void BCOwningListCtrl::DeleteAll()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || GetItemCount() == 0)
         return;
-    for (int row = GetItemCount() - 1; row >= 0; --row) {
-        void* object = reinterpret_cast<void*>(GetItemData(row));
-        DeleteItem(row);
-        DeleteRowObject(object);
-    }
+    std::vector<void*> objects;
+    for (int row = 0; row < GetItemCount(); ++row)
+        objects.push_back(reinterpret_cast<void*>(GetItemData(row)));
+    // No row points at an object once it is deleted.
+    DeleteAllItems();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DeleteRowObject(*it);
 }
 
 void BCOwningListCtrl::DeleteRow(int row)
@@ -190,8 +193,8 @@ void BCOwningListCtrl::DeleteRow(int row)
 
 void BCOwningListCtrl::InsertRow(int row, void* object)
 {
-    for (int column = 0; column < m_widths.GetCount(); ++column)
-        SetCell(row, column, object, -1);
+    // The row draws every column from its object: the item alone is enough.
+    SetCell(row, 0, object, -1);
 }
 
 void BCOwningListCtrl::AppendRow(void* object) { InsertRow(GetItemCount(), object); }

@@ -100,10 +100,14 @@ LRESULT BCUserManagementPage::OnUsersFound(WPARAM, LPARAM object)
     std::unique_ptr<BCUserBatch> batch(reinterpret_cast<BCUserBatch*>(object));
     if (!batch)
         return 0;
+    // One redraw per batch, not one per row.
+    m_list.SetRedraw(FALSE);
     for (BCUserRecord* record : batch->Release()) {
         ++m_found;
         m_list.AddRecord(record);
     }
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
     ShowFound();
     return 0;
 }
@@ -129,8 +133,12 @@ LRESULT BCUserManagementPage::OnServerChanged(WPARAM, LPARAM)
     return 0;
 }
 
-void BCUserManagementPage::OnItemChanged(NMHDR*, LRESULT* result)
+void BCUserManagementPage::OnItemChanged(NMHDR* header, LRESULT* result)
 {
+    if (header && !(reinterpret_cast<NMLISTVIEW*>(header)->uChanged & LVIF_STATE)) {
+        *result = 0;
+        return;
+    }
     const BOOL selected = m_list.GetSelected() != nullptr;
     for (int id : {IDC_USERS_PROPERTIES, IDC_USERS_COPY, IDC_USERS_DELETE})
         GetDlgItem(id)->EnableWindow(selected);

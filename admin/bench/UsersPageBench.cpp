@@ -8,13 +8,15 @@
 #include "WorkerRig.h"
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-constexpr int kUsers = 10000;
+int g_users = 10000;
+bool argc_hidden = false;
 
 bool Fill(const OdbcConnection& sql)
 {
@@ -28,7 +30,7 @@ bool Fill(const OdbcConnection& sql)
     for (SQLUSMALLINT p = 2; p <= 4; ++p)
         SQLBindParameter(insert, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, nick, sizeof nick, nullptr);
     SQLBindParameter(insert, 5, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 60, 0, email, sizeof email, nullptr);
-    for (uin = 1001; uin < 1001 + kUsers; ++uin) {
+    for (uin = 1001; uin < 1001 + g_users; ++uin) {
         snprintf(nick, sizeof nick, "user%d", int(uin));
         snprintf(email, sizeof email, "user%d@corp.example", int(uin));
         if (!SQL_SUCCEEDED(SQLExecute(insert)))
@@ -80,7 +82,7 @@ void Run(TestDbKind kind, CWnd& host)
     const double bare = BareSelect(rig.sql);
     BCUserManagementPage page(&host);
     page.Create(IDD_USERS, &host);
-    page.ShowWindow(SW_SHOW);
+    page.ShowWindow(argc_hidden ? SW_HIDE : SW_SHOW);
     Pump();
     for (int round = 0; round < 2; ++round) { // the first warms the driver's caches
         const auto start = Clock::now();
@@ -92,10 +94,9 @@ void Run(TestDbKind kind, CWnd& host)
         list.EnsureVisible(list.GetItemCount() - 1, FALSE);
         list.UpdateWindow();
         const double drawn = Ms(start);
-        if (round == 1)
-            printf("%s: All Users %d rows: search ended %.1f ms (ratio %.2f), last row drawn %.1f ms (ratio %.2f); "
-                   "bare select %.1f ms\n",
-                   TestDbKindName(kind), list.GetItemCount(), ended, ended / bare, drawn, drawn / bare, bare);
+        printf("%s: All Users %d rows: search ended %.1f ms (ratio %.2f), last row drawn %.1f ms (ratio %.2f); "
+               "bare select %.1f ms\n",
+               TestDbKindName(kind), list.GetItemCount(), ended, ended / bare, drawn, drawn / bare, bare);
     }
     page.DestroyWindow();
     Pump();
@@ -103,8 +104,12 @@ void Run(TestDbKind kind, CWnd& host)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc > 1)
+        g_users = atoi(argv[1]);
+    argc_hidden = argc > 2;
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
     CWnd host;
     host.CreateEx(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0);
