@@ -1,6 +1,6 @@
 // The User Management page's handlers.
 #include "BCUserManagementPage.h"
-#include "AccountSheetOpener.h"
+#include "BCAccountSheet.h"
 #include "AdminHelpers.h"
 #include "AdminMessages.h"
 #include "BCDatabaseClient.h"
@@ -178,22 +178,12 @@ BOOL BCUserManagementPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resul
     return BCAdminPage::OnNotify(wParam, lParam, result);
 }
 
-void BCUserManagementPage::RunNewUserSheet(BCUserRecord* record, uint32_t fetchUin)
-{
-    BCSheetOpening opening;
-    opening.record = record;
-    opening.keepOpen = true;
-    opening.fetchUin = fetchUin;
-    OpenAccountSheet(opening, this);
-    delete opening.record;
-}
-
-void BCUserManagementPage::OnNewUser() { RunNewUserSheet(new BCUserRecord(), 0); }
+void BCUserManagementPage::OnNewUser() { OpenNewUserSheet(this); }
 
 void BCUserManagementPage::OnCopyUser()
 {
     if (const BCUserRecord* selected = m_list.GetSelected())
-        RunNewUserSheet(new BCUserRecord(*selected, false), selected->uin);
+        OpenCopyUserSheet(*selected, this);
 }
 
 void BCUserManagementPage::OnProperties()
@@ -201,14 +191,9 @@ void BCUserManagementPage::OnProperties()
     const BCUserRecord* selected = m_list.GetSelected();
     if (!selected)
         return;
-    BCSheetOpening opening;
-    opening.record = new BCUserRecord(*selected, true);
-    opening.existing = true;
-    opening.fetchUin = selected->uin;
-    if (OpenAccountSheet(opening, this) == IDOK)
-        m_list.ReplaceRecord(opening.record);
-    else
-        delete opening.record;
+    // The sheet's record takes the row's place when it ended with OK.
+    if (BCUserRecord* saved = OpenUserPropertiesSheet(*selected, this))
+        m_list.ReplaceRecord(saved);
 }
 
 void BCUserManagementPage::OnDeleteUser()

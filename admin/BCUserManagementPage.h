@@ -38,8 +38,6 @@ protected:
     LRESULT OnServerChanged(WPARAM, LPARAM);
     void ShowFound();
     void StopAnimation();
-    // Opens the sheet as a new user on the record, which is deleted afterwards.
-    void RunNewUserSheet(BCUserRecord* record, uint32_t fetchUin);
 
     std::vector<BCSearchCriteria> m_criteria;
     int m_found = 0;

@@ -2,7 +2,6 @@
 // PostgreSQL: every user listed, sorted and deleted; a search by criteria
 // typed into the criteria dialog, with its rows growing and refusing; and
 // the user sheet opened as New, Copy and Properties ask.
-#include "AccountSheetOpener.h"
 #include "AdminGuiKit.h"
 #include "AdminStartup.h"
 #include "AdminTestApp.h"
@@ -44,11 +43,9 @@ protected:
         ASSERT_TRUE(m_sql.Connect(m_db.ConnectString().c_str()));
         ASSERT_EQ(CreateKivSchema(m_sql, [](const std::string&) {}), 1);
         m_key.Text("Connect String", m_db.ConnectString().c_str());
-        g_accountSheetRunner = nullptr;
     }
     void TearDown() override
     {
-        g_accountSheetRunner = nullptr;
         ShutdownAdmin();
         ResetAdminState();
         m_sql.Disconnect();
@@ -315,46 +312,52 @@ TEST_P(UserManagement, CriteriaTypedIntoTheDialogSearch)
 TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
 {
     AddUsers({{1005, "eve", "e@kiv.example"}});
-    struct Seen {
-        bool existing, keepOpen;
-        uint32_t fetchUin, recordUin;
-        std::string nickname;
-    };
-    std::vector<Seen> seen;
-    static std::vector<Seen>* s_seen;
-    s_seen = &seen;
-    g_accountSheetRunner = [](BCSheetOpening& o, CWnd*) -> INT_PTR {
-        s_seen->push_back(
-            {o.existing, o.keepOpen, o.fetchUin, o.record->uin, o.record->nickname ? o.record->nickname : "<null>"});
-        // The sheet fetched the user and the administrator renamed him.
-        auto* fetched = new BCUserRecord(*o.record, true);
-        BCUserRecord::SetText(&fetched->nickname, "eve2");
-        delete o.record;
-        o.record = fetched;
-        return o.existing ? IDOK : IDCANCEL;
-    };
     Run([&](BCAdminDialog&, BCUserManagementPage& p) {
         Search(p);
         ASSERT_EQ(p.GetList().GetItemCount(), 1);
+        ASSERT_TRUE(PumpUntil([] { return UsedUins().Contains(1005); }, 20000));
+        // The sheet's fields once its fetch of the user has come back.
+        auto fetched = [](HWND sheet, const char* nickname) {
+            return PumpUntil([&] { return GetText(FindControl(sheet, IDC_MAIN_NICKNAME)) == nickname; }, 20000);
+        };
+        std::string newNickname = "<no sheet>", copyUin = "<no sheet>";
+        WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
+            newNickname = GetText(FindControl(sheet, IDC_MAIN_NICKNAME));
+            SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        });
         ASSERT_TRUE(Click(FindControl(p.m_hWnd, IDC_USERS_NEW)));
+        PumpPending();
+        EXPECT_EQ(newNickname, "");
+
+        // Copy: every field of the stored user but the UIN, which is the next free one.
         Select(p, 0);
+        WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
+            EXPECT_TRUE(fetched(sheet, "eve"));
+            copyUin = GetText(FindControl(sheet, IDC_MAIN_UIN));
+            SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        });
         ASSERT_TRUE(Click(FindControl(p.m_hWnd, IDC_USERS_COPY)));
-        EXPECT_EQ(Column(p, 1), "eve"); // a copy's sheet changes no row
+        PumpPending();
+        EXPECT_EQ(copyUin, "1001");
+        EXPECT_EQ(Column(p, 1), "eve");
+
+        // Properties (a double-click): saved with OK, the row shows the sheet's record.
+        WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
+            EXPECT_TRUE(fetched(sheet, "eve"));
+            SetWindowTextA(FindControl(sheet, IDC_MAIN_NICKNAME), "eve2");
+            SendMessageA(sheet, WM_COMMAND, IDOK, 0);
+        });
         NMITEMACTIVATE activate = {};
         activate.hdr.hwndFrom = p.GetList().m_hWnd;
         activate.hdr.idFrom = IDC_USERS_LIST;
         activate.hdr.code = NM_DBLCLK;
         activate.iItem = 0;
         p.SendMessage(WM_NOTIFY, IDC_USERS_LIST, LPARAM(&activate));
-        EXPECT_EQ(Column(p, 1), "eve2");
+        PumpPending();
+        EXPECT_EQ(Column(p, 1), "eve2") << TestApp().BoxTexts();
         EXPECT_EQ(p.GetList().GetItemCount(), 1);
     });
-    ASSERT_EQ(seen.size(), 3u);
-    // New: a fresh record; Copy: without the UIN, the stored user fetched; Properties: the user.
-    EXPECT_TRUE(!seen[0].existing && seen[0].keepOpen && seen[0].fetchUin == 0 && seen[0].recordUin == 0);
-    EXPECT_TRUE(!seen[1].existing && seen[1].keepOpen && seen[1].fetchUin == 1005 && seen[1].recordUin == 0);
-    EXPECT_EQ(seen[1].nickname, "eve");
-    EXPECT_TRUE(seen[2].existing && !seen[2].keepOpen && seen[2].fetchUin == 1005 && seen[2].recordUin == 1005);
+    EXPECT_EQ(QueryNumber(m_sql, "select count(*) from kivusers_tb where nickname='eve2'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, UserManagement, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
