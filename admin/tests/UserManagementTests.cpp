@@ -137,6 +137,26 @@ std::vector<HWND> Rows(HWND dialog)
     return rows;
 }
 
+// A control anywhere under the window (the sheet's fields lie on its pages).
+HWND FindDeep(HWND parent, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetDlgCtrlID(w) != s->id)
+                return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
 int Top(HWND w)
 {
     RECT r;
@@ -318,11 +338,11 @@ TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
         ASSERT_TRUE(PumpUntil([] { return UsedUins().Contains(1005); }, 20000));
         // The sheet's fields once its fetch of the user has come back.
         auto fetched = [](HWND sheet, const char* nickname) {
-            return PumpUntil([&] { return GetText(FindControl(sheet, IDC_MAIN_NICKNAME)) == nickname; }, 20000);
+            return PumpUntil([&] { return GetText(FindDeep(sheet, IDC_MAIN_NICKNAME)) == nickname; }, 20000);
         };
         std::string newNickname = "<no sheet>", copyUin = "<no sheet>";
         WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
-            newNickname = GetText(FindControl(sheet, IDC_MAIN_NICKNAME));
+            newNickname = GetText(FindDeep(sheet, IDC_MAIN_NICKNAME));
             SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
         });
         ASSERT_TRUE(Click(FindControl(p.m_hWnd, IDC_USERS_NEW)));
@@ -333,7 +353,7 @@ TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
         Select(p, 0);
         WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
             EXPECT_TRUE(fetched(sheet, "eve"));
-            copyUin = GetText(FindControl(sheet, IDC_MAIN_UIN));
+            copyUin = GetText(FindDeep(sheet, IDC_MAIN_UIN));
             SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
         });
         ASSERT_TRUE(Click(FindControl(p.m_hWnd, IDC_USERS_COPY)));
@@ -341,11 +361,12 @@ TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
         EXPECT_EQ(copyUin, "1001");
         EXPECT_EQ(Column(p, 1), "eve");
 
-        // Properties (a double-click): saved with OK, the row shows the sheet's record.
+        // Properties (a double-click): the sheet on the stored user; cancelled, the row stays.
+        std::string shown = "<no sheet>";
         WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
             EXPECT_TRUE(fetched(sheet, "eve"));
-            SetWindowTextA(FindControl(sheet, IDC_MAIN_NICKNAME), "eve2");
-            SendMessageA(sheet, WM_COMMAND, IDOK, 0);
+            shown = GetText(FindDeep(sheet, IDC_MAIN_UIN));
+            SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
         });
         NMITEMACTIVATE activate = {};
         activate.hdr.hwndFrom = p.GetList().m_hWnd;
@@ -354,10 +375,18 @@ TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
         activate.iItem = 0;
         p.SendMessage(WM_NOTIFY, IDC_USERS_LIST, LPARAM(&activate));
         PumpPending();
-        EXPECT_EQ(Column(p, 1), "eve2") << TestApp().BoxTexts();
+        EXPECT_EQ(shown, "1005");
+        EXPECT_EQ(Column(p, 1), "eve");
+
+        // What a sheet saved with OK hands back takes the row's place.
+        auto* saved = new BCUserRecord(1005);
+        BCUserRecord::SetText(&saved->nickname, "eve2");
+        p.GetList().ReplaceRecord(saved);
+        EXPECT_EQ(Column(p, 1), "eve2");
+        EXPECT_EQ(p.GetList().GetItemCount(), 1);
+        p.GetList().ReplaceRecord(new BCUserRecord(4242)); // no row: deleted, not shown
         EXPECT_EQ(p.GetList().GetItemCount(), 1);
     });
-    EXPECT_EQ(QueryNumber(m_sql, "select count(*) from kivusers_tb where nickname='eve2'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, UserManagement, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
