@@ -118,6 +118,7 @@ constexpr UINT BC_MSG_RANDOM_USER_REPLY = WM_USER + 51;
 // wParam 0, lParam the answer event (the receiver owns it).
 constexpr UINT BC_MSG_PEER_ANSWER = WM_USER + 52;
 // 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
+// Also the conversation view -> the history (posted, 0, 0): a row was picked.
 constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
 // 1079: core -> waiting window, the password check (1010) answered;
 // wParam result code, lParam 0 accepted, 1 refused.
@@ -161,6 +162,7 @@ constexpr UINT B_MSG_PROXY_LOOKUP = WM_USER + 69;
 // 1094: the same for the own host name.
 constexpr UINT B_MSG_OWN_HOST_LOOKUP = WM_USER + 70;
 // 1095: core -> address-book window (sent, 0, node): its user was deleted.
+// Also a history list -> its dialog (posted, 0, 0): the Delete key.
 constexpr UINT BC_MSG_ADDRESS_USER_DELETED = WM_USER + 71;
 // 1098: core -> address-book window (sent, 0, node): its user changed list.
 constexpr UINT BC_MSG_ADDRESS_USER_MOVED = WM_USER + 74;
