@@ -2,6 +2,7 @@
 #include "BCClientApp.h"
 #include "BCDDE.h"
 #include "BCDDEAppServer.h"
+#include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
@@ -111,6 +112,7 @@ BOOL BCClientApp::InitInstance()
     }
     if (!CreateSharedGdiResources())
         return FALSE;
+    InstallHistoryWindowMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

@@ -63,13 +63,21 @@ constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
 // Also core -> every file-transfer dialog (posted, 0, 0): close yourself.
+// Also the event details -> the history (sent, 0, 0): nonzero when a row
+// follows the current one.
 constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
-// 1058: as 1057 for "< Back".
+// 1058: as 1057 for "< Back". Also the event details -> the history: nonzero
+// when a row precedes the current one.
 constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
+// 1059: the event details -> the history (sent, 0, 0): the next row becomes
+// current; answers its event, or 0 when none follows.
+constexpr UINT BC_MSG_HISTORY_NEXT = WM_USER + 35;
 // 1060: -> a chat dialog, close yourself (its close request); 0, 0.
+// Also the event details -> the history: as 1059 towards the first row.
 constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // 1061: core -> address-book window (sent, 0, node): a node was added.
 // Also: a search's user found -> the waiting window (lParam the record).
+// Also the history -> its event details (posted, 0, 0): a new event came.
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1062: core -> a send-files dialog opened without files: ask for them;
 // 0, 0.

@@ -221,10 +221,10 @@ void OpenHistory(BCContact* user, int selection)
 {
     if (!user)
         return;
-    if (Open(user, KIND_HISTORY, 136, user, nullptr, nullptr, selection)) {
+    // The history's maker reads the stored events before the window exists;
+    // reading them again here would free what an open history shows.
+    if (Open(user, KIND_HISTORY, 136, user, nullptr, nullptr, selection))
         user->m_unseenHistory = 0;
-        user->LoadStoredEvents();
-    }
 }
 void OpenUserInfo(BCContact* user, int own)
 {

@@ -80,7 +80,12 @@ void BCEventTextListBox::Setup(BCContact* user, int newestFirst)
 
     FontDC dc(m_hWnd);
     BCDateTime moment(1999, 12, 7, 12, 59, 59, -1);
+    // Locales without a leading zero write later days wider.
+    BCDateTime twoDigitDay(1999, 12, 27, 12, 59, 59, -1);
     std::string date = LocalDate(moment) + ", ";
+    std::string wideDate = LocalDate(twoDigitDay) + ", ";
+    if (wideDate.size() > date.size())
+        date = wideDate;
     std::string time = LocalTime(moment);
     SIZE dateSize = Extent(dc.Get(), date.c_str(), int(date.size()));
     m_dateColumn = dateSize.cx;
