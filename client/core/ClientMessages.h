@@ -59,11 +59,19 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // 1061: core -> address-book window (sent, 0, node): a node was added.
 // Also: a search's user found -> the waiting window (lParam the record).
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
+// 1062: core -> a send-files dialog opened without files: ask for them;
+// 0, 0. Also a contact list -> the main window (posted): a row was
+// selected, wParam the list kind.
+constexpr UINT BC_MSG_CHOOSE_FILES = WM_USER + 38;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
 // 1064: container -> page (sent, 0, 0), backward; answers as 1063.
 constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
+// 1070: core -> the owner's list windows (kinds 4 and 1), a user changed
+// list state (wParam the old state, lParam the user); also the reply of
+// request 1190 (wParam result code).
+constexpr UINT BC_MSG_LIST_STATE_CHANGED = WM_USER + 46;
 // 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
 constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
 // 1082, 1083, 1084: wizard page -> wizard, its last button reads "Done",

@@ -38,6 +38,26 @@ SIZE MeasureMenuText(HFONT font, const char* text)
     return size;
 }
 
+void DrawEtchedRule(HDC dc, int left, int right, int y, int textLeft, int textRight, bool hasText)
+{
+    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+    HGDIOBJ oldPen = SelectObject(dc, shadow);
+    int leftEnd = hasText ? textLeft - 2 : right - 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        MoveToEx(dc, left + 1, y + pass, nullptr);
+        LineTo(dc, leftEnd, y + pass);
+        if (hasText) {
+            MoveToEx(dc, textRight + 2, y + pass, nullptr);
+            LineTo(dc, right - 1, y + pass);
+        }
+        SelectObject(dc, light);
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(shadow);
+    DeleteObject(light);
+}
+
 BCMenuItem::BCMenuItem(UINT id, const char* text, CBitmap* sideBar)
     : m_id(id), m_text(CopyText(text)), m_sideBar(sideBar)
 {
@@ -86,26 +106,8 @@ void BCMenuItem::Draw(CDC* dc, LPDRAWITEMSTRUCT draw, int menuHeight, BOOL)
     int textLeft = rest.left + (width - text.cx) / 2;
     int textRight = textLeft + text.cx;
     int middle = (rest.top + rest.bottom) / 2;
-    if (textLeft - rest.left > 1) {
-        HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
-        HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
-        HGDIOBJ oldPen = SelectObject(*dc, shadow);
-        int leftEnd = length ? textLeft - 2 : rest.right - 1;
-        int rightStart = length ? textRight + 2 : rest.right - 1;
-        for (int pass = 0; pass < 2; ++pass) {
-            int y = middle + pass;
-            MoveToEx(*dc, rest.left + 1, y, nullptr);
-            LineTo(*dc, leftEnd, y);
-            if (length) {
-                MoveToEx(*dc, rightStart, y, nullptr);
-                LineTo(*dc, rest.right - 1, y);
-            }
-            SelectObject(*dc, light);
-        }
-        SelectObject(*dc, oldPen);
-        DeleteObject(shadow);
-        DeleteObject(light);
-    }
+    if (textLeft - rest.left > 1)
+        DrawEtchedRule(*dc, rest.left, rest.right, middle, textLeft, textRight, length > 0);
     if (length) {
         int oldMode = SetBkMode(*dc, TRANSPARENT);
         COLORREF oldColour = SetTextColor(*dc, GetSysColor(COLOR_BTNTEXT));

@@ -51,5 +51,9 @@ private:
     HICON m_icon = nullptr;
 };
 
+// The etched rule of a heading at height y: a shadow line and a highlight
+// line below it, from left + 1 to 2 pixels before the text and from 2
+// pixels after it to right - 1 (all the way without text).
+void DrawEtchedRule(HDC dc, int left, int right, int y, int textLeft, int textRight, bool hasText);
 // Text extent on the screen's device context in the font (the DC's own when null).
 SIZE MeasureMenuText(HFONT font, const char* text);
