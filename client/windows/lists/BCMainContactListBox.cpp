@@ -4,6 +4,7 @@
 #include "BCContact.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
+#include "DragFormats.h"
 #include "ListFacts.h"
 #include "MenuFacts.h"
 #include "ProgramMenus.h"
@@ -12,6 +13,8 @@
 #include <cstring>
 
 BEGIN_MESSAGE_MAP(BCMainContactListBox, BCContactListBox)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
@@ -87,6 +90,88 @@ int BCMainContactListBox::RowAtScreen(int x, int y, bool autoScroll) const
     return LBItemFromPt(m_hWnd, POINT{x, y}, autoScroll ? TRUE : FALSE);
 }
 
+int BCMainContactListBox::OnCreate(LPCREATESTRUCT create)
+{
+    if (BCContactListBox::OnCreate(create) == -1)
+        return -1;
+    if (m_listKind != 5 && m_listKind != LIST_KIND_OWNER && !m_dropTarget.Register(this))
+        return -1;
+    return 0;
+}
+
+void BCMainContactListBox::OnDestroy()
+{
+    m_dropTarget.Revoke();
+    Default();
+}
+
+namespace {
+// The live state: a release over another program leaves this thread's
+// message-time state at "down".
+bool PrimaryButtonDown()
+{
+    int button = ::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return ::GetAsyncKeyState(button) < 0;
+}
+
+// The pointer lies over no window of this process (the desktop, another program).
+bool PointerOutsideProcess()
+{
+    POINT at;
+    ::GetCursorPos(&at);
+    HWND under = ::WindowFromPoint(at);
+    DWORD process = 0;
+    if (under)
+        ::GetWindowThreadProcessId(under, &process);
+    return !under || process != ::GetCurrentProcessId();
+}
+} // namespace
+
+void BCUserDataSource::PostDraggedOut()
+{
+    if (m_posted)
+        return;
+    m_posted = true;
+    POINT at;
+    ::GetCursorPos(&at);
+    if (CWnd* main = m_list->GetMainWindow())
+        ::PostMessageA(main->m_hWnd, BC_MSG_OPEN_FLOATING, (WPARAM)m_list->m_draggedUin,
+                       (LPARAM)((DWORD(at.y) << 16) | (DWORD(at.x) & 0xFFFF)));
+}
+
+BOOL BCUserDataSource::OnRenderGlobalData(LPFORMATETC format, HGLOBAL*)
+{
+    // No file is ever rendered: the request only tells where the drag ended.
+    if (format && format->cfFormat == CF_HDROP && m_list->m_dragging && !PrimaryButtonDown())
+        PostDraggedOut();
+    return FALSE;
+}
+
+void BCMainContactListBox::DragUser(BCContact* user, CPoint down)
+{
+    HGLOBAL block = MakeUserBlock(user->GetUin(), user->GetState(), user->GetName());
+    if (!block)
+        return;
+    m_dataSource.Empty();
+    m_dataSource.m_posted = false;
+    m_dataSource.CacheGlobalData((CLIPFORMAT)GetUserDragFormat(), block);
+    int32_t state = user->GetState();
+    bool offersFiles = m_listKind == LIST_KIND_OWNER || state == LIST_STATE_ONLINE || state == LIST_STATE_OFFLINE;
+    if (offersFiles)
+        m_dataSource.DelayRenderData(CF_HDROP);
+    m_dragging = 1;
+    m_draggedUin = user->GetUin();
+    DROPEFFECT effect = m_dataSource.DoDragDrop(DROPEFFECT_COPY);
+    // Wine ends a drag over the desktop without asking for the file list:
+    // a drop that nobody took, with the button up outside the program.
+    if (offersFiles && effect == DROPEFFECT_NONE && !PrimaryButtonDown() && PointerOutsideProcess()
+        && m_dataSource.GetLastDragResult() != DRAGDROP_S_CANCEL)
+        m_dataSource.PostDraggedOut();
+    m_dragging = 0;
+    SendMessage(WM_LBUTTONUP, 0, (LPARAM)((DWORD(down.y) << 16) | (DWORD(down.x) & 0xFFFF)));
+    m_dataSource.Empty();
+}
+
 void BCMainContactListBox::OnLButtonDown(UINT, CPoint point)
 {
     POINT screen = point;
@@ -96,8 +181,12 @@ void BCMainContactListBox::OnLButtonDown(UINT, CPoint point)
     if (!entry || entry->record->GetKind() == LIST_KIND_SEPARATOR)
         return;
     Default();
-    if (entry->record->GetKind() == LIST_KIND_USER)
-        PostSelected();
+    if (entry->record->GetKind() != LIST_KIND_USER)
+        return;
+    PostSelected();
+    BCContact* user = GetSelectedContact();
+    if (user)
+        DragUser(user, point);
 }
 
 void BCMainContactListBox::OnLButtonUp(UINT, CPoint)
@@ -202,3 +291,17 @@ BCContact* BCMainContactListBox::HitTestUser(int x, int y, int dropMode)
     SelectRow(row);
     return static_cast<BCContact*>(EntryAt(row)->record);
 }
+
+int BCListDropTarget::OnDropUser(CWnd*, uint32_t uin, int32_t state, const char* name, int x, int y)
+{
+    return m_list->DropUser(uin, state, name, x, y);
+}
+
+int BCListDropTarget::OnDragOverUser(CWnd*, int32_t state, int x, int y)
+{
+    return m_list->HitTestSameGroup(state, x, y);
+}
+
+BCContact* BCListDropTarget::TargetAt(CWnd*, int x, int y, int mode) { return m_list->HitTestUser(x, y, mode); }
+
+void BCListDropTarget::OnLeave(CWnd*) { m_list->SetCurSel(-1); }

@@ -19,11 +19,5 @@ bool BCListFacts::MatchesListFilter(int32_t state, int mode)
     return mode == 4 ? state >= 0 && state <= 2 : state == 0;
 }
 
-UINT BCListFacts::UserFormat()
-{
-    static UINT format = ::RegisterClipboardFormatA("Orvelline Kiv User");
-    return format;
-}
-
 BCListFacts& ListFacts() { return *g_facts; }
 void SetListFacts(BCListFacts* facts) { g_facts = facts ? facts : &g_baseFacts; }

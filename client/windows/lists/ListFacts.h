@@ -1,6 +1,6 @@
 // What the contact lists ask of the core: whether last known statuses are
 // shown, the blink phase, the users' event windows and record saving, the
-// list filter of drops and the users' drag format. The core installs its
+// and the list filter of drops. The core installs its
 // answers when it starts; tests install their own.
 #pragma once
 #include <windows.h>
@@ -23,8 +23,6 @@ public:
     virtual void SaveUserRecord(BCContact* user);
     // Mode 4 passes states 0, 1 and 2; other modes state 0 only.
     virtual bool MatchesListFilter(int32_t state, int mode);
-    // The registered clipboard format "Orvelline Kiv User".
-    virtual UINT UserFormat();
 };
 
 BCListFacts& ListFacts();

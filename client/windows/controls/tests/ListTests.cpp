@@ -110,6 +110,7 @@ class Lists : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        ::OleInitialize(nullptr);
         CreateSharedGdiResources();
         BuildMenus();
     }
