@@ -449,3 +449,40 @@ TEST_F(SocketsThreadTest, RequestsReachPeersThroughSocksOrByConnectingBack)
     }
     EXPECT_EQ(got.size(), 46u) << "the request, without a greeting of ours";
 }
+
+TEST_F(SocketsThreadTest, HostileFramesCloseTheConnectionOrAreDropped)
+{
+    Bytes hello;
+    hello.u32(kPeer).u16(1).u16(B_PEER_HELLO).u16(0).u32(kPeer).u32(0);
+    struct Case {
+        const char* name;
+        std::string bytes; // after the hello
+        bool closes;
+    } cases[] = {
+        {"a frame of length 0", std::string("\x00\x00", 2), true},
+        {"a frame of length 65535", std::string("\xFF\xFF", 2) + std::string(100, 'x'), true},
+        {"a frame shorter than the packet header", Frame("short"), false},
+        {"a packet with a body too short for its owner", Frame(Str(Bytes().u32(kPeer).u16(2).u16(2030).u16(0).u16(7))),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int packets = Count(B_MSG_SOCKETS, BC_SOCK_PACKET);
+        const int lost = Count(B_MSG_SOCKETS, BC_SOCK_LOST);
+        RawSocket remote;
+        ASSERT_TRUE(remote.Connect(uint16_t(port)));
+        remote.SendAll(Frame(Str(hello)) + c.bytes);
+        if (c.closes) {
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST, lost + 1), nullptr);
+            std::string rest;
+            EXPECT_EQ(remote.ReceiveSome(&rest), 0);
+        } else {
+            // Dropped: the next good packet still comes through.
+            remote.SendAll(PeerFrame(kPeer, B_PEER_REQUEST, kPeer, -9));
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_PACKET, packets + 1), nullptr);
+            remote.Close();
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST, lost + 1), nullptr);
+        }
+        EXPECT_EQ(Count(B_MSG_SOCKETS, BC_SOCK_PACKET), packets + (c.closes ? 0 : 1));
+    }
+}
