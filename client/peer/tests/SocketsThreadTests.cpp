@@ -362,11 +362,12 @@ TEST_F(SocketsThreadTest, KeepAlivesGoOverConnectionsOpenedHere)
         SCOPED_TRACE(c.name);
         RawListener peer;
         RawSocket remote = Connected(peer, c.version);
-        // The accepted side gets none; half the time-out after the last
-        // pass, the next tick sends one.
+        // Half the time-out after the last pass, the next tick sends one;
+        // the accepted side gets none (it connects after the clock moved,
+        // so that its 30 s for a first frame do not end meanwhile).
+        BCClock::Advance(31000);
         RawSocket accepted;
         ASSERT_TRUE(accepted.Connect(uint16_t(port)));
-        BCClock::Advance(31000);
         Tick(1);
         std::string got;
         while (got.size() < c.frame.size() && remote.ReceiveSome(&got) == 1) {
