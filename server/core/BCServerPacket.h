@@ -156,6 +156,9 @@ public:
     // comes back with (BC_MSG_REQUEST, or BC_MSG_PAGE for a page's data).
     uint16_t requestCommand = 0;
     UINT replyMessage = BC_MSG_REQUEST;
+    // Whose request it is while it waits in the database queue (0: nobody's
+    // in particular); see BCQueuedWork.
+    uint64_t queuedAsker = 0;
     // A client's message for a user off line is acknowledged only once its
     // rows are stored: the sequence to acknowledge then (for parts, the part
     // that completed it). Kept through Reset, like the header.

@@ -1,6 +1,7 @@
 // A database thread's life: connect and prepare, execute requests in posting
 // order, post replies back to the main thread, disconnect.
 #include "BCDatabaseThread.h"
+#include "BCQueuedWork.h"
 #include "BCSettings.h"
 #include "OdbcSupport.h"
 #include "ServerClock.h"
@@ -88,6 +89,9 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
+    if (m_queuedWork)
+        m_queuedWork->Leave(packet->queuedAsker);
+    packet->queuedAsker = 0;
     const BCDbExecution* e = FindExecutor(packet->GetCommand());
     if (!e || !e->execute) {
         PostReply(packet); // no executor: back unchanged
@@ -95,9 +99,15 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
     }
     SaveUnsaved(); // older messages first
     const uint16_t command = packet->GetCommand();
+    m_current = e;
+    m_currentCommand = command;
     BCServerPacket* untouched = nullptr;
     if (Attempt(*e, packet, &untouched)) {
         FreePacketChain(untouched);
+        if (m_suspended) {
+            m_suspended = false; // the digest job owns the request now
+            return 1;
+        }
     } else if (e->kind == BC_REQUEST_STORE && !packet->ackWhenStored) {
         // Nobody to tell: the server acknowledged it long ago.
         if (!untouched) {
@@ -121,8 +131,9 @@ int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BC
             return 0;
         BCServerPacket* copy = ClonePacketChain(packet);
         m_failed = m_lost = false;
+        m_suspended = false;
         (this->*e.execute)(packet);
-        if (!m_failed) {
+        if (!m_failed || m_suspended) {
             FreePacketChain(copy);
             return 1;
         }
@@ -136,6 +147,47 @@ int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BC
         RestorePacket(packet, copy); // once more, on a new connection
     }
     return 0;
+}
+
+int BCDatabaseThread::SetDigestPool(BCDigestPool* pool)
+{
+    if (!pool)
+        return 1;
+    if (!m_digestReturn.Init() || !AddWaitHandle(m_digestReturn.GetEvent()))
+        return 0;
+    m_digests = pool;
+    return 1;
+}
+
+void BCDatabaseThread::OnHandle(HANDLE handle)
+{
+    if (handle == m_digestReturn.GetEvent())
+        ResumeDigestJobs();
+}
+
+void BCDatabaseThread::ResumeDigestJobs()
+{
+    BCIntrusiveList<BCDigestJob> jobs;
+    m_digestReturn.TakeAll(&jobs);
+    while (BCDigestJob* done = jobs.PopFront()) {
+        BCDbDigestJob* job = static_cast<BCDbDigestJob*>(done);
+        BCServerPacket* packet = job->packet;
+        // The rest of the executor, once more on a new connection when the
+        // first attempt lost the old one (it starts from the job each time).
+        m_failed = true;
+        for (int attempt = 0; attempt < 2 && EnsureConnected(); ++attempt) {
+            m_failed = m_lost = false;
+            (this->*job->resume)(job);
+            if (!m_failed || !m_lost)
+                break;
+            ConnectionLost();
+        }
+        if (m_failed && job->execution)
+            AnswerUnavailable(*job->execution, packet, job->command);
+        job->packet = nullptr;
+        delete job;
+        PostReply(packet);
+    }
 }
 
 void BCDatabaseThread::AnswerUnavailable(const BCDbExecution& e, BCServerPacket* packet, uint16_t command)

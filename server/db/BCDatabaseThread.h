@@ -3,6 +3,7 @@
 // the executors that turn each request packet into its reply.
 #pragma once
 #include "BCDbStatements.h"
+#include "BCDigestPool.h"
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
 #include "DbRequestCodes.h"
@@ -48,6 +49,22 @@ struct BCDbExecution {
 // the request back unchanged.
 using BCFindExecutor = const BCDbExecution* (*)(uint16_t command);
 
+class BCQueuedWork;
+
+// A request waiting for its password digest: the rest of its executor runs
+// on the database thread again once the verdict is in.
+struct BCDbDigestJob : BCDigestJob {
+    ~BCDbDigestJob() override { FreePacketChain(packet); }
+
+    BCServerPacket* packet = nullptr;
+    void (BCDatabaseThread::*resume)(BCDbDigestJob* job) = nullptr;
+    const BCDbExecution* execution = nullptr;
+    uint16_t command = 0;
+    uint32_t uin = 0;
+    // What the first half read from the row, for the second.
+    int32_t values[5] = {};
+};
+
 class BCDatabaseThread : public BCWorkerThread {
 public:
     BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor);
@@ -81,6 +98,14 @@ public:
     static BCServerPacket* NewReplyPacket();
 
     int GetIndex() const { return m_index; }
+    // Digests then run on the pool and the thread takes the next request
+    // meanwhile; without one they run here. Before the thread starts.
+    int SetDigestPool(BCDigestPool* pool);
+    // The asker's count of queued requests drops as each is taken.
+    void SetQueuedWork(BCQueuedWork* work) { m_queuedWork = work; }
+    void OnHandle(HANDLE handle) override;
+    // The requests whose digests came back: the rest of each runs.
+    void ResumeDigestJobs();
     // How long a stored server message waits before it is announced.
     void SetAnnounceDelay(DWORD ms) { m_announceDelay = ms; }
 
@@ -141,8 +166,16 @@ private:
                        uint16_t failure);
     // Reads a text field of the body into a buffer, cut to its column.
     int ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column);
-    // Whether password matches the check-hello or check-password row.
-    int PasswordMatches(const char* password);
+    // A job for the password of the current request, the row's digest in it.
+    BCDbDigestJob* NewDigestJob(BCServerPacket* packet, void (BCDatabaseThread::*resume)(BCDbDigestJob*),
+                                const char* password, uint32_t uin);
+    // Hands the job to the digest pool (the request then waits there), or
+    // computes it at once and resumes; a full pool answers busy.
+    void AwaitDigest(BCDbDigestJob* job);
+    void FinishHello(BCDbDigestJob* job);
+    void FinishCheckPass(BCDbDigestJob* job);
+    void FinishPasswordChange(BCDbDigestJob* job);
+    void FinishDeleteUser(BCDbDigestJob* job);
     void GetDisableMessage(char* text, size_t size);
     int32_t NextStoredDate(int32_t recipient);
     int StoreParts(BCServerPacket* packet, int statement);
@@ -158,6 +191,14 @@ private:
 
     int m_index;
     BCWorkerThread* m_mainThread;
+    BCDigestPool* m_digests = nullptr;
+    BCDigestReturn m_digestReturn;
+    BCQueuedWork* m_queuedWork = nullptr;
+    // The request being executed, for a digest job made on its way.
+    const BCDbExecution* m_current = nullptr;
+    uint16_t m_currentCommand = 0;
+    // The current request waits for its digest: it is not posted back yet.
+    bool m_suspended = false;
     BCFindExecutor m_findExecutor;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
