@@ -3,12 +3,14 @@
 full speed while another signs users in with the right one.
 
   guess-stage.py --port P --password PW --first-uin U --probes N --guess-uin G
-                 [--seconds 15] [--guesser 127.0.0.2] [--prober 127.0.0.1]
+                 [--seconds 15] [--rate 2000] [--guesser 127.0.0.2] [--prober 127.0.0.1]
 
 The guesser sends sign-ins (1000) with wrong passwords for UIN G from its
 own address, each with a new sequence number, as fast as it can. The prober
 signs in N other users one after another from its address, each with the
-right password, and times each from its 1000 to the verdict. Prints what
+right password, and times each from its 1000 to the verdict. The rate is
+ten times what one client guessing passwords was measured to send; a flood
+of datagrams (no rate) only measures the socket, not the checks. Prints what
 the guesser was answered (busy 30 without a digest, wrong password 100
 after one) and the probes' sign-in times; never judges them.
 """
@@ -44,7 +46,11 @@ def guess(args, stop, counts):
     s.setblocking(False)
     body = hello_body("nope")
     sequence = 0
+    began = time.monotonic()
     while not stop.is_set():
+        ahead = counts["sent"] / args.rate - (time.monotonic() - began)
+        if ahead > 0:
+            time.sleep(min(ahead, 0.01))
         sequence = (sequence + 1) & 0xFFFF
         try:
             s.sendto(datagram(LOGIN, sequence, args.guess_uin, body), ("127.0.0.1", args.port))
@@ -99,6 +105,7 @@ def main():
     p.add_argument("--probes", type=int, default=40)
     p.add_argument("--guess-uin", type=int, required=True)
     p.add_argument("--seconds", type=float, default=15)
+    p.add_argument("--rate", type=float, default=2000)
     p.add_argument("--guesser", default="127.0.0.2")
     p.add_argument("--prober", default="127.0.0.1")
     args = p.parse_args()

@@ -226,7 +226,7 @@ place "$hubrin_pid" Hubrin
 # The socket's receive buffer as the system keeps it (twice what was asked).
 ss -uamn "sport = :$port" 2>/dev/null | awk '/skmem/ { if (match($0, /rb[0-9]+/)) print "  receive buffer: " substr($0, RSTART + 2, RLENGTH - 2) " bytes" }'
 if [ "$GUESS_SECONDS" != 0 ]; then
-  echo "== guessing: 127.0.0.2 guesses UIN $GUESS_UIN's password at full speed for ${GUESS_SECONDS} s, 127.0.0.1 signs $GUESS_PROBES users in meanwhile"
+  echo "== guessing: 127.0.0.2 guesses UIN $GUESS_UIN's password at 2,000 sign-ins/s for ${GUESS_SECONDS} s, 127.0.0.1 signs $GUESS_PROBES users in meanwhile"
   python3 "$ROOT/bench/guess-stage.py" --port "$port" --password "$PASSWORD" --first-uin "$GUESS_FIRST" \
     --probes "$GUESS_PROBES" --guess-uin "$GUESS_UIN" --seconds "$GUESS_SECONDS"
 fi

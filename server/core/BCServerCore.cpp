@@ -244,13 +244,13 @@ void BCServerCore::ResendUnacked()
         // the queue in time order.
         e->timeStamp = now;
         if (!giveUp) {
-            e = e->queueNext;
+            e = BCResendQueue::Next(e);
             continue;
         }
         BCOnlineUser* user = e->user;
-        BCServerPacket* next = e->queueNext;
+        BCServerPacket* next = BCResendQueue::Next(e);
         while (next && next->user == user)
-            next = next->queueNext;
+            next = BCResendQueue::Next(next);
         WriteServerLog(BC_LOG_DEBUG, "Msg Retry PAss%u", user ? user->uin : 0u);
         TakeUserOffline(user, 0);
         e = next;

@@ -24,16 +24,10 @@ int BCDatabaseSlot::Start(DWORD waitMs)
     if (!m_thread)
         return 0;
     m_running = m_thread;
-    if (!SendThreadMessage(m_thread, BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0)) {
+    bool running = false;
+    if (!StartWorkerThread(m_thread, &m_handle, waitMs, BCWorkerThread::ThreadProc, &running)) {
         m_running = nullptr;
         return 0;
-    }
-    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, BC_START_EVENT_NAME);
-    m_handle = started ? CreateThread(nullptr, 0, BCWorkerThread::ThreadProc, m_thread, 0, &m_threadId) : nullptr;
-    bool running = m_handle && WaitForSingleObject(started, waitMs) == WAIT_OBJECT_0;
-    if (started) {
-        ResetEvent(started);
-        CloseHandle(started);
     }
     if (running)
         return 1;

@@ -38,7 +38,6 @@ public:
     BCDatabaseThread* GetRunningThread() const { return m_running; }
 
 private:
-    DWORD m_threadId = 0;
     BCDatabaseThread* m_running = nullptr;
     BCDatabaseThread* m_thread = nullptr;
     HANDLE m_handle = nullptr;

@@ -89,6 +89,10 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
+    // Verdicts that came back go first: a busy queue would otherwise keep
+    // the return event, later in the wait set, from ever being served.
+    if (m_digests)
+        ResumeDigestJobs();
     if (m_queuedWork)
         m_queuedWork->Leave(packet->queuedAsker);
     packet->queuedAsker = 0;

@@ -100,7 +100,7 @@ void BCDigestPool::Stop()
         CloseHandle(thread);
     }
     m_threads.clear();
-    while (BCDigestJob* job = m_waiting.PopFront())
+    while (BCDigestJob* job = TakeNext())
         delete job;
     if (m_ready)
         CloseHandle(m_ready);
@@ -109,11 +109,25 @@ void BCDigestPool::Stop()
 
 int BCDigestPool::Submit(BCDigestJob* job)
 {
+    const int most = m_threadCount * BC_DIGEST_BACKLOG_PER_THREAD;
     EnterCriticalSection(&m_lock);
-    const bool taken =
-        !m_stopping && !m_threads.empty() && m_waiting.GetCount() < m_threadCount * BC_DIGEST_BACKLOG_PER_THREAD;
-    if (taken)
-        m_waiting.PushBack(job);
+    bool taken = !m_stopping && !m_threads.empty() && m_waiting < most;
+    if (taken) {
+        std::unique_ptr<Source>& source = m_sources[job->source];
+        if (!source) {
+            source.reset(new Source);
+            source->address = job->source;
+        }
+        taken = source->jobs.GetCount() < most / 2;
+        if (taken) {
+            source->jobs.PushBack(job);
+            if (!m_turns.Contains(source.get()))
+                m_turns.PushBack(source.get());
+            ++m_waiting;
+        } else if (source->jobs.IsEmpty()) {
+            m_sources.erase(job->source);
+        }
+    }
     LeaveCriticalSection(&m_lock);
     if (taken)
         ReleaseSemaphore(m_ready, 1, nullptr);
@@ -123,9 +137,23 @@ int BCDigestPool::Submit(BCDigestJob* job)
 int BCDigestPool::GetBacklog()
 {
     EnterCriticalSection(&m_lock);
-    const int count = m_waiting.GetCount();
+    const int count = m_waiting;
     LeaveCriticalSection(&m_lock);
     return count;
+}
+
+BCDigestJob* BCDigestPool::TakeNext()
+{
+    Source* source = m_turns.PopFront();
+    if (!source)
+        return nullptr;
+    BCDigestJob* job = source->jobs.PopFront();
+    --m_waiting;
+    if (source->jobs.IsEmpty())
+        m_sources.erase(source->address);
+    else
+        m_turns.PushBack(source); // the others first
+    return job;
 }
 
 DWORD WINAPI BCDigestPool::ThreadProc(LPVOID pool)
@@ -139,7 +167,7 @@ void BCDigestPool::Serve()
     for (;;) {
         WaitForSingleObject(m_ready, INFINITE);
         EnterCriticalSection(&m_lock);
-        BCDigestJob* job = m_stopping ? nullptr : m_waiting.PopFront();
+        BCDigestJob* job = m_stopping ? nullptr : TakeNext();
         const bool stopping = m_stopping;
         LeaveCriticalSection(&m_lock);
         if (stopping)

@@ -1,11 +1,16 @@
 // Password digests computed beside the database threads: a pool of threads,
 // one per core, takes checks and makes of digests and hands each finished
 // job back to the thread that asked through that thread's return box, so
-// that one slow digest never holds the database thread's queue.
+// that one slow digest never holds the database thread's queue. Waiting
+// jobs are taken from their source addresses in turn: an address that asks
+// for thousands delays another's by a few digests, not by thousands.
 #pragma once
 #include "BCIntrusiveList.h"
 #include "PasswordDigest.h"
 #include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class BCDigestReturn;
@@ -18,6 +23,7 @@ struct BCDigestJob {
 
     BCListLink m_link;
     BCDigestReturn* back = nullptr;
+    uint32_t source = 0; // the asker's address: whose turn it waits for
     bool make = false;
     char password[16] = "";
     char digest[PASSWORD_DIGEST_SIZE] = ""; // the stored one, or the one made
@@ -50,7 +56,8 @@ private:
 };
 
 // A job waits at most this many digests' time per thread before it is
-// refused: past that the asker answers busy rather than late.
+// refused: past that the asker answers busy rather than late. One address
+// may hold half of that.
 constexpr int BC_DIGEST_BACKLOG_PER_THREAD = 48;
 
 class BCDigestPool {
@@ -72,12 +79,23 @@ public:
     int GetBacklog();
 
 private:
+    // The waiting jobs of one source address, in the order they came.
+    struct Source {
+        BCListLink m_link;
+        uint32_t address = 0;
+        BCIntrusiveList<BCDigestJob> jobs;
+    };
+
     static DWORD WINAPI ThreadProc(LPVOID pool);
     void Serve();
+    // The next source's oldest job; under the lock.
+    BCDigestJob* TakeNext();
 
     CRITICAL_SECTION m_lock;
     HANDLE m_ready = nullptr; // counts the waiting jobs
-    BCIntrusiveList<BCDigestJob> m_waiting;
+    std::unordered_map<uint32_t, std::unique_ptr<Source>> m_sources;
+    BCIntrusiveList<Source> m_turns; // sources with waiting jobs, next first
+    int m_waiting = 0;
     std::vector<HANDLE> m_threads;
     int m_threadCount;
     bool m_stopping = false;

@@ -26,6 +26,7 @@ BCDbDigestJob* BCDatabaseThread::NewDigestJob(BCServerPacket* packet, void (BCDa
     job->execution = m_current;
     job->command = m_currentCommand;
     job->uin = uin;
+    job->source = packet->GetAddressIp();
     strncpy(job->password, password, sizeof job->password - 1);
     static_assert(sizeof job->digest == sizeof m_buffers.password, "a digest column fits the job");
     memcpy(job->digest, m_buffers.password, sizeof job->digest);

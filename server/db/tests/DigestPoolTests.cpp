@@ -5,6 +5,7 @@
 #include "BCQueuedWork.h"
 #include "BCServerPacket.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -127,6 +128,34 @@ TEST(DigestPool, AFullBacklogRefusesAndAStopFreesWhatNeverRan)
     // Every job taken came back (and was freed here) or was freed by the stop.
     EXPECT_LT(returned, taken);
     EXPECT_EQ(freed, taken);
+}
+
+TEST(DigestPool, AnAddressAskingForManyDelaysAnotherByAFewDigestsOnly)
+{
+    BCDigestPool pool(1);
+    ASSERT_EQ(pool.Start(), 1);
+    BCDigestReturn box;
+    ASSERT_EQ(box.Init(), 1);
+    const int many = 12;
+    for (int i = 0; i <= many; ++i) {
+        TaggedJob* job = NewJob(i, "secret1", nullptr, true);
+        job->source = i < many ? 0x0100007F : 0x0200007F; // the last from another address
+        job->back = &box;
+        ASSERT_EQ(pool.Submit(job), 1);
+    }
+    std::vector<int> order;
+    while (order.size() < size_t(many + 1)) {
+        ASSERT_EQ(WaitForSingleObject(box.GetEvent(), 20000), WAIT_OBJECT_0);
+        BCIntrusiveList<BCDigestJob> jobs;
+        box.TakeAll(&jobs);
+        while (BCDigestJob* job = jobs.PopFront()) {
+            order.push_back(static_cast<TaggedJob*>(job)->tag);
+            delete job;
+        }
+    }
+    // Sources take turns: the other address's one job is among the first three.
+    const size_t at = size_t(std::find(order.begin(), order.end(), many) - order.begin());
+    EXPECT_LT(at, 3u);
 }
 
 TEST(QueuedWork, AnAskerPastItsShareIsRefusedAndOthersAreNot)
