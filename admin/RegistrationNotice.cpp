@@ -1,7 +1,6 @@
 // The registration notice's text and the random initial password.
 #include "RegistrationNotice.h"
 #include "CryptoLibrary.h"
-#include <gcrypt.h>
 
 std::string BuildRegistrationNotice(const char* noticeBody, const char* uinText, const char* password)
 {
@@ -18,12 +17,11 @@ std::string MakeInitialPassword()
 {
     static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned kCount = sizeof kSymbols - 1; // 62
-    if (!InitCryptoLibrary())
-        return std::string();
     std::string password;
     while (password.size() < size_t(BC_INITIAL_PASSWORD_LENGTH)) {
         unsigned char bytes[16];
-        gcry_randomize(bytes, sizeof bytes, GCRY_STRONG_RANDOM);
+        if (!FillRandomBytes(bytes, sizeof bytes))
+            return std::string();
         for (unsigned char b : bytes) {
             // 248 = 4 * 62: taking only bytes below it keeps every symbol equally likely.
             if (b < 248 && password.size() < size_t(BC_INITIAL_PASSWORD_LENGTH))

@@ -2,6 +2,7 @@
 // (nothing here needs locked pages), then "initialization finished".
 #include "CryptoLibrary.h"
 #include <windows.h>
+#include <bcrypt.h>
 #include <gcrypt.h>
 #include <cstdarg>
 #include <cstdio>
@@ -36,4 +37,17 @@ int InitCryptoLibrary()
 {
     InitOnceExecuteOnce(&g_once, StartLibrary, nullptr, nullptr);
     return g_ready;
+}
+
+bool FillRandomBytes(void* buffer, size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        ULONG part = size > 0x10000000 ? 0x10000000 : ULONG(size);
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            return false;
+        bytes += part;
+        size -= part;
+    }
+    return true;
 }

@@ -166,7 +166,8 @@ int MakePasswordDigest(const char* password, char* buffer, size_t size)
         return 0;
     unsigned char salt[kSaltSize];
     unsigned char digest[kDigestSize];
-    gcry_randomize(salt, sizeof salt, GCRY_STRONG_RANDOM);
+    if (!FillRandomBytes(salt, sizeof salt))
+        return 0;
     if (!DerivePbkdf2Sha256(password, strlen(password), salt, sizeof salt, PASSWORD_DIGEST_ITERATIONS, digest,
                             sizeof digest))
         return 0;

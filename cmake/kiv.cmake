@@ -26,7 +26,8 @@ function(kiv_add_test)
     set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77
                          ENVIRONMENT "KIV_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${T_NAME}> --gtest_color=no
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}

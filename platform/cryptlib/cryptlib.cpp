@@ -148,8 +148,5 @@ int cryptGetRandom(void* buffer, int length)
 {
     if (!buffer || length < 0)
         return CRYPT_BADPARM;
-    if (!InitCryptoLibrary())
-        return CRYPT_ERROR;
-    gcry_randomize(buffer, size_t(length), GCRY_STRONG_RANDOM);
-    return CRYPT_OK;
+    return FillRandomBytes(buffer, size_t(length)) ? CRYPT_OK : CRYPT_ERROR;
 }

@@ -3,13 +3,24 @@
 #include "TestSql.h"
 #include <windows.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
 std::atomic<int> g_counter{0};
 
-std::string UniqueName() { return "kt_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++g_counter); }
+// Process ids are only unique within one wineserver, and the test prefixes
+// each have their own: a random part keeps two programs apart, and a name
+// left over from a killed run.
+std::string UniqueName()
+{
+    static const unsigned run = std::random_device{}();
+    char name[64];
+    snprintf(name, sizeof name, "kt_%lu_%08x_%d", GetCurrentProcessId(), run, ++g_counter);
+    return name;
+}
 
 } // namespace
 
