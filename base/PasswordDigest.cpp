@@ -1,11 +1,10 @@
-// PBKDF2-HMAC-SHA256 password digests, and their stored text. The salt's
-// random bytes come from libgcrypt; the derivation runs on our own SHA-256,
-// which needs no lock and so runs on as many threads as there are cores.
+// PBKDF2-HMAC-SHA256 password digests, and their stored text. The
+// derivation runs on our own SHA-256, which needs no lock and so runs on as
+// many threads as there are cores.
 #include "PasswordDigest.h"
 #include "CryptoLibrary.h"
 #include "Sha256.h"
 #include <windows.h>
-#include <gcrypt.h>
 #include <cstdio>
 #include <cstring>
 
