@@ -1,6 +1,9 @@
-// The SHA-256 compression function and padding (FIPS 180-4).
+// The SHA-256 compression function and padding (FIPS 180-4), portable and
+// with the x86 SHA extensions.
 #include "Sha256.h"
+#include <cpuid.h>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -17,7 +20,65 @@ const uint32_t kRound[64] = {
 
 inline uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+bool HasShaInstructions()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1))
+        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return (b & (1u << 29)) != 0; // SHA
+}
+
+const bool g_hardware = HasShaInstructions();
+
+// Four rounds at a time, the state as ABEF and CDGH, the message schedule
+// kept in four registers that take turns.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithSha(uint32_t state[8], const unsigned char* block)
+{
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+    const __m128i abef = state0, cdgh = state1;
+
+    __m128i w[4];
+    for (int i = 0; i < 16; ++i) {
+        if (i < 4)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), swap);
+        __m128i m = _mm_add_epi32(w[i % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * i])));
+        state1 = _mm_sha256rnds2_epu32(state1, state0, m);
+        if (i >= 3 && i <= 14) {
+            __m128i& next = w[(i + 1) % 4];
+            next = _mm_add_epi32(next, _mm_alignr_epi8(w[i % 4], w[(i + 3) % 4], 4));
+            next = _mm_sha256msg2_epu32(next, w[i % 4]);
+        }
+        m = _mm_shuffle_epi32(m, 0x0E);
+        state0 = _mm_sha256rnds2_epu32(state0, state1, m);
+        if (i >= 1 && i <= 12)
+            w[(i - 1) % 4] = _mm_sha256msg1_epu32(w[(i - 1) % 4], w[i % 4]);
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
+}
+
 } // namespace
+
+bool Sha256CompressHardware(uint32_t state[8], const unsigned char* block)
+{
+    if (!g_hardware)
+        return false;
+    CompressWithSha(state, block);
+    return true;
+}
 
 void BCSha256::Reset()
 {
@@ -28,7 +89,7 @@ void BCSha256::Reset()
     m_buffered = 0;
 }
 
-void BCSha256::Compress(const unsigned char* block)
+void Sha256CompressPortable(uint32_t state[8], const unsigned char* block)
 {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
@@ -39,8 +100,8 @@ void BCSha256::Compress(const unsigned char* block)
         const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i) {
         const uint32_t t1 =
             h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
@@ -54,14 +115,14 @@ void BCSha256::Compress(const unsigned char* block)
         b = a;
         a = t1 + t2;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
-    m_state[4] += e;
-    m_state[5] += f;
-    m_state[6] += g;
-    m_state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
 }
 
 void BCSha256::Update(const void* data, size_t length)
