@@ -183,6 +183,30 @@ TEST_P(Executors, PasswordCheckAndChange)
     EXPECT_EQ(Run(1000, 2001, SignInBody("secret1")).packet->GetCommand(), 100);
 }
 
+TEST_P(Executors, AVerdictFromTheDigestPoolGoesOutBeforeTheNextRequestsReply)
+{
+    AddUser(2001, "secret1");
+    BCDigestPool pool(2);
+    ASSERT_EQ(pool.Start(), 1);
+    ASSERT_EQ(m_thread->SetDigestPool(&pool), 1);
+    EXPECT_EQ(Run(1000, 2001, SignInBody("secret1")).packet, nullptr) << "the sign-in waits for its digest";
+    HANDLE back = m_thread->GetWaitHandle(m_thread->GetWaitCount() - 1);
+    ASSERT_EQ(WaitForSingleObject(back, 20000), WAIT_OBJECT_0);
+
+    // A thread whose queue is never empty never waits on that event: the
+    // next request takes the verdict out first.
+    BCServerPacket* next = AllocPacket();
+    next->SetCommand(1190);
+    next->SetUin(2001);
+    m_thread->ExecuteRequest(0, next);
+    std::vector<BCReplySink::Posted> posted = m_sink.TakeAll();
+    for (const BCReplySink::Posted& p : posted)
+        m_kept.push_back(p.packet);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].packet->GetCommand(), 90);
+    EXPECT_EQ(posted[1].packet->GetCommand(), 1190);
+}
+
 TEST_P(Executors, DetailsAreStoredAndReadBack)
 {
     AddUser(2001, "secret1");
