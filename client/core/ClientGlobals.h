@@ -14,3 +14,9 @@ extern int g_defaultServerPort;
 // Owned (new[]); "Enter Your Server IP" until one is read.
 extern char* g_defaultServerHost;
 extern char g_installDir[240];
+
+// The default server from "DefaultPrefs" (port 4000 and the prompt text
+// "Enter Your Server IP" when missing).
+void ReadDefaultServer();
+// The program folder and the owners' data folder (made when missing).
+void ReadClientFolders();

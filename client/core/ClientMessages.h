@@ -17,9 +17,16 @@ constexpr UINT B_MSG_SOCKETS_EVENT = WM_USER + 4;
 // window, the socket's notice: wParam 1 created, 2 gone (the window may
 // delete it now); lParam the socket.
 constexpr UINT B_MSG_CONNECTION_REPORT = WM_USER + 5;
+// 1030: a listener's accepted connections and listening socket -> that
+// listener window: wParam 14 accepted, 1 an old peer's first packet, 5
+// greeted, 2 gone, 6 delete it (posted by the window to itself); lParam the
+// connection.
+constexpr UINT B_MSG_ACCEPT_REPORT = WM_USER + 6;
 // 1031: owner -> a listener window (sockets, transfer, chat), commands:
 // wParam 15 configure (sent; lParam a stream {notice 1028, owner window,
-// settings}; answers the listening port), 16 quit the thread, 20 tick.
+// settings}; answers the listening port), 16 quit the thread, 20 tick,
+// 7 connect-back record (packet), 12 abort the waiting connection of UIN
+// lParam, 21 mark it to expire at the next tick.
 constexpr UINT B_MSG_LISTENER_COMMAND = WM_USER + 7;
 // 1032: windows showing users outside the list -> command window (sent);
 // wParam 17 the owner of UIN lParam (answers the record, pointer-wide, or 0),
@@ -46,7 +53,12 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
 // transfer window -> dialog, the rate (wParam ms since start, lParam bytes
-// per second); a peer connection -> the Sockets Window, its events.
+// per second); a peer connection -> the Sockets Window, its events; the
+// patch download's command socket -> its downloader (sent), the passive
+// data port (wParam, host order) and address (lParam, network order), or
+// 0, 0 when the command connection was lost.
+// Also core -> a window waiting on a send: its result (wParam the code,
+// lParam the request sequence).
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
@@ -59,22 +71,88 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // 1061: core -> address-book window (sent, 0, node): a node was added.
 // Also: a search's user found -> the waiting window (lParam the record).
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
+// 1062: core -> a send-files dialog opened without files: ask for them;
+// 0, 0.
+constexpr UINT BC_MSG_CHOOSE_FILES = WM_USER + 38;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
 // 1064: container -> page (sent, 0, 0), backward; answers as 1063.
 constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
+// 1065: core -> a waiting window whose request will not be answered;
+// wParam 104 connection dropped, 105 the user's requests cancelled (lParam
+// the UIN), 106 expired in the sweep.
+constexpr UINT B_MSG_REQUEST_ABORTED = WM_USER + 41;
+// 1066: core -> waiting window, a search or list reply (1050, 1060, 1480;
+// end of found users with lParam the byte); wParam result code.
+constexpr UINT BC_MSG_SEARCH_REPLY = WM_USER + 42;
+// 1067: core -> registration window, registration answered; wParam result
+// code, lParam 0 accepted, 1 refused.
+constexpr UINT BC_MSG_REGISTER_REPLY = WM_USER + 43;
+// 1068: core -> waiting window, user details (1120, 1530 and their parts);
+// wParam result code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_USER_DETAILS_REPLY = WM_USER + 44;
+// 1069: core -> waiting window, a user's information (1130); wParam result
+// code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_USER_INFO_REPLY = WM_USER + 45;
+// 1070: core -> the owner's list windows (kinds 4 and 1), a user changed
+// list state (wParam the old state, lParam the user); also the reply of
+// request 1190 (wParam result code).
+constexpr UINT BC_MSG_LIST_STATE_CHANGED = WM_USER + 46;
+// 1071: core -> waiting window, the main details were stored (1290);
+// wParam result code.
+constexpr UINT BC_MSG_MAIN_INFO_REPLY = WM_USER + 47;
+// 1072: core -> waiting window, the authorization mode was stored (1300);
+// wParam result code.
+constexpr UINT BC_MSG_AUTHORIZATION_REPLY = WM_USER + 48;
+// 1073: core -> waiting window, the details were stored (1200); wParam
+// result code.
+constexpr UINT BC_MSG_DETAILS_STORED = WM_USER + 49;
+// 1074: core -> the password dialogs, a password change (1180) answered;
+// wParam result code.
+constexpr UINT BC_MSG_PASSWORD_REPLY = WM_USER + 50;
+// 1075: core -> waiting window, a random user found (1390); wParam result
+// code, lParam a packet copy the receiver deletes.
+constexpr UINT BC_MSG_RANDOM_USER_REPLY = WM_USER + 51;
+// 1076: core -> the window waiting on a direct request, the peer's answer;
+// wParam 0, lParam the answer event (the receiver owns it).
+constexpr UINT BC_MSG_PEER_ANSWER = WM_USER + 52;
 // 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
 constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
+// 1079: core -> waiting window, the password check (1010) answered;
+// wParam result code, lParam 0 accepted, 1 refused.
+constexpr UINT BC_MSG_PASSWORD_CHECK_REPLY = WM_USER + 55;
+// 1080: core -> waiting window, the unregistration (1280) answered; wParam
+// 114 deleted, 112 refused.
+constexpr UINT BC_MSG_DELETE_USER_REPLY = WM_USER + 56;
+// 1081: core -> the window waiting on the login and the main window;
+// wParam result code, lParam 0 accepted, 1 wrong password, 2 on line from
+// another address, or with 113 the refusal text.
+constexpr UINT BC_MSG_LOGIN_REPLY = WM_USER + 57;
 // 1082, 1083, 1084: wizard page -> wizard, its last button reads "Done",
 // "Close" or "Cancel"; 0, 0.
 constexpr UINT BC_MSG_WIZARD_DONE = WM_USER + 58;
 constexpr UINT BC_MSG_WIZARD_CLOSE = WM_USER + 59;
 constexpr UINT BC_MSG_WIZARD_CANCEL = WM_USER + 60;
+// 1085: core -> owner preferences window, an external-application
+// definition added (wParam 1) or removed (0); lParam the definition.
+constexpr UINT BC_MSG_EXTERNALS_CHANGED = WM_USER + 61;
+// 1086: core -> owner preferences window, a server added (wParam 1) or
+// removed (0); lParam the entry.
+constexpr UINT BC_MSG_SERVERS_CHANGED = WM_USER + 62;
+// 1087: patch downloader -> patch dialog (posted), a step of the download:
+// wParam 114 with lParam 2 connected or retrieval accepted, 1 logged in;
+// 112 with 10 refused, 0 failed; another code with 11 no command connection,
+// with 0 no data connection.
+constexpr UINT B_MSG_PATCH_STATUS = WM_USER + 63;
+// 1088: patch downloader -> patch dialog (posted), wParam 114, lParam the
+// bytes received so far.
+constexpr UINT B_MSG_PATCH_PROGRESS = WM_USER + 64;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
-// 1092: sockets library (or a relayed lookup) -> session window, the
+// 1092: sockets library (or a relayed lookup) -> session window (and the
+// patch downloader, for the update server), the
 // server host's address lookup is done; wParam the lookup handle, lParam
 // the error in the high 16 bits.
 constexpr UINT B_MSG_SERVER_LOOKUP = WM_USER + 68;

@@ -15,6 +15,7 @@ struct BCPeerLink {
     bool connected = false;
     bool requestMode = false;  // opened by this side for requests
     uint64_t lastActivity = 0; // ms, from the clock seam
+    void* object = nullptr;    // the window's connection
 };
 
 class BCSocketsHost {

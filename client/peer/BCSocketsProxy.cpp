@@ -1,6 +1,8 @@
 // The sockets proxy: sequence numbering, the peer packet builders and the
 // orders posted to the Sockets Window.
 #include "BCSocketsProxy.h"
+#include "BCListenerWnd.h"
+#include "BCSocketsThread.h"
 #include "ClientMessages.h"
 
 // Writes the external tail; the sequence stands inside it.
@@ -298,10 +300,59 @@ int BCSocketsProxy::StopMailCheck()
     return 1;
 }
 
+int BCSocketsProxy::StartThread(HWND ownerWindow, BCNetSettings* settings)
+{
+    // Made before the thread, so that its signal cannot come first.
+    HANDLE ready = ::CreateEventA(nullptr, FALSE, FALSE, BC_SOCKETS_EVENT_NAME);
+    if (!ready) {
+        delete settings;
+        return 0;
+    }
+    auto* thread = static_cast<BCSocketsThread*>(
+        AfxBeginThread(RUNTIME_CLASS(BCSocketsThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    if (!thread) {
+        ::CloseHandle(ready);
+        delete settings;
+        return 0;
+    }
+    thread->m_bAutoDelete = FALSE;
+    thread->ResumeThread();
+    // A thread whose window could not be made never sets the event.
+    HANDLE waits[2] = {ready, thread->m_hThread};
+    const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    ::CloseHandle(ready);
+    if (woke != WAIT_OBJECT_0) {
+        ::WaitForSingleObject(thread->m_hThread, INFINITE);
+        delete thread;
+        delete settings;
+        return 0;
+    }
+    thread->SuspendThread();
+    HWND window = thread->m_pMainWnd ? thread->m_pMainWnd->m_hWnd : nullptr;
+    thread->ResumeThread();
+    m_thread = thread;
+    m_window = window;
+    ZCMemoryStream stream;
+    UINT message = B_MSG_SOCKETS_EVENT;
+    stream.WriteBlock(&message, sizeof message);
+    stream.WriteBlock(&ownerWindow, sizeof ownerWindow);
+    stream.WriteBlock(&settings, sizeof settings);
+    return int(::SendMessageA(window, B_MSG_LISTENER_COMMAND, BC_LISTENER_CONFIGURE, LPARAM(&stream)));
+}
+
 void BCSocketsProxy::StopThread()
 {
     if (!m_window)
         return;
     CloseAll(1);
+    if (!m_thread) {
+        m_window = nullptr;
+        return;
+    }
+    Post(B_MSG_LISTENER_COMMAND, BC_LISTENER_QUIT, 0);
+    ::WaitForSingleObject(m_thread->m_hThread, INFINITE);
+    delete m_thread;
+    m_thread = nullptr;
     m_window = nullptr;
+    m_listening = false;
 }

@@ -7,6 +7,7 @@
 #include "BCPeerAddress.h"
 #include "BCPeerBody.h"
 #include "BCPeerPacket.h"
+#include "Framework.h"
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,13 @@ public:
     BCSocketsProxy(const BCSocketsProxy&) = delete;
     BCSocketsProxy& operator=(const BCSocketsProxy&) = delete;
 
-    // Closes everything and forgets the window.
+    // Starts the sockets thread and configures its window to report to
+    // the owner window (the settings pass to the thread); the configure
+    // answer, 0 when the thread could not be started.
+    int StartThread(HWND ownerWindow, BCNetSettings* settings);
+    // Closes everything, ends the thread and waits for it.
     void StopThread();
-    // The Sockets Window of the running sockets thread.
+    // A Sockets Window run by someone else (no thread of the proxy's).
     void Attach(HWND window) { m_window = window; }
     HWND GetWindow() const { return m_window; }
     void CloseAll(int flag);
@@ -85,6 +90,7 @@ private:
     void Advance();
     bool Post(UINT message, WPARAM code, LPARAM value);
 
+    CWinThread* m_thread = nullptr;
     HWND m_window = nullptr;
     int16_t m_sequence = -1;
     bool m_listening = false;

@@ -22,6 +22,13 @@ void BCPacketConnection::Reset()
     m_state = BC_CONN_IDLE;
 }
 
+BCPeerAddress* BCPacketConnection::TakePeerAddress()
+{
+    BCPeerAddress* taken = m_address;
+    m_address = new BCPeerAddress;
+    return taken;
+}
+
 void BCPacketConnection::CopyPeerAddress()
 {
     m_port = uint32_t(m_address->m_port);

@@ -41,6 +41,9 @@ public:
     BCPeerAddress* GetPeerAddress() const { return m_address; }
     BCNetSettings* GetSettings() const { return m_settings; }
     HWND GetOwnerWindow() const { return m_ownerWindow; }
+    void SetNotify(UINT notify) { m_notify = notify; }
+    // Gives the address record away; the connection keeps an empty one.
+    BCPeerAddress* TakePeerAddress();
 
 protected:
     void OnDisconnect(int error) override { OnConnectionLost(error); }

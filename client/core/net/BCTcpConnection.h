@@ -52,6 +52,9 @@ public:
     int32_t GetRoute() const { return m_route; }
     void* GetContext() const { return m_context; }
     bool IsHandover() const { return m_handover != 0; }
+    // When an accepted connection was accepted (ms, from the clock).
+    void SetAcceptedAt(uint64_t ms) { m_acceptedAt = ms; }
+    uint64_t GetAcceptedAt() const { return m_acceptedAt; }
 
 protected:
     void OnFrame(int status) override;
@@ -72,4 +75,5 @@ protected:
     uint64_t m_requestTime = 0;
     uint16_t m_bindPort = 0;
     uint32_t m_bindIp = 0;
+    uint64_t m_acceptedAt = 0;
 };

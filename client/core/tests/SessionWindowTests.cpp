@@ -78,7 +78,7 @@ const char* BCChatWindow::GetChatName() const { return g_chats[this].name.c_str(
 uint16_t BCChatWindow::GetListenPort() const { return g_chats[this].port; }
 BCChatRoom* BCChatWindow::GetRoom() { return &StateOf(this).room; }
 
-BCFileTransferDialog::BCFileTransferDialog(CWnd* parent) : CDialog(FILE_TRANSFER_TEMPLATE, parent) {}
+BCFileTransferDialog::BCFileTransferDialog(CWnd* parent) : BCTransferProgressDialog(parent) {}
 BCFileTransferDialog::~BCFileTransferDialog() { ForgetFileSession(this); }
 BOOL BCFileTransferDialog::CreateModeless(UINT templateId) { return Create(templateId, nullptr); }
 
@@ -114,11 +114,10 @@ protected:
                 chat->DestroyWindow();
             delete chat;
         }
-        for (BCFileTransferDialog* dialog : m_dialogs) {
-            if (dialog->m_hWnd)
-                dialog->DestroyWindow();
-            delete dialog;
-        }
+        // The dialogs delete themselves when their windows go.
+        for (BCFileTransferDialog* dialog : m_dialogs)
+            if (::IsWindow(m_windows[dialog]))
+                ::DestroyWindow(m_windows[dialog]);
         g_fileSessions.RemoveAll();
     }
     BCChatWindow* Chat(const char* title, int port, std::set<uint32_t> participants, bool connected = true)
@@ -147,6 +146,7 @@ protected:
     }
     BCNetSettings m_settings;
     std::vector<BCFileTransferDialog*> m_dialogs;
+    std::map<BCFileTransferDialog*, HWND> m_windows;
 };
 
 } // namespace
@@ -226,6 +226,8 @@ TEST_F(SessionWindows, ClosingEverySessionWindow)
     ASSERT_EQ(g_fileSessions.GetCount(), 2);
     for (int i = 0; i < 2; ++i)
         m_dialogs.push_back(static_cast<BCFileTransferDialog*>(g_fileSessions.GetAt(i)));
+    for (BCFileTransferDialog* dialog : m_dialogs)
+        m_windows[dialog] = dialog->m_hWnd;
     EXPECT_TRUE(IsIconic(m_dialogs[1]->m_hWnd)) << "received minimised";
     HWND dialogs[] = {m_dialogs[0]->m_hWnd, m_dialogs[1]->m_hWnd};
 

@@ -1,0 +1,142 @@
+// Start-up and exit of the client program.
+#include "BCClientApp.h"
+#include "BCDDE.h"
+#include "BCDDEAppServer.h"
+#include "BCMainWnd.h"
+#include "ClientGlobals.h"
+#include "ClientStartup.h"
+#include "CryptoLibrary.h"
+#include "Environment.h"
+#include "MainWindowSeam.h"
+#include "NetworkThreads.h"
+#include "Owners.h"
+#include "SharedGdiResources.h"
+#include <cstdio>
+#include <ctime>
+
+HANDLE g_instanceMutex = nullptr;
+
+namespace {
+
+constexpr UINT CMD_HELP_INDEX = 32870;
+constexpr UINT CMD_HELP_TOPICS = 32869;
+
+BCMainWindowSeam g_windowSeam;
+
+int OsKind()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExA(&version);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return 95;
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        return version.dwMajorVersion <= 3 ? 35 : 4;
+    return 31;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(BCClientApp, CWinApp)
+    ON_COMMAND(CMD_HELP_INDEX, OnHelpIndex)
+    ON_COMMAND(CMD_HELP_TOPICS, OnHelpTopics)
+END_MESSAGE_MAP()
+
+void BCCommandLineInfo::ParseParam(LPCSTR param, BOOL flag, BOOL last)
+{
+    if (flag && lstrcmpiA(param, "minimize") == 0) {
+        m_minimise = 1;
+        ParseLast(last);
+        return;
+    }
+    CCommandLineInfo::ParseParam(param, flag, last);
+}
+
+BCClientApp::BCClientApp() : CWinApp(nullptr) {}
+
+void BCClientApp::OnHelpIndex() { WinHelp(0, HELP_CONTENTS); }
+void BCClientApp::OnHelpTopics() { WinHelp(0, HELP_FINDER); }
+
+const char* HandOverCommand(const char* fileArgument) { return fileArgument && *fileArgument ? fileArgument : "RUN"; }
+
+int BCClientApp::CheckSingleInstance(const char* fileArgument)
+{
+    g_instanceMutex = ::CreateMutexA(nullptr, TRUE, "Orvelline Talvo Mutex");
+    bool another = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (g_instanceMutex)
+        ::ReleaseMutex(g_instanceMutex);
+    if (!another)
+        return 1;
+    BCDDEServer handOver;
+    if (handOver.Create("Kiv Server 2")) {
+        BCDDEConv conversation(&handOver);
+        if (conversation.Connect(DDE_SERVICE_NAME, "Kiv_ADDUSER")) {
+            conversation.Execute(HandOverCommand(fileArgument));
+            conversation.Disconnect();
+        }
+        handOver.Shutdown();
+    }
+    return 0;
+}
+
+BOOL BCClientApp::InitInstance()
+{
+    g_osKind = OsKind();
+    InitCryptoLibrary();
+    BCCommandLineInfo command;
+    ParseCommandLine(command);
+    const char* file =
+        command.m_nShellCommand == CCommandLineInfo::FileOpen ? command.m_strFileName.GetString() : nullptr;
+    if (!CheckSingleInstance(file))
+        return FALSE;
+    if (time(nullptr) == time_t(-1)) {
+        AfxMessageBox("Please Check The Clock Settings");
+        return FALSE;
+    }
+    char path[240];
+    if (ReadInstallPath(path, sizeof path)) {
+        static char helpFile[300];
+        std::snprintf(helpFile, sizeof helpFile, "%s\\Help\\Kiv.hlp", path);
+        m_pszHelpFilePath = helpFile;
+    }
+    Enable3dControls();
+    SetCoreWindows(&g_windowSeam);
+    if (!AfxOleInit()) {
+        AfxMessageBox("Ole Initialization Failed");
+        return FALSE;
+    }
+    if (!g_appDdeServer.Create(DDE_SERVICE_NAME)) {
+        AfxMessageBox("DDE Initialization Failed");
+        return FALSE;
+    }
+    if (!CreateSharedGdiResources())
+        return FALSE;
+    auto* main = new BCMainWnd;
+    g_mainDialog = main;
+    if (!main->CreateMainWindow()) {
+        delete main;
+        g_mainDialog = nullptr;
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    m_pMainWnd = main;
+    std::snprintf(g_versionText, sizeof g_versionText, "%.20s%.20s", "Beta 1.1132", "");
+    return StartClientCore(command.m_minimise, file);
+}
+
+int BCClientApp::ExitInstance()
+{
+    if (g_instanceMutex) {
+        ::CloseHandle(g_instanceMutex);
+        g_instanceMutex = nullptr;
+    }
+    if (g_appDdeServer.IsCreated())
+        g_appDdeServer.Shutdown();
+    ShutdownClientCore();
+    ResetNetworkProxies(1);
+    delete g_mainDialog;
+    g_mainDialog = nullptr;
+    m_pMainWnd = nullptr;
+    SetCoreWindows(nullptr);
+    return CWinApp::ExitInstance();
+}

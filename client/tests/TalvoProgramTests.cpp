@@ -1,0 +1,160 @@
+// Talvo.exe itself against the built Hubrin.exe: an owner made by
+// talvosetup signs in with "-minimize", takes a message another client
+// sends it through the server, and ends cleanly when its window closes; a
+// second start hands over to the first and ends.
+#include "TalvoTestRig.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class TalvoProgram : public testing::Test {
+protected:
+    ClientRegistry m_registry;
+};
+
+std::string AddOwner(uint16_t port, const char* extra = "")
+{
+    return SetupCommand() + " add-owner 2001 127.0.0.1 " + std::to_string(port) + extra;
+}
+
+} // namespace
+
+TEST_F(TalvoProgram, SetupRefusesBadArgumentsAndAnOwnerTwice)
+{
+    struct Case {
+        const char* arguments;
+        long code;
+    } cases[] = {
+        {"", 2},
+        {" add-owner 1000 127.0.0.1 4000", 2},
+        {" add-owner 2147483647 127.0.0.1 4000", 2},
+        {" add-owner 2001 127.0.0.1 0", 2},
+        {" add-owner 2001 127.0.0.1 4000 --pop3 host", 2},
+        {" add-owner 2001 127.0.0.1 4000 --unknown", 2},
+        {" add-owner 2001 127.0.0.1 4000 --save-password --contacts 3", 0},
+        {" add-owner 2001 127.0.0.1 4000", 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunWithInput(SetupCommand() + c.arguments, "secret1\n"), c.code) << c.arguments;
+    char name[64] = "";
+    DWORD size = sizeof name;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners\\2001", "Name", RRF_RT_REG_SZ,
+                           nullptr, name, &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "2001");
+    DWORD last = 0;
+    size = sizeof last;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners", "LastOwner", RRF_RT_REG_DWORD,
+                           nullptr, &last, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(last, RIG_OWNER);
+    EXPECT_FALSE(m_registry.Data().Files().empty());
+}
+
+TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
+{
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    // The other user first, so that the server is known to be up.
+    BCTestClient other;
+    ASSERT_TRUE(other.Open());
+    other.SetServerPort(hubrin.port);
+    other.SetAutoAck(true);
+    ASSERT_TRUE(SignInOther(other));
+
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
+    HWND main = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return StatusText(main) == "Online"; }, 30000))
+        << StatusText(main);
+    EXPECT_TRUE(IsIconic(main));
+    EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
+
+    // A second start hands "RUN" to the first and ends at once.
+    TalvoRun second;
+    ASSERT_TRUE(second.Start(""));
+    EXPECT_EQ(WaitForSingleObject(second.process.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+
+    // A message through the server: the server delivers it to the signed-in
+    // owner, whose acknowledgement keeps it out of the stored messages.
+    other.Send(270, 100, RIG_OTHER, 0, BCTestBody().U32(RIG_OWNER).U16(1).String("hello from 2002").Get());
+    bool acked = false;
+    BCTestDatagram d;
+    while (!acked && other.Receive(&d, 10000))
+        acked = d.command == 10 && d.sequence == 100;
+    EXPECT_TRUE(acked);
+    // Long enough for the server to give a message up when it is not acknowledged.
+    other.Collect(3000);
+    EXPECT_EQ(talvo.Close(), 0);
+    EXPECT_TRUE(WaitFor(
+        hubrin.process.hProcess, [&] { return hubrin.LogHas("User Offline 2001"); }, 30000));
+    EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivmsgs_tb where touin = 2001"), 0);
+}
+
+// Each sign-in that does not end on line leaves a dialog over the window;
+// its Cancel (or OK for the refusal text) leaves the client off line.
+TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
+{
+    struct Case {
+        const char* name;
+        const char* setupExtra;
+        const char* password;
+        const char* sql; // run before the start, or null
+        const char* dialogTitle;
+        const char* dialogText; // the refusal text shown, or null
+    } cases[] = {
+        {"unsaved password", "", "secret1\n", nullptr, "Password Verification", nullptr},
+        {"wrong saved password", " --save-password", "wrong\n", nullptr, "Password Verification", nullptr},
+        {"disabled account", " --save-password", "secret1\n", "update kivusers_tb set disabled = 1 where uin = 2001",
+         "Account Disabled", "Gone fishing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRegistry registry;
+        HubrinRun hubrin;
+        std::string error;
+        ASSERT_TRUE(hubrin.Start(&error)) << error;
+        if (c.sql) {
+            ASSERT_EQ(ExecuteDirect(hubrin.sql, c.sql, &error), 1) << error;
+            ASSERT_EQ(ExecuteDirect(hubrin.sql,
+                                    "insert into kivdisable_tb (uin, message) values (2001, 'Gone fishing')", &error),
+                      1)
+                << error;
+        }
+        ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, c.setupExtra), c.password), 0);
+        TalvoRun talvo;
+        ASSERT_TRUE(talvo.Start(" -minimize"));
+        HANDLE process = talvo.process.hProcess;
+        HWND dialog = nullptr;
+        EXPECT_TRUE(WaitFor(
+            process,
+            [&] {
+                dialog = FindWindowA(nullptr, c.dialogTitle);
+                return dialog != nullptr;
+            },
+            60000));
+        if (c.dialogText && dialog) {
+            char text[128] = "";
+            SendMessageTimeoutA(GetDlgItem(dialog, 1025), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                                nullptr);
+            EXPECT_STREQ(text, c.dialogText);
+        }
+        if (dialog)
+            PostMessageA(dialog, WM_COMMAND, c.dialogText ? IDOK : IDCANCEL, 0);
+        HWND main = FindMainWindow(talvo.process.dwProcessId);
+        EXPECT_TRUE(WaitFor(
+            process, [&] { return StatusText(main) == "Disconnected"; }, 30000))
+            << StatusText(main);
+        EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+        EXPECT_EQ(talvo.Close(), 0);
+    }
+}

@@ -1,0 +1,191 @@
+// The client program's test rig.
+#include "TalvoTestRig.h"
+#include "KivSchemaSetup.h"
+#include <algorithm>
+#include <vector>
+
+namespace {
+const char* const TALVO_KEY = "Software\\Orvelline\\Talvo";
+}
+
+std::string WinePath(const char* unixPath)
+{
+    std::string path = "Z:" + std::string(unixPath);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+long RunWithInput(const std::string& commandLine, const std::string& input)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return -2;
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::string command = commandLine;
+    BOOL started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(readEnd);
+    if (!started) {
+        CloseHandle(writeEnd);
+        return -2;
+    }
+    DWORD written = 0;
+    WriteFile(writeEnd, input.data(), DWORD(input.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return long(code);
+}
+
+std::string SetupCommand() { return "\"" + WinePath(TALVOSETUP_EXE) + "\""; }
+
+HWND FindMainWindow(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search = {processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId && GetDlgItem(window, 1109)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+std::string StatusText(HWND mainWindow)
+{
+    char text[64] = "";
+    if (HWND status = GetDlgItem(mainWindow, 109))
+        SendMessageTimeoutA(status, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+ClientRegistry::ClientRegistry()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, TALVO_KEY);
+    std::string prefs = std::string(TALVO_KEY) + "\\DefaultPrefs";
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, prefs.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+        == ERROR_SUCCESS) {
+        RegSetValueExA(key, "DataBase", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_data.Path().c_str()),
+                       DWORD(m_data.Path().size() + 1));
+        RegCloseKey(key);
+    }
+}
+
+ClientRegistry::~ClientRegistry()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, TALVO_KEY);
+    for (const std::string& file : m_data.Files())
+        DeleteFileA((m_data.Path() + "\\" + file).c_str());
+}
+
+bool HubrinRun::Start(std::string* error)
+{
+    if (!sql.Connect(db.ConnectString().c_str(), error))
+        return false;
+    if (CreateKivSchema(sql, [](const std::string&) {}) != 1) {
+        *error = "no schema";
+        return false;
+    }
+    if (AddKivUser(sql, RIG_OWNER, "secret1", error) != KIV_USER_ADDED
+        || AddKivUser(sql, RIG_OTHER, "secret2", error) != KIV_USER_ADDED)
+        return false;
+    key.Minimal(logs.Path().c_str(), port);
+    key.String("Connect String", db.ConnectString().c_str());
+    std::string command = "\"" + WinePath(HUBRIN_EXE) + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        *error = "Hubrin.exe did not start";
+        return false;
+    }
+    return true;
+}
+
+bool HubrinRun::LogHas(const std::string& text) const
+{
+    std::vector<std::string> texts = LogTexts(logs);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+HubrinRun::~HubrinRun()
+{
+    if (!process.hProcess)
+        return;
+    if (HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, "HubrinStopEvent")) {
+        SetEvent(stop);
+        CloseHandle(stop);
+    }
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+bool TalvoRun::Start(const std::string& arguments)
+{
+    std::string command = "\"" + WinePath(TALVO_EXE) + "\"" + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+}
+
+long TalvoRun::Close()
+{
+    if (!process.hProcess)
+        return -1;
+    HWND main = nullptr;
+    WaitFor(
+        process.hProcess, [&] { return (main = FindMainWindow(process.dwProcessId)) != nullptr; }, 30000);
+    if (main)
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    return long(code);
+}
+
+TalvoRun::~TalvoRun()
+{
+    if (!process.hProcess)
+        return;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+bool SignInOther(BCTestClient& client)
+{
+    for (int i = 0; i < 50; ++i) {
+        BCTestBody hello;
+        hello.U32(4100).String("secret2").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
+        client.Send(1000, uint16_t(i), RIG_OTHER, 0, hello.Get());
+        for (const BCTestDatagram& d : client.Collect(300))
+            if (d.command == 90)
+                return true;
+    }
+    return false;
+}

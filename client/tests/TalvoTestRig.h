@@ -1,0 +1,79 @@
+// What the tests and the bench of the client program share: Hubrin on a
+// fresh SQLite database, talvosetup and Talvo as processes, the client's
+// registry and data folder, and a plain second client.
+#pragma once
+#include "BCTestClient.h"
+#include "ServerTestKit.h"
+#include "TestDatabase.h"
+#include "TestSql.h"
+#include <windows.h>
+#include <string>
+
+constexpr uint32_t RIG_OWNER = 2001;
+constexpr uint32_t RIG_OTHER = 2002;
+
+std::string WinePath(const char* unixPath);
+// Runs the command line with the text on its standard input; the exit
+// code, or -1 when it did not end within a minute.
+long RunWithInput(const std::string& commandLine, const std::string& input);
+// talvosetup's command line start (quoted program path).
+std::string SetupCommand();
+// The main window of the process: the dialog with the menu button.
+HWND FindMainWindow(DWORD processId);
+// The status button's text ("Online", "Connecting", ...).
+std::string StatusText(HWND mainWindow);
+
+// Waits for an outside program's effect (a log line, a window) for up to
+// the limit, looking again whenever the watched process has run a while;
+// the programs' own timing decides when it appears.
+template <class Check>
+bool WaitFor(HANDLE watched, Check check, DWORD limitMs)
+{
+    for (DWORD waited = 0; waited <= limitMs; waited += 200) {
+        if (check())
+            return true;
+        if (WaitForSingleObject(watched, 200) == WAIT_OBJECT_0)
+            return check();
+    }
+    return false;
+}
+
+// The client's registry key gone and "DataBase" pointing at a fresh folder.
+class ClientRegistry {
+public:
+    ClientRegistry();
+    ~ClientRegistry();
+    ClientRegistry(const ClientRegistry&) = delete;
+    ClientRegistry& operator=(const ClientRegistry&) = delete;
+    const TempFolder& Data() const { return m_data; }
+
+private:
+    TempFolder m_data{"talvo_data"};
+};
+
+// A started Hubrin on a fresh SQLite database with the two users.
+struct HubrinRun {
+    TestDatabase db{TestDbKind::SQLite};
+    OdbcConnection sql;
+    ServiceKey key;
+    TempFolder logs{"talvo_hubrin"};
+    uint16_t port = FreeUdpPort();
+    PROCESS_INFORMATION process = {};
+
+    // False with the reason when it could not start.
+    bool Start(std::string* error);
+    bool LogHas(const std::string& text) const;
+    ~HubrinRun();
+};
+
+// Talvo.exe as a process.
+struct TalvoRun {
+    PROCESS_INFORMATION process = {};
+    bool Start(const std::string& arguments);
+    // Posts WM_CLOSE to its main window; the exit code, or -1.
+    long Close();
+    ~TalvoRun();
+};
+
+// The other user signs in with a plain client and gets the acceptance.
+bool SignInOther(BCTestClient& client);

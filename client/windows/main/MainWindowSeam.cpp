@@ -1,0 +1,162 @@
+// The main window and the sign-in's dialogs behind the core's seam.
+#include "MainWindowSeam.h"
+#include "BCChoiceDialog.h"
+#include "BCConnectDialog.h"
+#include "BCMainWnd.h"
+#include "BCNoticeDialog.h"
+#include "BCTextEntryDialog.h"
+#include "BCWarningDialog.h"
+#include "CoreState.h"
+#include <cstring>
+
+namespace {
+
+CString LoadText(UINT id)
+{
+    char text[512] = "";
+    ::LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
+    return CString(text);
+}
+
+} // namespace
+
+CWnd* BCMainWindowSeam::MainWindow() { return g_mainDialog && g_mainDialog->m_hWnd ? g_mainDialog : nullptr; }
+
+HWND BCMainWindowSeam::GetCommandWindowHandle()
+{
+    return g_mainDialog ? g_mainDialog->GetCommandWindowHandle() : nullptr;
+}
+
+void BCMainWindowSeam::SetStatusDisplay(int status)
+{
+    if (MainWindow())
+        g_mainDialog->SetStatusDisplay(status);
+}
+
+void BCMainWindowSeam::ShowMainWindow(int minimise)
+{
+    if (MainWindow())
+        g_mainDialog->ShowMainWindow(minimise);
+}
+
+void BCMainWindowSeam::SetTitle(const char* text)
+{
+    if (MainWindow())
+        ::SetWindowTextA(g_mainDialog->m_hWnd, text ? text : "");
+}
+
+void BCMainWindowSeam::RebuildLists()
+{
+    if (MainWindow())
+        g_mainDialog->RebuildLists();
+}
+
+void BCMainWindowSeam::AddContact(BCContact* user)
+{
+    if (MainWindow())
+        g_mainDialog->AddContact(user);
+}
+
+void BCMainWindowSeam::RemoveContact(BCContact* user)
+{
+    if (MainWindow())
+        g_mainDialog->RemoveContact(user);
+}
+
+void BCMainWindowSeam::UpdateContact(BCContact* user)
+{
+    if (MainWindow())
+        g_mainDialog->UpdateContact(user);
+}
+
+void BCMainWindowSeam::CountModal(int delta)
+{
+    if (g_mainDialog)
+        g_mainDialog->CountModal(delta);
+}
+
+bool BCMainWindowSeam::HasModalDialog() { return g_mainDialog && g_mainDialog->GetModalCount() > 0; }
+
+void BCMainWindowSeam::ShowMainOnTop()
+{
+    if (MainWindow()) {
+        ::ShowWindow(g_mainDialog->m_hWnd, SW_SHOW);
+        ::SetWindowPos(g_mainDialog->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+}
+
+bool BCMainWindowSeam::IsMainWindowVisible() { return MainWindow() && ::IsWindowVisible(g_mainDialog->m_hWnd); }
+
+void BCMainWindowSeam::ShowMessage(const char* text, const char* caption)
+{
+    ::MessageBoxA(MainWindow() ? g_mainDialog->m_hWnd : nullptr, text, caption, MB_OK);
+}
+
+void BCMainWindowSeam::CloseMainWindow()
+{
+    if (MainWindow())
+        g_mainDialog->Shutdown();
+}
+
+void BCMainWindowSeam::CreateHelperWindow()
+{
+    if (g_helperWnd)
+        return;
+    auto* helper = new CWnd;
+    if (!helper->CreateEx(WS_EX_TOPMOST, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr)) {
+        delete helper;
+        return;
+    }
+    g_helperWnd = helper;
+}
+
+int BCMainWindowSeam::RunPasswordPrompt(BCPasswordPrompt& prompt)
+{
+    BCConnectDialog dialog(prompt.userName, prompt.savedPassword, prompt.saveFlag, prompt.captionId, prompt.promptId,
+                           prompt.showSaveBox, prompt.ownerPicker, MainWindow());
+    dialog.SetChosenUin(prompt.chosenUin);
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    std::strncpy(prompt.password, dialog.GetPassword(), sizeof prompt.password - 1);
+    prompt.save = dialog.GetSaveChoice();
+    prompt.chosenUin = dialog.GetChosenUin();
+    return 1;
+}
+
+BCNetErrorChoice BCMainWindowSeam::RunNetError(int*)
+{
+    BCChoiceDialog box(nullptr, "Kiv Network Error", "Connection to Kiv Server lost !  Try to Reconnect", "Reconnect",
+                       "Abort", "Try Again Later", nullptr, MainWindow());
+    INT_PTR answer = box.DoModal();
+    return answer == 1 ? NETERROR_RECONNECT : answer == 3 ? NETERROR_LATER : NETERROR_ABORT;
+}
+
+void BCMainWindowSeam::ShowNotice(UINT captionId, UINT textId, const char* linkText, const char*)
+{
+    CString caption = LoadText(captionId);
+    CString text = LoadText(textId);
+    BCNoticeDialog notice(nullptr, caption, text, linkText, nullptr, -1, 0, MainWindow());
+    notice.DoModal();
+}
+
+void BCMainWindowSeam::ShowRefusalText(UINT captionId, UINT promptId, const char* text)
+{
+    BCTextEntryDialog dialog(nullptr, 0, captionId, promptId, text, -1, MainWindow());
+    dialog.DoModal();
+}
+
+int BCMainWindowSeam::RunWarning(UINT captionId, UINT textId, int* dontShowAgain)
+{
+    BCWarningDialog dialog(nullptr, captionId, textId, -1, 0, FALSE, FALSE, MainWindow());
+    int answer = dialog.DoModal() == 1;
+    if (dontShowAgain)
+        *dontShowAgain = dialog.GetCheckState();
+    return answer;
+}
+
+void BCMainWindowSeam::ShowError(const char* text, const char* caption, CWnd* parent)
+{
+    ::MessageBoxA(parent ? parent->m_hWnd : nullptr, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+void BCMainWindowSeam::ShowMessage(const char* text) { AfxMessageBox(text); }
