@@ -8,8 +8,10 @@
 
 class BCServerPacket;
 
-// An asker's share of the queue's 1200 records.
-constexpr int BC_MAX_QUEUED_PER_ASKER = 32;
+// An asker's share of the queue's 1200 records: a fifth, so that a burst
+// of messages for a user off line is still taken whole while no one
+// session can take the queue from everyone else.
+constexpr int BC_MAX_QUEUED_PER_ASKER = 256;
 
 // Who asked: the UIN of a signed-in user's request, else the sender's
 // address and port (never 0 for a request from the network).
