@@ -14,7 +14,13 @@ BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFind
 {
 }
 
-BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
+BCDatabaseThread::~BCDatabaseThread()
+{
+    Disconnect();
+    for (auto& waiting : m_deferred)
+        for (BCServerPacket* p : waiting.second)
+            FreePacketChain(p);
+}
 
 LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -96,6 +102,11 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
     if (m_queuedWork)
         m_queuedWork->Leave(packet->queuedAsker);
     packet->queuedAsker = 0;
+    const uint32_t owner = RequestOwner(*packet);
+    if (owner && m_digestsOut.count(owner)) {
+        m_deferred[owner].push_back(packet);
+        return 1;
+    }
     const BCDbExecution* e = FindExecutor(packet->GetCommand());
     if (!e || !e->execute) {
         PostReply(packet); // no executor: back unchanged
@@ -188,9 +199,40 @@ void BCDatabaseThread::ResumeDigestJobs()
         }
         if (m_failed && job->execution)
             AnswerUnavailable(*job->execution, packet, job->command);
+        const uint32_t uin = job->uin;
         job->packet = nullptr;
         delete job;
         PostReply(packet);
+        auto out = m_digestsOut.find(uin);
+        if (out != m_digestsOut.end() && --out->second <= 0) {
+            m_digestsOut.erase(out);
+            RunDeferred(uin);
+        }
+    }
+}
+
+uint32_t BCDatabaseThread::RequestOwner(BCServerPacket& packet)
+{
+    if (packet.GetUin())
+        return packet.GetUin();
+    return packet.GetCommand() == BC_CMD_CHECK_PASSWORD ? packet.GetU32At(0) : 0;
+}
+
+void BCDatabaseThread::RunDeferred(uint32_t uin)
+{
+    for (;;) {
+        auto waiting = m_deferred.find(uin);
+        if (waiting == m_deferred.end())
+            return;
+        if (waiting->second.empty()) {
+            m_deferred.erase(waiting);
+            return;
+        }
+        if (m_digestsOut.count(uin))
+            return;
+        BCServerPacket* next = waiting->second.front();
+        waiting->second.pop_front();
+        ExecuteRequest(0, next);
     }
 }
 

@@ -12,7 +12,9 @@
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <deque>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 // A lost connection is made anew after 1 s, then after twice as long each
@@ -176,6 +178,12 @@ private:
     void FinishCheckPass(BCDbDigestJob* job);
     void FinishPasswordChange(BCDbDigestJob* job);
     void FinishDeleteUser(BCDbDigestJob* job);
+    // The UIN a request is about: its sender's, or for a password check
+    // the one checked.
+    static uint32_t RequestOwner(BCServerPacket& packet);
+    // Runs the requests that waited for the UIN's digests, in order, until
+    // one sends a digest out again.
+    void RunDeferred(uint32_t uin);
     void GetDisableMessage(char* text, size_t size);
     int32_t NextStoredDate(int32_t recipient);
     int StoreParts(BCServerPacket* packet, int statement);
@@ -199,6 +207,10 @@ private:
     uint16_t m_currentCommand = 0;
     // The current request waits for its digest: it is not posted back yet.
     bool m_suspended = false;
+    // Digests out per UIN, and the UIN's later requests waiting behind
+    // them, so that a check after a change sees the new digest.
+    std::unordered_map<uint32_t, int> m_digestsOut;
+    std::unordered_map<uint32_t, std::deque<BCServerPacket*>> m_deferred;
     BCFindExecutor m_findExecutor;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;

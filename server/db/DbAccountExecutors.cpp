@@ -38,8 +38,10 @@ void BCDatabaseThread::AwaitDigest(BCDbDigestJob* job)
 {
     if (m_digests) {
         job->back = &m_digestReturn;
+        const uint32_t uin = job->uin;
         if (m_digests->Submit(job)) {
             m_suspended = true;
+            ++m_digestsOut[uin];
             return;
         }
         // Too many digests waiting: answered busy now rather than late.

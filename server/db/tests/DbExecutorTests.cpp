@@ -207,6 +207,27 @@ TEST_P(Executors, AVerdictFromTheDigestPoolGoesOutBeforeTheNextRequestsReply)
     EXPECT_EQ(posted[1].packet->GetCommand(), 1190);
 }
 
+TEST_P(Executors, ACheckAfterAChangeWaitsForTheChangesDigest)
+{
+    AddUser(2001, "secret1");
+    BCDigestPool pool(2);
+    ASSERT_EQ(pool.Start(), 1);
+    ASSERT_EQ(m_thread->SetDigestPool(&pool), 1);
+    EXPECT_EQ(Run(1180, 2001, BCTestBody().String("n3wpass")).packet, nullptr);
+    EXPECT_EQ(Run(1010, 0, BCTestBody().U32(2001).String("n3wpass").U16(122)).packet, nullptr);
+    HANDLE back = m_thread->GetWaitHandle(m_thread->GetWaitCount() - 1);
+    std::vector<uint16_t> replies;
+    for (int i = 0; i < 10 && replies.size() < 2; ++i) {
+        ASSERT_EQ(WaitForSingleObject(back, 20000), WAIT_OBJECT_0);
+        m_thread->ResumeDigestJobs();
+        for (const BCReplySink::Posted& p : m_sink.TakeAll()) {
+            m_kept.push_back(p.packet);
+            replies.push_back(p.packet->GetCommand());
+        }
+    }
+    EXPECT_EQ(replies, (std::vector<uint16_t>{320, 50})) << "the check ran after the change, on the new digest";
+}
+
 TEST_P(Executors, DetailsAreStoredAndReadBack)
 {
     AddUser(2001, "secret1");
