@@ -7,6 +7,7 @@
 #include "ClientMessages.h"
 #include "ConversationText.h"
 #include "CoreState.h"
+#include "ProgramMenus.h"
 #include <algorithm>
 #include <vector>
 
@@ -67,6 +68,8 @@ std::string LocalTime(const BCDateTime& time)
 BEGIN_MESSAGE_MAP(BCEventTextListBox, CListBox)
     ON_CONTROL_REFLECT(LBN_KILLFOCUS, OnKillFocusReflect)
     ON_CONTROL_REFLECT(LBN_SETFOCUS, OnSetFocusReflect)
+    ON_WM_RBUTTONDOWN()
+    ON_WM_SYSKEYDOWN()
 END_MESSAGE_MAP()
 
 void BCEventTextListBox::Setup(BCContact* user, int newestFirst)
@@ -282,4 +285,33 @@ int BCEventTextListBox::VKeyToItem(UINT key, UINT)
             SendMessage(LB_SELITEMRANGEEX, 0, count - 1);
     }
     return -2;
+}
+
+void BCEventTextListBox::OnRButtonDown(UINT, CPoint point)
+{
+    Default();
+    LRESULT hit = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y));
+    if (HIWORD(hit) || int(LOWORD(hit)) >= GetCount())
+        return;
+    SendMessage(LB_SETSEL, FALSE, -1);
+    SendMessage(LB_SETSEL, TRUE, LOWORD(hit));
+    CWnd* parent = GetParent();
+    if (!parent)
+        return;
+    parent->PostMessage(BC_MSG_PAGE_ENTER);
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &screen);
+    ShowEventTextMenu(parent, screen.x, screen.y, GetSelectedEvent());
+}
+
+void BCEventTextListBox::OnSysKeyDown(UINT key, UINT, UINT)
+{
+    if (key == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000)) {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        ::ScreenToClient(m_hWnd, &cursor);
+        PostMessage(WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(cursor.x, cursor.y));
+        return;
+    }
+    Default();
 }

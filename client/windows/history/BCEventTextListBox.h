@@ -35,6 +35,8 @@ protected:
     void OnKillFocusReflect();
     void OnSetFocusReflect();
     int VKeyToItem(UINT key, UINT index) override;
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
     DECLARE_MESSAGE_MAP()
 
     // Splits with the list's own font; the DC is the list's when null.

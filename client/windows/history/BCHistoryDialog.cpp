@@ -5,6 +5,7 @@
 #include "BCEvent.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
+#include "CoreLinks.h"
 #include "CoreState.h"
 #include "HistoryDialogIds.h"
 #include "HistoryLog.h"
@@ -16,12 +17,20 @@
 #include "SharedGdiResources.h"
 #include "SignIn.h"
 #include <cstdio>
+#include <cstring>
+#include <shellapi.h>
 
 namespace {
 
 constexpr int kHistoryIcon = 19;
 constexpr UINT kHistoryHelp = 90;
 constexpr int kSendNowErrorCode = 126;
+// The event menu's commands.
+constexpr UINT kCommandCopy = 61379;
+constexpr UINT kCommandShowSavedDirectory = 61402;
+constexpr UINT kCommandViewUrl = 61357;
+constexpr UINT kCommandAddBookmark = 61358;
+constexpr char kFieldSeparator = '\xFE';
 const int kListIds[4] = {IDC_HISTORY_LIST_0, IDC_HISTORY_LIST_1, IDC_HISTORY_LIST_2, IDC_HISTORY_LIST_OUTBOX};
 // The controls that keep their distance from the bottom edge.
 const int kBottomIds[7] = {IDOK,
@@ -70,6 +79,10 @@ BEGIN_MESSAGE_MAP(BCHistoryDialog, BCDialog)
     ON_BN_CLICKED(IDC_HISTORY_SAVE_AS, OnSaveAs)
     ON_BN_CLICKED(IDC_HISTORY_SEND_NOW, OnSendNow)
     ON_BN_CLICKED(IDC_HISTORY_LAST_FIRST, OnLastFirst)
+    ON_COMMAND(kCommandCopy, OnCopy)
+    ON_COMMAND(kCommandShowSavedDirectory, OnShowSavedDirectory)
+    ON_COMMAND(kCommandViewUrl, OnViewUrl)
+    ON_COMMAND(kCommandAddBookmark, OnAddBookmark)
     ON_WM_CLOSE()
     ON_WM_SIZE()
     ON_WM_GETMINMAXINFO()
@@ -483,6 +496,87 @@ void BCHistoryDialog::OnLastFirst()
             m_lists[i].SetOrder(newestFirst);
     if (m_mode == HISTORY_MODE_CONTACT)
         m_messages.SetOrder(newestFirst);
+}
+
+BCEvent* BCHistoryDialog::SelectedEvent()
+{
+    if (OnConversationTab())
+        return m_messages.GetSelectedEvent();
+    BCHistoryListCtrl* list = CurrentList();
+    return list ? GetSelectedEvent(list) : nullptr;
+}
+
+void BCHistoryDialog::OnCopy()
+{
+    BCEvent* event = SelectedEvent();
+    if (!event || !event->GetText())
+        return;
+    std::string text;
+    if (event->m_kind == EVENT_MESSAGE)
+        text = event->GetText();
+    else if (event->m_kind == EVENT_SKYBELL || event->m_kind == EVENT_POSTFLARE)
+        text = SkipUserFields(event->GetText()); // empty without all four fields
+    if (text.empty() || !::OpenClipboard(m_hWnd))
+        return;
+    ::EmptyClipboard();
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+        if (void* bytes = ::GlobalLock(memory)) {
+            memcpy(bytes, text.c_str(), text.size() + 1);
+            ::GlobalUnlock(memory);
+            if (!::SetClipboardData(CF_TEXT, memory))
+                ::GlobalFree(memory);
+        } else {
+            ::GlobalFree(memory);
+        }
+    }
+    ::CloseClipboard();
+}
+
+void BCHistoryDialog::OnShowSavedDirectory()
+{
+    auto* event = dynamic_cast<BCFileRequestEvent*>(SelectedEvent());
+    if (!event || event->m_kind != EVENT_FILE || !event->m_savedPath || !*event->m_savedPath)
+        return;
+    // A folder is opened, never the received file itself.
+    std::string folder = event->m_savedPath;
+    DWORD attributes = ::GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        size_t slash = folder.find_last_of("\\/");
+        if (slash == std::string::npos)
+            return;
+        folder.resize(slash);
+    }
+    ::ShellExecuteA(m_hWnd, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+namespace {
+// The description and the address of a URL event; no address without a separator.
+bool SplitUrl(const BCEvent* event, std::string& description, std::string& address)
+{
+    if (!event || event->m_kind != EVENT_URL || !event->GetText())
+        return false;
+    const char* text = event->GetText();
+    const char* separator = strchr(text, kFieldSeparator);
+    if (!separator || !separator[1])
+        return false;
+    description.assign(text, size_t(separator - text));
+    address = separator + 1;
+    return true;
+}
+} // namespace
+
+void BCHistoryDialog::OnViewUrl()
+{
+    std::string description, address;
+    if (SplitUrl(SelectedEvent(), description, address))
+        CoreLinks().OpenUrlInBrowser(address.c_str());
+}
+
+void BCHistoryDialog::OnAddBookmark()
+{
+    std::string description, address;
+    if (SplitUrl(SelectedEvent(), description, address))
+        CoreLinks().AddBookmark(address.c_str(), description.c_str());
 }
 
 BCEvent* BCHistoryDialog::Step(int direction, bool move)

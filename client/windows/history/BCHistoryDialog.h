@@ -44,6 +44,12 @@ protected:
     void OnSaveAs();
     void OnSendNow();
     void OnLastFirst();
+    void OnCopy();
+    void OnShowSavedDirectory();
+    void OnViewUrl();
+    void OnAddBookmark();
+    // The selected event of the current list or the conversation.
+    BCEvent* SelectedEvent();
     void OnClose();
     void OnSize(UINT type, int cx, int cy);
     void OnGetMinMaxInfo(MINMAXINFO* info);

@@ -5,6 +5,7 @@
 #include "ClientMessages.h"
 #include "HistoryLog.h"
 #include "OwnerEventFiles.h"
+#include "ProgramMenus.h"
 #include "SharedGdiResources.h"
 #include "StringUtil.h"
 #include <cstdio>
@@ -74,6 +75,7 @@ int CALLBACK CompareRowEventTimes(LPARAM first, LPARAM second, LPARAM newestFirs
 BEGIN_MESSAGE_MAP(BCHistoryListCtrl, BCReportListCtrl)
     ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
     ON_WM_KEYUP()
+    ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 void BCHistoryListCtrl::SetupColumns(int columnMode, int filter)
@@ -238,4 +240,15 @@ int GetSelectedEvents(CListCtrl* list, BCPtrArray& events)
     for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(row, LVNI_SELECTED))
         events.Add(reinterpret_cast<void*>(list->GetItemData(row)));
     return events.GetCount();
+}
+
+void BCHistoryListCtrl::OnRButtonDown(UINT, CPoint point)
+{
+    Default();
+    BCEvent* event = GetSelectedEvent(this);
+    if (!event)
+        return;
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(m_hWnd, &screen);
+    ShowEventTextMenu(GetParent(), screen.x, screen.y, event);
 }

@@ -30,6 +30,7 @@ public:
 protected:
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnRButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     int m_newestFirst = 0;

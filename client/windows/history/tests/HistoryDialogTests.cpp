@@ -13,9 +13,34 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
+
+void PutOnClipboard(const char* text)
+{
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+    memcpy(::GlobalLock(memory), text, strlen(text) + 1);
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_TEXT, memory);
+    ::CloseClipboard();
+}
+
+std::string ClipboardText()
+{
+    std::string text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE memory = ::GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(::GlobalLock(memory));
+        ::GlobalUnlock(memory);
+    }
+    ::CloseClipboard();
+    return text;
+}
 
 class HistoryWindow : public ::testing::Test {
 protected:
@@ -107,6 +132,8 @@ TEST_F(HistoryWindow, ContactTabsConversationStepsOrderAndExport)
     ASSERT_NE(nullptr, previous);
     EXPECT_STREQ("second", previous->GetText());
     EXPECT_NE(0, ::SendMessageA(m_window, BC_MSG_PAGE_CHECK, 0, 0));
+    Command(61379); // "Copy" of the current message
+    EXPECT_EQ("second", ClipboardText());
 
     // "Display Last Event First" turns the conversation at once.
     ::SendMessageA(Item(IDC_HISTORY_LAST_FIRST), BM_SETCHECK, BST_CHECKED, 0);
@@ -166,7 +193,13 @@ TEST_F(HistoryWindow, DeletingTheLastEventClosesAContactsHistory)
 TEST_F(HistoryWindow, OwnersPostflareDeleteAllSparesTheOutboxAndStaysOpen)
 {
     Store(EVENT_POSTFLARE, EVENT_RECEIVED, 1000, "mail notice");
-    Store(EVENT_POSTFLARE, EVENT_RECEIVED, 2000, "another notice");
+    Store(EVENT_POSTFLARE, EVENT_RECEIVED, 2000,
+          "Ann\xFE"
+          "A\xFE"
+          "B\xFE"
+          "a@b\xFE"
+          "1\xFE"
+          "You have mail");
     g_sendLaterEvents = new BCPtrArray;
     auto* queued = new BCEvent(EVENT_MESSAGE, 1003, "waits to go");
     queued->m_direction = EVENT_TO_SEND;
@@ -177,6 +210,17 @@ TEST_F(HistoryWindow, OwnersPostflareDeleteAllSparesTheOutboxAndStaysOpen)
     EXPECT_EQ(2, m_dialog->GetList(2)->GetItemCount());
     EXPECT_EQ(1, m_dialog->GetList(3)->GetItemCount());
     EXPECT_FALSE(guidriver::IsVisible(Item(IDC_HISTORY_FIND)));
+
+    // "Copy": the text after the user fields; without them nothing.
+    BCHistoryListCtrl* notices = m_dialog->GetList(2);
+    PutOnClipboard("untouched");
+    notices->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(61379);
+    EXPECT_EQ("untouched", ClipboardText());
+    notices->SetItemState(0, 0, LVIS_SELECTED);
+    notices->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(61379);
+    EXPECT_EQ("You have mail", ClipboardText());
 
     TestApp().boxAnswer = IDNO; // "No" keeps everything
     Command(IDC_HISTORY_DELETE_ALL);
