@@ -1,0 +1,141 @@
+// The chat against independent members written in Python
+// (python_chat.py starts this program and plays hosts and joiners); each
+// case waits for the Python side's files, and is skipped when run alone.
+#include "BCWinsock.h"
+#include "ChatRig.h"
+#include "LoopbackSettings.h"
+#include "PeerTestSupport.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string ChatFile(const char* name) { return std::string(getenv("KIV_CHAT_DIR")) + "\\" + name; }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Waits for a file the Python side writes and answers its text.
+std::string AwaitFile(const char* name)
+{
+    const std::string path = ChatFile(name);
+    PumpChatUntil([&] { return Exists(path + ".ok"); }, 4000);
+    return ReadFileBytes(path);
+}
+
+void Publish(const char* name, const std::string& text)
+{
+    WriteFileBytes(ChatFile(name), text);
+    WriteFileBytes(ChatFile(name) + ".ok", "");
+}
+
+BCNetSettings OwnSettings()
+{
+    BCNetSettings s = LoopbackSettings(2002, "Talvo");
+    s.m_version = 2;
+    return s;
+}
+
+bool HasLine(const ChatRig& rig, const std::string& nick, const std::string& text)
+{
+    for (const auto& line : rig.Lines())
+        if (line.first == nick && line.second == text)
+            return true;
+    return false;
+}
+
+class ChatPython : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("KIV_CHAT_DIR"))
+            GTEST_SKIP() << "run by python_chat.py";
+        // The client's binding: window-posted socket events.
+        static const bool bound = LoadWinsockWithoutEventSelection("wsock32.dll") != 0;
+        ASSERT_TRUE(bound);
+    }
+};
+
+} // namespace
+
+// Members join this host one after another; duplicates, the own UIN and
+// malformed hellos are refused.
+TEST_F(ChatPython, HostsJoinersAndRefusesImpostors)
+{
+    ChatRig rig(OwnSettings());
+    ASSERT_TRUE(rig.Create());
+    rig.Room().m_expectedUin = 5001; // the member this chat was opened for
+    const int port = rig.Listen();
+    ASSERT_GT(port, 0);
+    int connected = 0;
+    rig.onConnected = [&](BCChatParticipant*) {
+        if (++connected == 1)
+            rig.Room().Text("ok\r");
+    };
+    Publish("host.port", std::to_string(port));
+
+    // The first member's stream: colour, font and text, then a mark back.
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(rig, "M1", "Hi!"); }));
+    BCChatParticipant* m1 = rig.Room().FindConnected(5001);
+    ASSERT_NE(m1, nullptr);
+    EXPECT_EQ(m1->m_format.crTextColor, 0x0000FFu);
+    EXPECT_STREQ(m1->m_format.szFaceName, "Tahoma");
+    EXPECT_EQ(m1->m_format.bCharSet, 0);
+    EXPECT_EQ(m1->m_format.bPitchAndFamily, 34);
+    EXPECT_EQ(m1->m_format.yHeight, 999); // from 0x7FFFFFFF in its address block
+    EXPECT_EQ(m1->m_format.dwEffects, 0xFu);
+    EXPECT_EQ(m1->GetAddress()->m_port, 41234);
+    rig.Room().Character('#', 1);
+
+    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("host.done")); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return rig.Room().FindConnected(5001) == nullptr; }));
+    EXPECT_TRUE(HasLine(rig, "Old", "AB"));
+    EXPECT_TRUE(HasLine(rig, "Talvo", "ok"));
+    for (const auto& line : rig.Lines())
+        EXPECT_EQ(line.second.find("XYZ"), std::string::npos) << "bytes after a leave were taken";
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_LEFT), 1);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_FIRST_CONTACT), 1);
+}
+
+// This client joins a Python host whose list names a second member (and,
+// to be skipped, this client, the host and a stranger with the own UIN).
+TEST_F(ChatPython, JoinsAHostAndItsMembers)
+{
+    ChatRig rig(OwnSettings());
+    ASSERT_TRUE(rig.Create());
+    const int port = rig.Listen();
+    ASSERT_GT(port, 0);
+    const int hostPort = atoi(AwaitFile("join.port").c_str());
+    ASSERT_GT(hostPort, 0);
+    Publish("join.mine", std::to_string(port));
+    int connected = 0;
+    rig.onConnected = [&](BCChatParticipant*) {
+        if (++connected == 2)
+            rig.Room().Text("hey\r");
+    };
+    ASSERT_TRUE(rig.Join(6001, uint16_t(hostPort)));
+    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("join.done")) && HasLine(rig, "Member", "m"); }));
+    EXPECT_EQ(connected, 2);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_LISTED), 1);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 1);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 2);
+    EXPECT_EQ(rig.Room().FormatTitle(), "Talvo, Host, Member");
+}
+
+// An older host gets nothing after the hello but the stream, and its
+// font codes are skipped byte by byte.
+TEST_F(ChatPython, JoinsAnOlderHost)
+{
+    ChatRig rig(OwnSettings());
+    ASSERT_TRUE(rig.Create());
+    ASSERT_GT(rig.Listen(), 0);
+    const int hostPort = atoi(AwaitFile("old.port").c_str());
+    ASSERT_GT(hostPort, 0);
+    rig.onConnected = [&](BCChatParticipant*) { rig.Room().Character('z', 1); };
+    ASSERT_TRUE(rig.Join(7001, uint16_t(hostPort)));
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(rig, "Old", "AB"); }));
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 0);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
+    Publish("old.seen", "");
+    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("old.done")); }));
+}
