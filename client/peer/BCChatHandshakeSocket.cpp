@@ -28,8 +28,11 @@ BCChatHandshakeSocket::BCChatHandshakeSocket(BCChatRoom* room, SOCKET handle, BC
 
 BCChatHandshakeSocket::~BCChatHandshakeSocket()
 {
-    if (m_participant && m_participant->GetConnection() == this)
+    if (m_participant && m_participant->GetConnection() == this) {
+        // The record goes with this connection: the member keeps none.
         m_participant->SetConnection(nullptr);
+        m_participant->SetAddress(nullptr);
+    }
 }
 
 LRESULT BCChatHandshakeSocket::Event(WPARAM code, LPARAM value)

@@ -2,6 +2,7 @@
 // transcript, the title and the auto colours.
 #include "BCChatRoom.h"
 #include "BCChatStreamSocket.h"
+#include "BCClock.h"
 #include <mmsystem.h>
 #include <cstdlib>
 #include <cstring>
@@ -348,4 +349,34 @@ void BCChatRoom::BroadcastKicked(uint32_t target, uint8_t votesFor, uint8_t vote
 void BCChatRoom::BroadcastNotKicked(uint32_t target, uint8_t votesFor, uint8_t votesAgainst)
 {
     ForEachStream([&](BCChatStreamSocket& s) { s.SendNotKicked(target, votesFor, votesAgainst); }, target);
+}
+
+// ---- Outcomes that anyone can send are taken only from a requester
+
+void BCChatRoom::NoteKickRequest(uint32_t sender, uint32_t target)
+{
+    const uint64_t now = BCClock::Milliseconds();
+    for (KickRequest& r : m_kickRequests)
+        if (r.sender == sender && r.target == target) {
+            r.at = now;
+            return;
+        }
+    m_kickRequests.push_back({sender, target, now});
+}
+
+bool BCChatRoom::TakeKickOutcome(uint32_t sender, uint32_t target)
+{
+    const uint64_t now = BCClock::Milliseconds();
+    for (size_t i = 0; i < m_kickRequests.size(); ++i) {
+        const KickRequest r = m_kickRequests[i];
+        if (now - r.at > BC_CHAT_KICK_OUTCOME_MS) {
+            m_kickRequests.erase(m_kickRequests.begin() + long(i--));
+            continue;
+        }
+        if (r.sender == sender && r.target == target) {
+            m_kickRequests.erase(m_kickRequests.begin() + long(i));
+            return true;
+        }
+    }
+    return false;
 }

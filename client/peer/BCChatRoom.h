@@ -21,6 +21,8 @@ constexpr int32_t BC_CHAT_LAYOUT_IRC = 0x10000;
 constexpr int BC_CHAT_TITLE_MAX = 250;
 constexpr int BC_CHAT_PASTE_MAX = 1000;
 constexpr int BC_CHAT_AUTO_COLORS = 16;
+// The vote's 60 s and 10 s for the outcome to travel.
+constexpr uint64_t BC_CHAT_KICK_OUTCOME_MS = 70000;
 
 struct BCChatLine {
     BCChatParticipant* member; // null once it left
@@ -77,6 +79,13 @@ public:
     void BroadcastKicked(uint32_t target, uint8_t votesFor, uint8_t votesAgainst);
     void BroadcastNotKicked(uint32_t target, uint8_t votesFor, uint8_t votesAgainst);
 
+    // A member asked for a vote on target: the outcome it sends for the
+    // same target counts for the vote's time and a margin.
+    void NoteKickRequest(uint32_t sender, uint32_t target);
+    // Whether an outcome (codes 9, 15) from sender about target follows
+    // such a request in time; the request is used up.
+    bool TakeKickOutcome(uint32_t sender, uint32_t target);
+
     int ConnectedCount() const { return m_connected.GetCount(); }
     BCChatParticipant* Connected(int i) const { return static_cast<BCChatParticipant*>(m_connected.GetAt(i)); }
     int PendingCount() const { return m_pending.GetCount(); }
@@ -113,6 +122,12 @@ private:
     void SendTextToAll(const std::string& text);
     static int Find(const BCPtrArray& list, const BCChatParticipant* p);
 
+    struct KickRequest {
+        uint32_t sender;
+        uint32_t target;
+        uint64_t at; // ms, from the clock
+    };
+    std::vector<KickRequest> m_kickRequests;
     HWND m_window;
     BCNetSettings* m_settings;
     std::string m_outgoing;

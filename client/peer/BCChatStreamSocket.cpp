@@ -32,8 +32,11 @@ BCChatStreamSocket::BCChatStreamSocket(BCChatRoom* room, BCChatParticipant* part
 
 BCChatStreamSocket::~BCChatStreamSocket()
 {
-    if (m_participant && m_participant->GetConnection() == this)
+    if (m_participant && m_participant->GetConnection() == this) {
+        // The record goes with this connection: the member keeps none.
         m_participant->SetConnection(nullptr);
+        m_participant->SetAddress(nullptr);
+    }
 }
 
 BCChatStreamSocket* BCChatStreamSocket::HandOver(BCChatHandshakeSocket* handshake)
@@ -50,6 +53,18 @@ BCChatStreamSocket* BCChatStreamSocket::HandOver(BCChatHandshakeSocket* handshak
     g_winsock.setsockopt(handle, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof size);
     ::PostMessageA(window, B_MSG_ACCEPT_REPORT, BC_ACCEPT_DELETE, LPARAM(static_cast<BCTcpConnection*>(handshake)));
     return stream;
+}
+
+void BCChatStreamSocket::DetachParticipant()
+{
+    if (!m_participant)
+        return;
+    // The member keeps its record (its nick is still shown); this
+    // connection is of no further use and goes through the listener.
+    m_participant->SetConnection(nullptr);
+    m_participant->SetAddress(TakePeerAddress());
+    m_participant = nullptr;
+    ::PostMessageA(m_ownerWindow, B_MSG_ACCEPT_REPORT, BC_ACCEPT_DELETE, LPARAM(static_cast<BCTcpConnection*>(this)));
 }
 
 LRESULT BCChatStreamSocket::Event(WPARAM code, LPARAM value)
@@ -132,8 +147,7 @@ int BCChatStreamSocket::ParseStream(const uint8_t* data, int length)
             continue;
         case BC_CHAT_LEAVE: {
             BCChatParticipant* gone = m_participant;
-            m_participant = nullptr;
-            gone->SetConnection(nullptr);
+            DetachParticipant();
             Event(BC_CHAT_EV_LEFT, LPARAM(gone));
             return length; // what follows a leave belongs to nobody
         }

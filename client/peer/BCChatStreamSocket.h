@@ -49,8 +49,9 @@ public:
     // leave or a departed participant stops the walk.
     int ParseStream(const uint8_t* data, int length);
     BCChatParticipant* GetParticipant() const { return m_participant; }
-    // The participant no longer uses this connection.
-    void DetachParticipant() { m_participant = nullptr; }
+    // The participant no longer uses this connection; it keeps the
+    // record, and the connection is deleted by the listener.
+    void DetachParticipant();
 
     // Moves a finished hand-shake into a new stream connection: same
     // handle, a small send buffer, the old object deleted by the listener.

@@ -93,6 +93,7 @@ TEST_F(ChatPython, HostsJoinersAndRefusesImpostors)
     EXPECT_TRUE(HasLine(rig, "Talvo", "ok"));
     for (const auto& line : rig.Lines())
         EXPECT_EQ(line.second.find("XYZ"), std::string::npos) << "bytes after a leave were taken";
+    EXPECT_TRUE(HasLine(rig, "Flood", std::string(100000, 't')));
     EXPECT_EQ(rig.Count(BC_CHAT_EV_LEFT), 1);
     EXPECT_EQ(rig.Count(BC_CHAT_EV_FIRST_CONTACT), 1);
 }
@@ -123,7 +124,8 @@ TEST_F(ChatPython, JoinsAHostAndItsMembers)
 }
 
 // An older host gets nothing after the hello but the stream, and its
-// font codes are skipped byte by byte.
+// font codes are skipped byte by byte; the 255 strangers it lists are
+// each tried once.
 TEST_F(ChatPython, JoinsAnOlderHost)
 {
     ChatRig rig(OwnSettings());
@@ -133,8 +135,13 @@ TEST_F(ChatPython, JoinsAnOlderHost)
     ASSERT_GT(hostPort, 0);
     rig.onConnected = [&](BCChatParticipant*) { rig.Room().Character('z', 1); };
     ASSERT_TRUE(rig.Join(7001, uint16_t(hostPort)));
-    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(rig, "Old", "AB"); }));
-    EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 0);
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return HasLine(rig, "Old", "AB")
+               && rig.Count(BC_CHAT_EV_CONNECT_FAILED) + rig.Count(BC_CHAT_EV_CONNECT_REFUSED) == 255;
+    }));
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_LISTED), 255);
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 1);
+    EXPECT_EQ(rig.Room().PendingCount(), 0);
     EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
     Publish("old.seen", "");
     ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("old.done")); }));

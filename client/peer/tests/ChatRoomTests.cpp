@@ -1,6 +1,7 @@
 // The room's own side without a network: typing, pasting, the transcript,
 // the title and the auto colours; and the hand-shake records read back.
 #include "BCChatRoom.h"
+#include "BCClock.h"
 #include "ChatWire.h"
 #include "LoopbackSettings.h"
 #include "PeerTestSupport.h"
@@ -152,4 +153,35 @@ TEST(ChatWire, ReadsRecordsAndBoundsHostileFields)
         EXPECT_EQ(font.effects, 0xFu) << c.what;
         EXPECT_EQ(peer.m_secondPort, -1) << c.what << ": peer port widened from 16 signed bits";
     }
+}
+
+TEST(ChatRoom, KickOutcomesCountOnlyAfterTheirRequest)
+{
+    struct Step {
+        const char* what;
+        uint64_t advanceMs;
+        bool request; // else an outcome
+        uint32_t sender;
+        uint32_t target;
+        bool taken;
+    } steps[] = {
+        {"an outcome nobody asked for", 0, false, 7, 9, false},
+        {"request", 0, true, 7, 9, false},
+        {"outcome from someone else", 1000, false, 8, 9, false},
+        {"outcome for another target", 0, false, 7, 10, false},
+        {"outcome in time", 68000, false, 7, 9, true},
+        {"the same outcome again", 0, false, 7, 9, false},
+        {"request again", 0, true, 7, 9, false},
+        {"outcome too late", 70001, false, 7, 9, false},
+    };
+    BCClock::Freeze(1000, 1000000);
+    RoomFixture f;
+    for (const Step& s : steps) {
+        BCClock::Advance(s.advanceMs);
+        if (s.request)
+            f.room.NoteKickRequest(s.sender, s.target);
+        else
+            EXPECT_EQ(f.room.TakeKickOutcome(s.sender, s.target), s.taken) << s.what;
+    }
+    BCClock::Release();
 }

@@ -91,6 +91,19 @@ def is_refused(conn):
     return data == b""
 
 
+def is_refused_after_stream(conn):
+    """The program closes; whatever it still sends before is drained."""
+    try:
+        while True:
+            data = conn.recv(65536)
+            if not data:
+                return True
+    except (ConnectionResetError, ConnectionAbortedError):
+        return True
+    except socket.timeout:
+        return False
+
+
 def publish(base, name, text):
     with open(os.path.join(base, name), "w") as f:
         f.write(text)
@@ -160,6 +173,33 @@ def hosted_by_program(base):
     time.sleep(0.3)
     m2.close()
 
+    # Hostile members after a good hello.
+    def joined(uin, nick):
+        c = connect(port)
+        c.sendall(frame(hello(uin, nick, 1, 0, 0)))
+        read_frame(c)
+        return c
+
+    flood = joined(5010, "Flood")
+    flood.sendall(frame(address_block(1, 0, 12, 0, "Arial", 0, 0)))
+    flood.sendall(b"t" * 100000 + b"\r")
+    # A face that no field holds: waiting for it would stall the stream.
+    flood.sendall(b"\x10" + struct.pack("<H", 60000) + b"f" * 100)
+    check(is_refused_after_stream(flood), "a font name of 60000 closes the stream")
+    flood.close()
+    for name, body in [("a face of 200", address_block(1, 0, 12, 0, "f" * 200, 0, 0)),
+                       ("random bytes for an address block", bytes([0x5A, 0x13, 0xF0]))]:
+        c = joined(5011, "Bad")
+        c.sendall(frame(body))
+        check(is_refused_after_stream(c), "refused: " + name)
+        c.close()
+    noise = joined(5012, "Noise")
+    noise.sendall(frame(address_block(1, 0, 12, 0, "Arial", 0, 0)))
+    rng = __import__("random").Random(22)
+    noise.sendall(bytes(rng.randrange(256) for _ in range(20000)))
+    time.sleep(0.3)
+    noise.close()
+
     # A leave ends M1: what follows it is nobody's.
     data = b""
     while not data.endswith(b"#"):
@@ -221,7 +261,9 @@ def joining_older_host(base):
     conn, _ = old.accept()
     conn.settimeout(30)
     read_frame(conn)
-    conn.sendall(frame(welcome(7001, "Old", 0, 0, version=99) + b"\x00"))
+    # 255 strangers at closed ports: each is tried once and fails.
+    strangers = b"".join(struct.pack("<I", LOOPBACK) + struct.pack(">H", p) for p in range(1, 256))
+    conn.sendall(frame(welcome(7001, "Old", 0, 0, version=99) + b"\xff" + strangers))
     check(read_exact(conn, 1) == b"z", "nothing but the stream after the hello to an older host")
     conn.sendall(b"\x10A\x11B\x0d")
     await_file(base, "old.seen")
