@@ -123,6 +123,9 @@ struct Mesh {
 void Keystrokes(Mesh& mesh, const char* label, double floor)
 {
     ChatRig& host = *mesh.rigs[0];
+    // Everybody starts from an empty line of the host's.
+    host.Room().Character(13, 1);
+    PumpChatUntil([&] { return mesh.Reached(0); }, 1000);
     std::vector<double> samples;
     const double cpu = CpuMs();
     for (int i = 0; i < 300; ++i) {
@@ -131,7 +134,10 @@ void Keystrokes(Mesh& mesh, const char* label, double floor)
         const int want = host.Room().GetLineLength() + 1;
         const double t = NowMs();
         host.Room().Character('k', 1);
-        PumpChatUntil([&] { return mesh.Reached(want); }, 400000);
+        if (!PumpChatUntil([&] { return mesh.Reached(want); }, 40000)) {
+            printf("keystroke %d did not arrive\n", i);
+            return;
+        }
         samples.push_back(NowMs() - t);
     }
     const double cpuPerKey = (CpuMs() - cpu) / 300.0;
@@ -177,7 +183,8 @@ int main()
     const std::string paste(1000, 'p');
     const double t = NowMs();
     host.Room().Text(paste.c_str());
-    PumpChatUntil([&] { return mesh.Reached(1000); }, 400000);
+    if (!PumpChatUntil([&] { return mesh.Reached(1000); }, 40000))
+        printf("the paste did not arrive whole\n");
     const double pasteMs = NowMs() - t;
     printf("paste of 1000 reaching 5 members: %.1f ms (%.0fx floor)\n", pasteMs, pasteMs / floor);
     return 0;
