@@ -7,6 +7,7 @@
 #include "PeerTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -145,4 +146,32 @@ TEST_F(ChatPython, JoinsAnOlderHost)
     EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
     Publish("old.seen", "");
     ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("old.done")); }));
+}
+
+// A joiner behind the test run's SOCKS5 proxy reaches the host through it.
+TEST_F(ChatPython, JoinsThroughSocks)
+{
+    const char* socks = getenv("KIV_TEST_SOCKS5");
+    if (!socks || !strchr(socks, ':')) {
+        if (getenv("CI"))
+            FAIL() << "no SOCKS server";
+        GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
+    }
+    BCNetSettings own = OwnSettings();
+    own.m_connectionType = BC_CONN_SOCKS;
+    own.m_socksIp = kLoopback;
+    own.m_socksPort = uint16_t(atoi(strchr(socks, ':') + 1));
+    own.m_socksVersion = 5;
+    ChatRig rig(own);
+    ASSERT_TRUE(rig.Create());
+    const int port = rig.Listen();
+    ASSERT_GT(port, 0);
+    const int hostPort = atoi(AwaitFile("socks.port").c_str());
+    ASSERT_GT(hostPort, 0);
+    Publish("socks.mine", std::to_string(port));
+    rig.onConnected = [&](BCChatParticipant*) { rig.Room().Character('s', 1); };
+    ASSERT_TRUE(rig.Join(8001, uint16_t(hostPort)));
+    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("socks.done")); }));
+    EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
+    EXPECT_EQ(rig.Room().FormatTitle(), "Talvo, Proxied");
 }

@@ -273,6 +273,29 @@ def joining_older_host(base):
     old.close()
 
 
+def joining_through_socks(base):
+    if ":" not in os.environ.get("KIV_TEST_SOCKS5", ""):
+        return  # the program skips its side too
+    host = socket.socket()
+    host.bind(("127.0.0.1", 0))
+    host.listen(5)
+    publish(base, "socks.port", str(host.getsockname()[1]))
+    program_port = int(await_file(base, "socks.mine"))
+    conn, _ = host.accept()
+    conn.settimeout(30)
+    first = read_frame(conn)
+    check(first == hello(PROGRAM_UIN, PROGRAM_NICK, program_port, PROGRAM_PEN, PROGRAM_BACK),
+          "the hello through the proxy %r" % first)
+    conn.sendall(frame(welcome(8001, "Proxied", 0, 0) + address_block(1, 0, 10, 0, "Arial", 0, 0) + b"\x00"))
+    block = read_frame(conn)
+    check(len(block) == len(program_block(program_port)), "the joiner's address block through the proxy")
+    check(read_exact(conn, 1) == b"s", "the stream through the proxy")
+    publish(base, "socks.done", "")
+    time.sleep(0.5)
+    conn.close()
+    host.close()
+
+
 def main():
     wine, program = sys.argv[1], sys.argv[2]
     base = tempfile.mkdtemp(prefix="kiv_chat_")
@@ -283,6 +306,7 @@ def main():
             hosted_by_program(base)
             joining_python_host(base)
             joining_older_host(base)
+            joining_through_socks(base)
         except Exception as e:  # a hang or a cut stream is a failure too
             traceback.print_exc()
             check(False, "member side: %r" % e)
