@@ -4,6 +4,7 @@
 #include "BCChatStreamSocket.h"
 #include "BCClock.h"
 #include <mmsystem.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -341,9 +342,13 @@ void BCChatRoom::BroadcastKickRequest(uint32_t target)
 void BCChatRoom::BroadcastKicked(uint32_t target, uint8_t votesFor, uint8_t votesAgainst)
 {
     ForEachStream([&](BCChatStreamSocket& s) { s.SendKicked(target, votesFor, votesAgainst); }, target);
-    if (BCChatParticipant* p = FindConnected(target))
-        if (BCChatStreamSocket* s = StreamOf(p))
-            s->SendYouWereKicked(votesFor, votesAgainst);
+    // The target may already be pending as leaving.
+    BCChatParticipant* p = FindConnected(target);
+    for (int i = 0; !p && i < m_pending.GetCount(); ++i)
+        if (Pending(i)->GetUin() == target)
+            p = Pending(i);
+    if (BCChatStreamSocket* s = p ? StreamOf(p) : nullptr)
+        s->SendYouWereKicked(votesFor, votesAgainst); // the last call: it may end the member
 }
 
 void BCChatRoom::BroadcastNotKicked(uint32_t target, uint8_t votesFor, uint8_t votesAgainst)
@@ -379,4 +384,36 @@ bool BCChatRoom::TakeKickOutcome(uint32_t sender, uint32_t target)
         }
     }
     return false;
+}
+
+BCChatRoom::KickRequestAnswer BCChatRoom::OnKickRequest(uint32_t sender, uint32_t target)
+{
+    BCChatParticipant* requester = FindConnected(sender);
+    if (!requester)
+        return KICK_IGNORED;
+    const bool asking =
+        std::find(m_askingRequesters.begin(), m_askingRequesters.end(), sender) != m_askingRequesters.end();
+    if (asking || !FindConnected(target)) {
+        if (BCChatStreamSocket* s = StreamOf(requester))
+            s->SendVoteAgainst(target);
+        return KICK_AGAINST_SENT;
+    }
+    NoteKickRequest(sender, target);
+    m_askingRequesters.push_back(sender);
+    return KICK_ASK_USER;
+}
+
+void BCChatRoom::AnswerKickRequest(uint32_t sender, uint32_t target, int vote)
+{
+    auto it = std::find(m_askingRequesters.begin(), m_askingRequesters.end(), sender);
+    if (it != m_askingRequesters.end())
+        m_askingRequesters.erase(it);
+    BCChatParticipant* requester = FindConnected(sender);
+    BCChatStreamSocket* s = requester ? StreamOf(requester) : nullptr;
+    if (!s || vote < 0)
+        return;
+    if (vote > 0)
+        s->SendVoteFor(target);
+    else
+        s->SendVoteAgainst(target);
 }

@@ -86,6 +86,16 @@ public:
     // such a request in time; the request is used up.
     bool TakeKickOutcome(uint32_t sender, uint32_t target);
 
+    // A member's request for a kick vote (message 1059): ignored from one
+    // not connected; answered against at once for an unknown target or
+    // while that member's earlier question is still open; else the user
+    // is to be asked.
+    enum KickRequestAnswer { KICK_IGNORED, KICK_AGAINST_SENT, KICK_ASK_USER };
+    KickRequestAnswer OnKickRequest(uint32_t sender, uint32_t target);
+    // The user's answer to that question: 1 for, 0 against, -1 none (the
+    // window is closing); sent when the requester is still here.
+    void AnswerKickRequest(uint32_t sender, uint32_t target, int vote);
+
     int ConnectedCount() const { return m_connected.GetCount(); }
     BCChatParticipant* Connected(int i) const { return static_cast<BCChatParticipant*>(m_connected.GetAt(i)); }
     int PendingCount() const { return m_pending.GetCount(); }
@@ -128,6 +138,7 @@ private:
         uint64_t at; // ms, from the clock
     };
     std::vector<KickRequest> m_kickRequests;
+    std::vector<uint32_t> m_askingRequesters; // a question of theirs is open
     HWND m_window;
     BCNetSettings* m_settings;
     std::string m_outgoing;

@@ -1,6 +1,8 @@
 // The chat against independent members written in Python
 // (python_chat.py starts this program and plays hosts and joiners); each
 // case waits for the Python side's files, and is skipped when run alone.
+#include "BCChatKickVote.h"
+#include "BCClock.h"
 #include "BCWinsock.h"
 #include "ChatRig.h"
 #include "LoopbackSettings.h"
@@ -174,4 +176,103 @@ TEST_F(ChatPython, JoinsThroughSocks)
     ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("socks.done")); }));
     EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
     EXPECT_EQ(rig.Room().FormatTitle(), "Talvo, Proxied");
+}
+
+namespace {
+
+// Feeds the votes that arrived since *seen to the vote.
+void FeedVotes(ChatRig& rig, BCChatKickVote& vote, size_t* seen)
+{
+    const auto& events = rig.Events();
+    for (; *seen < events.size(); ++*seen) {
+        const ChatRigEvent& e = events[*seen];
+        if (e.message == BC_CHAT_MSG_VOTE_FOR || e.message == BC_CHAT_MSG_VOTE_AGAINST)
+            vote.OnVote(uint32_t(e.code), uint32_t(e.value), e.message == BC_CHAT_MSG_VOTE_FOR);
+    }
+}
+
+const ChatRigEvent* FindEvent(const ChatRig& rig, UINT message, WPARAM code = 0)
+{
+    for (const ChatRigEvent& e : rig.Events())
+        if (e.message == message && (message != B_WM_CHAT_EVENT || e.code == code))
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+// Votes run by this client with three Python members, on the frozen clock:
+// a tie keeps, silence keeps after 60 s, a majority removes; and this
+// client's answers to the members' own requests and outcomes.
+TEST_F(ChatPython, KickVotesWithPythonMembers)
+{
+    BCClock::Freeze(1000000, 5000000);
+    ChatRig rig(OwnSettings());
+    ASSERT_TRUE(rig.Create());
+    const int port = rig.Listen();
+    ASSERT_GT(port, 0);
+    Publish("kick.port", std::to_string(port));
+    ASSERT_TRUE(PumpChatUntil([&] { return rig.Room().ConnectedCount() == 3; }));
+    size_t seen = 0;
+
+    BCChatKickVote tie(&rig.Room());
+    tie.Start(5103);
+    EXPECT_EQ(tie.GetPendingCount(), 2);
+    ASSERT_TRUE(PumpChatUntil([&] {
+        FeedVotes(rig, tie, &seen);
+        return tie.IsFinished();
+    }));
+    EXPECT_FALSE(tie.WasKicked());
+    EXPECT_EQ(tie.GetVotesFor(), 2);
+    EXPECT_EQ(tie.GetVotesAgainst(), 2);
+
+    BCChatKickVote silent(&rig.Room());
+    silent.Start(5103);
+    BCClock::Advance(BC_CHAT_KICK_VOTE_MS - 1);
+    silent.OnTimer();
+    EXPECT_FALSE(silent.IsFinished());
+    BCClock::Advance(1);
+    silent.OnTimer();
+    EXPECT_TRUE(silent.IsFinished());
+    EXPECT_FALSE(silent.WasKicked());
+    EXPECT_EQ(silent.GetVotesFor() * 10 + silent.GetVotesAgainst(), 11);
+
+    // The members' own requests: an unknown target, then a real one.
+    ASSERT_TRUE(PumpChatUntil([&] { return FindEvent(rig, BC_CHAT_MSG_KICK_REQUEST) != nullptr; }));
+    const ChatRigEvent unknown = *FindEvent(rig, BC_CHAT_MSG_KICK_REQUEST);
+    EXPECT_EQ(rig.Room().OnKickRequest(uint32_t(unknown.code), uint32_t(unknown.value)), BCChatRoom::KICK_AGAINST_SENT);
+    ASSERT_TRUE(PumpChatUntil([&] {
+        int n = 0;
+        for (const ChatRigEvent& e : rig.Events())
+            n += e.message == BC_CHAT_MSG_KICK_REQUEST;
+        return n == 2;
+    }));
+    EXPECT_EQ(rig.Room().OnKickRequest(5101, 5103), BCChatRoom::KICK_ASK_USER);
+    EXPECT_EQ(rig.Room().OnKickRequest(5101, 5102), BCChatRoom::KICK_AGAINST_SENT) << "one question per requester";
+    rig.Room().AnswerKickRequest(5101, 5103, 1);
+
+    // A forged outcome without its request, and one after it.
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return FindEvent(rig, B_WM_CHAT_EVENT, BC_CHAT_EV_NOT_KICKED)
+               && FindEvent(rig, B_WM_CHAT_EVENT, BC_CHAT_EV_KICKED);
+    }));
+    const BCChatVoteRecord forged = FindEvent(rig, B_WM_CHAT_EVENT, BC_CHAT_EV_NOT_KICKED)->vote;
+    const BCChatVoteRecord asked = FindEvent(rig, B_WM_CHAT_EVENT, BC_CHAT_EV_KICKED)->vote;
+    EXPECT_FALSE(rig.Room().TakeKickOutcome(forged.senderUin, forged.uin));
+    EXPECT_TRUE(rig.Room().TakeKickOutcome(asked.senderUin, asked.uin));
+    EXPECT_EQ(asked.votesFor * 10 + asked.votesAgainst, 11);
+
+    BCChatKickVote majority(&rig.Room());
+    majority.Start(5103);
+    seen = rig.Events().size();
+    ASSERT_TRUE(PumpChatUntil([&] {
+        FeedVotes(rig, majority, &seen);
+        return majority.IsFinished();
+    }));
+    EXPECT_TRUE(majority.WasKicked());
+    EXPECT_EQ(majority.GetVotesFor(), 3);
+    // Once its last bytes are out the member goes.
+    ASSERT_TRUE(PumpChatUntil([&] { return !rig.Room().HasParticipant(5103); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("kick.done")); }));
+    BCClock::Release();
 }

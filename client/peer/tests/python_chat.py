@@ -296,6 +296,53 @@ def joining_through_socks(base):
     host.close()
 
 
+def kick_votes(base):
+    port = int(await_file(base, "kick.port"))
+    members = {}
+    for uin in (5101, 5102, 5103):
+        c = connect(port)
+        c.sendall(frame(hello(uin, "K%d" % uin, 1, 0, 0)))
+        read_frame(c)
+        c.sendall(frame(address_block(1, 0, 12, 0, "Arial", 0, 0)))
+        members[uin] = c
+    p1, p2, p3 = members[5101], members[5102], members[5103]
+    request = b"\x02" + struct.pack("<I", 5103)
+
+    # A tie keeps the member; the target hears nothing of it.
+    check(read_exact(p1, 5) == request and read_exact(p2, 5) == request, "the kick request to the voters")
+    p1.sendall(b"\x05" + struct.pack("<I", 5103))
+    p2.sendall(b"\x06" + struct.pack("<I", 5103))
+    kept = b"\x0f" + struct.pack("<IBB", 5103, 2, 2)
+    check(read_exact(p1, 7) == kept and read_exact(p2, 7) == kept, "2 to 2 kept")
+    # Nobody answers: after 60 s, 1 to 1.
+    check(read_exact(p1, 5) == request and read_exact(p2, 5) == request, "the second request")
+    kept = b"\x0f" + struct.pack("<IBB", 5103, 1, 1)
+    check(read_exact(p1, 7) == kept and read_exact(p2, 7) == kept, "1 to 1 kept after the time")
+
+    # The members ask: an unknown target is answered against at once.
+    p2.sendall(b"\x02" + struct.pack("<I", 9999))
+    check(read_exact(p2, 5) == b"\x06" + struct.pack("<I", 9999), "unknown target: against at once")
+    p1.sendall(request)
+    check(read_exact(p1, 5) == b"\x06" + struct.pack("<I", 5102), "a second question from one requester: against")
+    check(read_exact(p1, 5) == b"\x05" + struct.pack("<I", 5103), "the user's vote for")
+    p2.sendall(b"\x0f" + struct.pack("<IBB", 5103, 1, 1))
+    time.sleep(0.2)
+    p1.sendall(b"\x09" + struct.pack("<IBB", 5103, 1, 1))
+
+    # A majority removes the target, which hears it last.
+    check(read_exact(p1, 5) == request and read_exact(p2, 5) == request, "the third request")
+    p1.sendall(b"\x05" + struct.pack("<I", 5103))
+    p2.sendall(b"\x05" + struct.pack("<I", 5103))
+    kicked = b"\x09" + struct.pack("<IBB", 5103, 3, 1)
+    check(read_exact(p1, 7) == kicked and read_exact(p2, 7) == kicked, "3 to 1 kicked")
+    check(read_exact(p3, 3) == b"\x0e\x03\x01", "the target's notice")
+    check(is_refused_after_stream(p3), "the target's connection ends")
+    publish(base, "kick.done", "")
+    time.sleep(0.5)
+    for c in members.values():
+        c.close()
+
+
 def main():
     wine, program = sys.argv[1], sys.argv[2]
     base = tempfile.mkdtemp(prefix="kiv_chat_")
@@ -307,6 +354,7 @@ def main():
             joining_python_host(base)
             joining_older_host(base)
             joining_through_socks(base)
+            kick_votes(base)
         except Exception as e:  # a hang or a cut stream is a failure too
             traceback.print_exc()
             check(False, "member side: %r" % e)
