@@ -49,6 +49,10 @@ for u in "$UIN" $((UIN + 1)); do
     >>"$RUN/setup.txt" 2>&1 || { cat "$RUN/setup.txt" >&2; exit 1; }
 done
 
+# The server core's own figure, same run, before Hubrin takes the service key.
+SERVER_US="$(wine "$BUILD/server/core/bench/server_core_bench.exe" 2>/dev/null | tee "$RUN/server-core.txt" |
+  sed -n 's/^round trips: .*, \([0-9.]*\) us each.*/\1/p')"
+
 PORT="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 KEY='HKLM\SYSTEM\CurrentControlSet\Services\Hubrin\Parameters'
 reg_set() { wine reg add "$KEY" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1; }
@@ -70,4 +74,4 @@ echo "== client session: $COUNT messages of $TEXT bytes, each awaited, direct an
 SOCKS_ARGS=()
 [ -n "$KIV_TEST_SOCKS5" ] && SOCKS_ARGS=(--socks5 "$KIV_TEST_SOCKS5")
 printf '%s\n' "$PASSWORD" | wine "$BUILD/client/core/net/bench/client_session_bench.exe" 127.0.0.1 "$PORT" "$UIN" \
-  "$COUNT" --text "$TEXT" "${SOCKS_ARGS[@]}" 2>"$RUN/bench-errors.txt" | tee "$RUN/figures.txt"
+  "$COUNT" --text "$TEXT" ${SERVER_US:+--server-us "$SERVER_US"} "${SOCKS_ARGS[@]}" 2>"$RUN/bench-errors.txt" | tee "$RUN/figures.txt"

@@ -12,7 +12,7 @@ KIV_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
   unixodbc libsqliteodbc odbc-postgresql postgresql libgcrypt-mingw-w64-dev
   xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3 dante-server
-  python3-aiosmtpd
+  python3-aiosmtpd dovecot-pop3d vsftpd
 )
 
 log() { printf '== %s\n' "$*" >&2; }
@@ -100,8 +100,36 @@ start_wineserver() {
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 
+# free_test_port OFFSET: a port of 127.0.0.1 for a test server of this
+# build folder, from 40000 + OFFSET on, that nothing holds. A port still held
+# by any socket (a listener, or a connection that used it as its own and
+# waits in TIME-WAIT) cannot be bound.
+free_test_port() {
+  local port=$((40000 + ($(printf '%s' "$BUILD" | cksum | cut -d' ' -f1) + $1) % 10000))
+  local tries=0
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
+    || { command -v ss >/dev/null && [ -n "$(ss -Htan "sport = :$port" 2>/dev/null)" ]; }; do
+    port=$((port + 1))
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || return 1
+  done
+  printf '%s' "$port"
+}
+
+# wait_test_port PORT: whether a server listens there within five seconds.
+wait_test_port() {
+  local i
+  for i in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 source "$ROOT/scripts/pgcluster.sh"
 source "$ROOT/scripts/socks.sh"
+source "$ROOT/scripts/pop3.sh"
+source "$ROOT/scripts/ftp.sh"
 
 # A mail server for the mail tests (scripts/mail-sink.py, aiosmtpd) on a
 # free port of 127.0.0.1, each message a file in $BUILD/mail; exported as

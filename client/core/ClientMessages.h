@@ -53,7 +53,10 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
 // transfer window -> dialog, the rate (wParam ms since start, lParam bytes
-// per second); a peer connection -> the Sockets Window, its events.
+// per second); a peer connection -> the Sockets Window, its events; the
+// patch download's command socket -> its downloader (sent), the passive
+// data port (wParam, host order) and address (lParam, network order), or
+// 0, 0 when the command connection was lost.
 // Also core -> a window waiting on a send: its result (wParam the code,
 // lParam the request sequence).
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
@@ -137,10 +140,19 @@ constexpr UINT BC_MSG_EXTERNALS_CHANGED = WM_USER + 61;
 // 1086: core -> owner preferences window, a server added (wParam 1) or
 // removed (0); lParam the entry.
 constexpr UINT BC_MSG_SERVERS_CHANGED = WM_USER + 62;
+// 1087: patch downloader -> patch dialog (posted), a step of the download:
+// wParam 114 with lParam 2 connected or retrieval accepted, 1 logged in;
+// 112 with 10 refused, 0 failed; another code with 11 no command connection,
+// with 0 no data connection.
+constexpr UINT B_MSG_PATCH_STATUS = WM_USER + 63;
+// 1088: patch downloader -> patch dialog (posted), wParam 114, lParam the
+// bytes received so far.
+constexpr UINT B_MSG_PATCH_PROGRESS = WM_USER + 64;
 // 1090: anyone -> a window, "close yourself"; wParam 0, lParam 0. A dialog
 // may refuse the first request.
 constexpr UINT B_MSG_CLOSE_WINDOW = WM_USER + 66;
-// 1092: sockets library (or a relayed lookup) -> session window, the
+// 1092: sockets library (or a relayed lookup) -> session window (and the
+// patch downloader, for the update server), the
 // server host's address lookup is done; wParam the lookup handle, lParam
 // the error in the high 16 bits.
 constexpr UINT B_MSG_SERVER_LOOKUP = WM_USER + 68;

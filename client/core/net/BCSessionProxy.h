@@ -8,6 +8,9 @@
 #include <vector>
 
 class BCSessionThread;
+class BCContact;
+class BCOwner;
+struct BCSearchCriterion;
 
 // The owner's values that the sign-in sends.
 struct BCLoginDetails {
@@ -94,6 +97,14 @@ public:
     uint16_t SendGetServerMessages(int32_t time, int32_t department);
     uint16_t SendBroadcast(int kind, int32_t department, const char* subject, const char* text, const char* link,
                            const char* caption);
+
+    // Builders that read an owner or a user record.
+    uint16_t SendStatistics(const BCOwner& owner);
+    uint16_t SendUpdateWorkInfo(const BCContact& details);
+    uint16_t SendUpdateHomeInfo(const BCContact& details);
+    uint16_t SendSearch(const std::vector<const BCSearchCriterion*>& criteria);
+    // Reaches the session before any sign-in; the body usually goes in parts.
+    uint16_t SendRegistration(const BCOwner& owner, const char* reason);
 
 private:
     uint16_t Post(BCProtocolPacket* packet) { return PostRequest(107, packet); }

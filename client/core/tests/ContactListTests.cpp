@@ -252,3 +252,65 @@ TEST_F(ContactList, MailResultsBecomeANoticeOrStopTheCheck)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<intptr_t> g_reasonKinds;
+
+CWnd* MakeReason(const BCOpenerRequest& request)
+{
+    g_reasonKinds.push_back(request.value);
+    EXPECT_EQ(request.templateId, 110);
+    auto* window = new RecorderWindow;
+    window->CreateHidden();
+    return window;
+}
+
+// Each add flow shows the reason notice of its outcome; the texts are the
+// system's own.
+TEST_F(ContactList, AddFlowsShowTheirNotices)
+{
+    SetWindowMaker(KIND_REASON, MakeReason);
+    struct Case {
+        int32_t state;
+        uint8_t authorization;
+        int force;
+        intptr_t kind;
+        int32_t stateAfter;
+    };
+    const Case cases[] = {
+        {LIST_STATE_OFFLINE, AUTH_ALWAYS, 0, 12, LIST_STATE_OFFLINE},
+        {LIST_STATE_NOT_LISTED, AUTH_AUTHORIZE, 0, 11, LIST_STATE_NOT_LISTED},
+        {LIST_STATE_NOT_LISTED, AUTH_ALWAYS, 1, 11, LIST_STATE_NOT_LISTED},
+        {LIST_STATE_NOT_LISTED, AUTH_ALWAYS, 0, 10, LIST_STATE_OFFLINE},
+    };
+    uint32_t uin = 3600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_reasonKinds.clear();
+        auto* user = new BCContact(c.state, ++uin);
+        user->m_authorization = c.authorization;
+        if (c.state == LIST_STATE_NOT_LISTED)
+            AddOtherUser(user, 0);
+        else
+            InsertContact(user, 0, 0);
+        AddUserToListInteractive(user, nullptr, nullptr, c.force);
+        ASSERT_EQ(g_reasonKinds.size(), 1u);
+        EXPECT_EQ(g_reasonKinds[0], c.kind);
+        EXPECT_EQ(user->GetState(), c.stateAfter);
+        user->m_windows.ForgetAll();
+        if (FindOtherUser(user->GetUin()) == user) {
+            RemoveOtherUser(user, 0);
+            delete user;
+        }
+    }
+    const char* caption = nullptr;
+    const char* text = nullptr;
+    ASSERT_TRUE(GetReasonKindTexts(18, &caption, &text));
+    EXPECT_STREQ(caption, "Request to Remove User !");
+    EXPECT_STREQ(text, "%s refused your request to add him/her to your Contact List");
+    EXPECT_FALSE(GetReasonKindTexts(17, &caption, &text));
+    SetWindowMaker(KIND_REASON, nullptr);
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include "EventsRig.h"
 #include "PendingRequests.h"
 #include "PeriodicWork.h"
+#include "Openers.h"
+#include "ClientGlobals.h"
 #include "SessionCodes.h"
 #include "SessionRig.h"
 
@@ -490,6 +492,138 @@ TEST_F(ServerDispatch, TheScreenSaverSetsAwayAndTellsTheServerLater)
     EXPECT_EQ(g_owner->m_statusFlags, STATUS_INVISIBLE);
     EXPECT_TRUE(Sent(1240).empty());
     g_saverRuns = false;
+}
+
+} // namespace
+
+namespace {
+
+int g_made[3];
+
+CWnd* MakeCounted(int slot)
+{
+    ++g_made[slot];
+    auto* window = new RecorderWindow;
+    window->CreateHidden();
+    return window;
+}
+
+TEST_F(ServerDispatch, NoticesChangeTheOwnersState)
+{
+    g_made[0] = g_made[1] = g_made[2] = 0;
+    SetWindowMaker(KIND_SYSTEM_MESSAGE, [](const BCOpenerRequest&) { return MakeCounted(0); });
+    SetWindowMaker(KIND_PATCH, [](const BCOpenerRequest&) { return MakeCounted(1); });
+    SetWindowMaker(KIND_REFUSED_NOTICE, [](const BCOpenerRequest&) { return MakeCounted(2); });
+    BCContact* contact = AddContact(2002, LIST_STATE_OFFLINE);
+
+    // Refused authorization: awaiting again, with its notice.
+    Send(440, 0, Body({{2002, 4}}));
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(contact->GetState(), LIST_STATE_AWAITING);
+    EXPECT_EQ(g_made[2], 1);
+
+    // A system message is shown once per number.
+    Bytes system = Concat({Body({{9, 4}}), StreamString("a"), StreamString("b"), StreamString("c")});
+    Send(450, 0, system);
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(g_owner->m_preferences.m_serverMsgVersion, 9);
+    g_owner->m_windows.ForgetAll();
+    Send(450, 0, system);
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(g_made[0], 1);
+
+    // A required new version.
+    Send(330, 0,
+         Concat({StreamString("3.1"), StreamString("notes"), Body({{100, 4}, {1, 1}}), StreamString("host"),
+                 StreamString("remote"), StreamString("local")}));
+    ASSERT_TRUE(Handled(1));
+    EXPECT_TRUE(g_updateRequired);
+    EXPECT_EQ(g_made[1], 1);
+    g_updateRequired = false;
+
+    // Broadcasts: the owner's, and the time kept for the next fetch.
+    Send(910, 0, Concat({Body({{1, 4}, {1234567, 4}, {20, 2}}), StreamString("to all")}));
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(g_owner->m_preferences.m_lastBroadcastTime, 1234567);
+    ASSERT_TRUE(g_owner->HasNewEvents());
+    EXPECT_EQ(g_owner->FirstNewEvent()->m_kind, EVENT_BROADCAST);
+    m_server.Drain(100);
+    Send(920, 0, {1});
+    ASSERT_TRUE(Handled(1));
+    std::vector<Datagram> fetch = Sent(1540);
+    ASSERT_EQ(fetch.size(), 1u);
+    EXPECT_EQ(fetch[0].Body().size(), 8u);
+
+    // A user found for a waiting search; the window owns the record.
+    Wait(61);
+    Send(140, 61,
+         Concat({Body({{2010, 4}}), StreamString("nick"), StreamString("F"), StreamString("L"), StreamString("e@x"),
+                 Body({{1, 1}})}));
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(BC_MSG_ADDRESS_NODE_ADDED) == 1; }));
+    auto* found = reinterpret_cast<BCContact*>(m_waiting.Last(BC_MSG_ADDRESS_NODE_ADDED)->lParam);
+    EXPECT_EQ(found->GetUin(), 2010u);
+    EXPECT_EQ(found->GetState(), LIST_STATE_REPLY);
+    EXPECT_STREQ(found->m_nick, "nick");
+    delete found;
+    EXPECT_TRUE(g_pendingRequests.ContainsKeyAndSubkey(0, 61)) << "more may follow";
+    g_pendingRequests.ForgetAll();
+
+    // Relays: to the session window of the key, else asked again.
+    g_sessionWindows.Add(new BCSessionWindowRecord{5, m_waiting.m_hWnd});
+    Send(360, 0, Body({{44, 4}, {0, 4}, {5, 4}}));
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(B_MSG_LISTENER_COMMAND) == 1; }));
+    EXPECT_EQ(m_waiting.Last(B_MSG_LISTENER_COMMAND)->lParam, 44);
+    Send(350, 0, Body({{1, 4}, {2, 4}, {3, 4}, {4, 1}, {5, 4}, {6, 4}, {2, 2}}));
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(B_MSG_LISTENER_COMMAND) == 2; }));
+    EXPECT_EQ(m_waiting.Last(B_MSG_LISTENER_COMMAND)->wParam, 7u);
+    delete reinterpret_cast<BCProtocolPacket*>(m_waiting.Last(B_MSG_LISTENER_COMMAND)->lParam);
+    Send(350, 0, Body({{1, 4}, {2, 4}, {3, 4}, {4, 1}, {8, 4}, {6, 4}, {2, 2}}));
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(m_links.Count("RequestServerRelay 1 6 8"), 1);
+
+    // A temporary redirect: connect there, nothing stored.
+    Send(370, 0, Concat({StreamString("127.0.0.2"), Body({{4001, 4}, {0, 1}})}));
+    ASSERT_TRUE(Handled(1));
+    EXPECT_STREQ(g_defaultServerHost, "127.0.0.2");
+    EXPECT_EQ(g_defaultServerPort, 4001);
+    EXPECT_TRUE(g_useRedirectTarget);
+    EXPECT_EQ(m_links.Count("GoOffline 0 0"), 1);
+    EXPECT_EQ(m_links.Count("GoOnline 0"), 1);
+    g_useRedirectTarget = false;
+
+    // Password check answers: accepted, then refused (which ends the session).
+    Wait(70);
+    Send(50, 70, Body({{3, 4}, {0, 4}}));
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(BC_MSG_PASSWORD_CHECK_REPLY) == 1; }));
+    EXPECT_EQ(m_waiting.Last(BC_MSG_PASSWORD_CHECK_REPLY)->lParam, 0);
+    Wait(71);
+    Send(60, 71);
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(BC_MSG_PASSWORD_CHECK_REPLY) == 2; }));
+    EXPECT_EQ(m_waiting.Last(BC_MSG_PASSWORD_CHECK_REPLY)->lParam, 1);
+    EXPECT_TRUE(g_autoConnectBlocked);
+    EXPECT_EQ(g_connectionState, CONNECTION_REGISTERING);
+    g_autoConnectBlocked = false;
+
+    for (int32_t kind : {KIND_SYSTEM_MESSAGE, KIND_PATCH, KIND_REFUSED_NOTICE})
+        SetWindowMaker(kind, nullptr);
+    g_sessionWindows.DeleteAllObjects<BCSessionWindowRecord>();
+}
+
+TEST_F(ServerDispatch, ARegistrationAnswerGivesTheNewOwnerItsUin)
+{
+    g_owner->SetUin(0);
+    Wait(80);
+    Send(70, 80, {}, 5005);
+    ASSERT_TRUE(PumpUntil([&] { return m_waiting.Count(BC_MSG_REGISTER_REPLY) == 1; }));
+    EXPECT_EQ(m_waiting.Last(BC_MSG_REGISTER_REPLY)->lParam, 0);
+    EXPECT_EQ(g_owner->GetUin(), 5005u);
+    EXPECT_EQ(m_links.Count("RequestLogin"), 1);
+    // A second answer finds an owner with a UIN and is ignored.
+    Wait(81);
+    Send(80, 81, {}, 5006);
+    ASSERT_TRUE(Handled(1));
+    EXPECT_EQ(m_waiting.Count(BC_MSG_REGISTER_REPLY), 1);
+    g_pendingRequests.ForgetAll();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The bytes of the requests that the session proxy builds, and its
 // stamping: request sequences, the owner's UIN and the sign-in state.
+#include "BCOwner.h"
 #include "BCSessionProxy.h"
+#include "UserFields.h"
 #include "ClientMessages.h"
 #include "SessionCodes.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -126,6 +129,138 @@ TEST_F(RequestBuilders, BodiesAreWrittenFieldByField)
         EXPECT_EQ(p.uin, 2001u);
         EXPECT_EQ(p.body, c.body);
     }
+}
+
+namespace {
+
+char* Copy(const char* text)
+{
+    char* c = new char[strlen(text) + 1];
+    strcpy(c, text);
+    return c;
+}
+
+// An owner with every field that the detail requests carry.
+void FillDetails(BCOwner& o)
+{
+    BCUserDetails& d = o.m_details;
+    d.m_businessStreet = Copy("1 Quay");
+    d.m_businessCity = Copy("Oslo");
+    d.m_businessState = Copy("OS");
+    d.m_businessCountry = 47;
+    d.m_company = Copy("Kiv");
+    d.m_jobTitle = Copy("Dev");
+    d.m_departmentCode = 12;
+    d.m_businessPhone = Copy("555");
+    d.m_businessFax = Copy("556");
+    d.m_pager = Copy("557");
+    d.m_businessZip = 150;
+    d.m_businessWebPage = Copy("w.kiv");
+    d.m_homeStreet = Copy("2 Lane");
+    d.m_homeFax = Copy("558");
+    d.m_cellular = Copy("559");
+    d.m_homeZip = 151;
+    d.m_birthDay = 7;
+    d.m_birthMonth = 12;
+    d.m_birthYear = 1990;
+    o.m_homeCity = Copy("Bergen");
+    o.m_homeState = Copy("BG");
+    o.m_homeCountry = 46;
+    o.m_homePhone = Copy("560");
+    o.m_gender = 2;
+    o.m_age = 36;
+    o.m_homePage = Copy("h.kiv");
+    o.m_nick = Copy("ann");
+    o.m_firstName = Copy("Ann");
+    o.m_lastName = Copy("Lee");
+    o.m_email = Copy("ann@kiv.test");
+    o.m_authorization = 1;
+}
+
+Body& Business(Body& b, bool page)
+{
+    b.Str("1 Quay").Str("Oslo").Str("OS").U16(47).Str("Kiv").Str("Dev").U32(12).Str("555").Str("556").Str("557").U32(
+        150);
+    return page ? b.Str("w.kiv") : b;
+}
+
+Body& Home(Body& b, bool page)
+{
+    b.Str("2 Lane")
+        .Str("Bergen")
+        .Str("BG")
+        .U16(46)
+        .Str("560")
+        .Str("558")
+        .Str("559")
+        .U32(151)
+        .U8(2)
+        .U16(36)
+        .U8(7)
+        .U8(12)
+        .U16(1990);
+    return page ? b.Str("h.kiv") : b;
+}
+
+} // namespace
+
+// The builders that read a record: details, statistics, a search and the
+// registration, which goes before any sign-in and is longer than a datagram.
+TEST_F(RequestBuilders, RecordBuildersWriteTheRecordsFields)
+{
+    BCOwner owner(2001);
+    FillDetails(owner);
+    Body work, home;
+    m_proxy.SendUpdateWorkInfo(owner);
+    Posted p = One();
+    EXPECT_EQ(p.command, 1400);
+    EXPECT_EQ(p.body, Business(work, false).b);
+    m_proxy.SendUpdateHomeInfo(owner);
+    p = One();
+    EXPECT_EQ(p.command, 1410);
+    EXPECT_EQ(p.body, Home(home, false).b);
+
+    m_proxy.SendStatistics(owner);
+    p = One();
+    EXPECT_EQ(p.command, 1330);
+    ZCMemoryStream block;
+    owner.m_preferences.FormatStatistics(block);
+    ASSERT_EQ(block.GetPosition(), 68);
+    Body stats;
+    stats.U16(68);
+    stats.b.insert(stats.b.end(), block.GetBuffer(), block.GetBuffer() + 68);
+    EXPECT_EQ(p.body, stats.b);
+
+    BCSearchCriterion first, second;
+    first.text = Copy("ann");
+    first.op = SEARCH_BEGINS_WITH;
+    first.fieldIndex = 1;
+    first.fieldKind = USER_FIELD_TEXT;
+    second.connector = SEARCH_AND;
+    second.fieldIndex = 2;
+    second.fieldKind = USER_FIELD_NUMBER;
+    second.text = Copy("36");
+    m_proxy.SendSearch({&first, &second});
+    p = One();
+    EXPECT_EQ(p.command, 1480);
+    ZCMemoryStream criteria;
+    WriteSearchCriterion(first, criteria);
+    WriteSearchCriterion(second, criteria);
+    EXPECT_EQ(p.body, Bytes(criteria.GetBuffer(), criteria.GetBuffer() + criteria.GetPosition()));
+
+    m_proxy.SetState(-1);
+    const std::string reason(400, 'r');
+    m_proxy.SendRegistration(owner, reason.c_str());
+    p = One();
+    EXPECT_EQ(p.code, WPARAM(B_SESS_SEND));
+    EXPECT_EQ(p.command, 1510);
+    EXPECT_EQ(m_proxy.GetState(), -1);
+    Body registration;
+    registration.U16(122).Str("ann").Str("Ann").Str("Lee").Str("ann@kiv.test").U8(1);
+    Home(registration, true);
+    Business(registration, true).Str(reason);
+    EXPECT_EQ(p.body, registration.b);
+    EXPECT_GT(p.body.size(), 470u);
 }
 
 TEST_F(RequestBuilders, TheSignInAndItsCheckGoFirstWithTheUin)

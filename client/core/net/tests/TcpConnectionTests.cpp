@@ -423,6 +423,55 @@ TEST_F(TcpConnectionTest, SocksConnectAndBindThroughDante)
     }
 }
 
+// SOCKS5 with a user name and password: dante checks them against the
+// test account the scripts made; a wrong password ends the attempt.
+TEST_F(TcpConnectionTest, SocksFiveLoginThroughDante)
+{
+    const uint16_t port = DantePort();
+    const char* user = getenv("KIV_TEST_SOCKS_USER");
+    const char* password = getenv("KIV_TEST_SOCKS_PASSWORD");
+    if (!port || !user || !*user) {
+        if (getenv("CI"))
+            FAIL() << "no SOCKS server with a test account";
+        GTEST_SKIP() << "no SOCKS server with a test account (scripts/test as root makes one)";
+    }
+    struct Case {
+        const char* what;
+        std::string password;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"right password", password, "connected 0"},
+        {"wrong password", std::string(password) + "x", "connected 9"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BehindDante(own, port, 5);
+        own.m_socksAuth = 1;
+        own.SetSocksUserName(user);
+        own.SetSocksPassword(k.password.c_str());
+        RawListener listener;
+        auto c = Outgoing(listener.Port());
+        ASSERT_EQ(c->Create(0), 1);
+        ASSERT_EQ(c->Connect(nullptr), 0);
+        auto outcome = [&] {
+            for (const std::string& e : c->events)
+                if (e.rfind("connected", 0) == 0)
+                    return e;
+            return std::string();
+        };
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !outcome().empty(); })) << ::testing::PrintToString(c->events);
+        EXPECT_EQ(outcome(), k.outcome);
+        if (k.outcome != "connected 0")
+            continue;
+        RawSocket remote = listener.Accept();
+        remote.SendAll(Frame("through"));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return c->frames.size() == 1; }));
+        EXPECT_EQ(c->frames[0], "through");
+    }
+    own.m_socksAuth = 0;
+}
+
 TEST_F(TcpConnectionTest, HandoverConnectionGreetsAnOldPeerBeforeHandingOver)
 {
     RawListener listener;

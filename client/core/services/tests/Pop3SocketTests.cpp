@@ -5,8 +5,9 @@
 #include "BCSocketTable.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
-#include "ScriptedPop3.h"
+#include "ScriptedLines.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -102,11 +103,11 @@ struct Check {
     std::string sent;
 };
 
-Check RunCheck(MailWindow& window, BCPop3Socket& socket, const std::vector<Pop3Step>& steps,
+Check RunCheck(MailWindow& window, BCPop3Socket& socket, const std::vector<LineStep>& steps,
                std::vector<std::string> greeting = {"+OK ready\r\n"})
 {
     window.reports.clear();
-    ScriptedPop3 server(std::move(greeting), steps, window.readDone);
+    ScriptedLines server(std::move(greeting), steps, window.readDone);
     socket.Reset();
     socket.GetPeerAddress()->m_port = server.Port();
     EXPECT_EQ(socket.Connect(reinterpret_cast<void*>(1)), 1);
@@ -120,7 +121,7 @@ std::string Headers(const std::string& from, const std::string& subject, const s
            + "\r\n\r\n.\r\n";
 }
 
-std::vector<Pop3Step> SignIn(const std::string& stat)
+std::vector<LineStep> SignIn(const std::string& stat)
 {
     return {{"USER alice", {"+OK\r\n"}}, {"PASS s3cret", {"+OK signed in\r\n"}}, {"STAT", {stat}}};
 }
@@ -150,7 +151,7 @@ TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
 {
     const std::string first = Headers("Ann <ann@kiv.test>", "Lunch", "id-1");
     const std::string second = "X-UIDL: id-2\r\nX-Original-From: Zed\r\nFrom: Bo\r\nSubject: Plans\r\n\r\n.\r\n";
-    std::vector<Pop3Step> steps = SignIn("+OK 2 300\r\n");
+    std::vector<LineStep> steps = SignIn("+OK 2 300\r\n");
     steps.push_back(
         {"TOP 1 0",
          {"+OK\r\n", first.substr(0, 20), first.substr(20, first.size() - 23), first.substr(first.size() - 3)}});
@@ -206,7 +207,7 @@ TEST_F(Pop3Check, FollowsTheMailboxAcrossChecks)
 TEST_F(Pop3Check, TakesTheServersIdWhenTheHeadersHaveNone)
 {
     const std::string longHeader = "Received: " + std::string(6000, 'r') + "\r\n";
-    std::vector<Pop3Step> steps = SignIn("+OK 2 9000\r\n");
+    std::vector<LineStep> steps = SignIn("+OK 2 9000\r\n");
     steps.push_back({"TOP 1 0", {"+OK\r\nFrom: Cy\r\nSubject: No id\r\n\r\n.\r\n"}});
     steps.push_back({"UIDL 1", {"+OK 1 srv-77\r\n"}});
     steps.push_back({"TOP 2 0", {"+OK\r\nSubject: Big\r\n" + longHeader, longHeader + "X-UIDL: late\r\n\r\n.\r\n"}});
@@ -229,11 +230,11 @@ TEST_F(Pop3Check, RefusedAndHostileRepliesEndTheCheck)
     struct Case {
         const char* what;
         std::vector<std::string> greeting;
-        std::vector<Pop3Step> steps;
+        std::vector<LineStep> steps;
         std::string sent;
         Reports reports;
     };
-    auto with = [](std::vector<Pop3Step> steps, Pop3Step more) {
+    auto with = [](std::vector<LineStep> steps, LineStep more) {
         steps.push_back(std::move(more));
         return steps;
     };
@@ -251,6 +252,12 @@ TEST_F(Pop3Check, RefusedAndHostileRepliesEndTheCheck)
          {{147, 1}, {112, 5}}},
         {"STAT not two numbers", {"+OK\r\n"}, SignIn("+OK many\r\n"), SIGN_IN + "QUIT\r\n", {{112, 4}}},
         {"endless greeting line", {"+OK " + std::string(70000, 'x')}, {}, "QUIT\r\n", {{112, 1}}},
+        {"endless header block",
+         {"+OK\r\n"},
+         with(SignIn("+OK 1 500\r\n"),
+              {"TOP 1 0", {"+OK\r\nX-UIDL: e\r\n", "Received: " + std::string(70000, 'r') + "\r\n"}, true}),
+         SIGN_IN + "TOP 1 0\r\n",
+         {{147, 1}, {112, 5}}},
         {"server gone", {"+OK\r\n"}, {{"USER alice", {"+OK\r\n"}, true}}, "USER alice\r\n", {{112, 3}}},
         {"empty mailbox", {"+OK\r\n"}, SignIn("+OK 0 0\r\n"), SIGN_IN + "QUIT\r\n", {{144, 0}}},
     };
@@ -310,7 +317,7 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
     // No proxy listening: the check fails although the server is up.
     settings.m_socksPort = ClosedPort();
     {
-        ScriptedPop3 server({"+OK\r\n"}, {}, window.readDone);
+        ScriptedLines server({"+OK\r\n"}, {}, window.readDone);
         window.reports.clear();
         socket->Reset();
         socket->GetPeerAddress()->m_port = server.Port();
@@ -335,4 +342,135 @@ TEST_F(Pop3Check, GoesThroughTheOwnersSocksProxy)
         window.PumpUntilFinished();
         EXPECT_EQ(window.reports, (Reports{{102, 0}}));
     }
+    // SOCKS5 with the test account's user name and password, then a wrong
+    // password, which the proxy refuses before the server is reached.
+    const char* user = getenv("KIV_TEST_SOCKS_USER");
+    const char* password = getenv("KIV_TEST_SOCKS_PASSWORD");
+    if (!user || !*user)
+        return;
+    settings.m_socksVersion = 5;
+    settings.m_socksAuth = 1;
+    settings.SetSocksUserName(user);
+    settings.SetSocksPassword(password);
+    BCPop3Socket::SetUser("alice");
+    BCPop3Socket::SetPassword("s3cret");
+    Check c = RunCheck(window, *socket, SignIn("+OK 0 0\r\n"));
+    EXPECT_EQ(c.sent, SIGN_IN + "QUIT\r\n");
+    EXPECT_EQ(c.reports, (Reports{{144, 0}}));
+    settings.SetSocksPassword((std::string(password) + "x").c_str());
+    ScriptedLines server({"+OK\r\n"}, {}, window.readDone);
+    window.reports.clear();
+    socket->Reset();
+    socket->GetPeerAddress()->m_port = server.Port();
+    socket->Connect(reinterpret_cast<void*>(1));
+    window.PumpUntilFinished();
+    EXPECT_EQ(window.reports, (Reports{{102, 0}}));
+}
+
+namespace {
+
+// The maildir of the dovecot of the test run, as Wine sees it.
+std::string DovecotMaildir()
+{
+    const char* dir = getenv("KIV_TEST_POP3_MAILDIR");
+    return dir ? dir : "";
+}
+
+// The messages and the server's own lists of them (its UIDs would keep a
+// re-made message behind the others).
+void ClearMaildir(const std::string& dir)
+{
+    for (const char* sub : {"\\new\\", "\\cur\\", "\\"}) {
+        WIN32_FIND_DATAA found;
+        const std::string folder = dir + sub;
+        HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA((folder + found.cFileName).c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+}
+
+// Removes the message whose file name begins with the prefix, wherever
+// the server has moved it.
+bool DeleteMessage(const std::string& dir, const std::string& prefix)
+{
+    for (const char* sub : {"\\new\\", "\\cur\\"}) {
+        WIN32_FIND_DATAA found;
+        const std::string folder = dir + sub;
+        HANDLE h = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        FindClose(h);
+        return DeleteFileA((folder + found.cFileName).c_str()) != 0;
+    }
+    return false;
+}
+
+void WriteMessage(const std::string& dir, int n)
+{
+    const std::string name = dir + "\\new\\100000000" + std::to_string(n) + ".M1P1.kivtest";
+    const std::string text = "From: Sender " + std::to_string(n) + " <s" + std::to_string(n)
+                             + "@kiv.test>\nSubject: Message " + std::to_string(n) + "\nX-UIDL: kiv-uidl-"
+                             + std::to_string(n) + "\n\nBody " + std::to_string(n) + "\n";
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+} // namespace
+
+// Dovecot of the test run with three messages: all new, then unchanged
+// (nothing fetched), then with the first one gone; a wrong password.
+TEST_F(Pop3Check, FollowsADovecotMailbox)
+{
+    const char* pop3 = getenv("KIV_TEST_POP3");
+    if (!pop3 || !*pop3) {
+        const char* why = getenv("KIV_TEST_POP3_ERROR");
+        if (getenv("CI"))
+            FAIL() << "no POP3 server: " << (why ? why : "");
+        GTEST_SKIP() << "no POP3 server (scripts/test starts one)";
+    }
+    const std::string text = pop3;
+    const uint16_t port = uint16_t(atoi(text.substr(text.find(':') + 1).c_str()));
+    const std::string dir = DovecotMaildir();
+    ClearMaildir(dir);
+    for (int n = 1; n <= 3; ++n)
+        WriteMessage(dir, n);
+    BCPop3Socket::SetUser("kivtest");
+    BCPop3Socket::SetPassword("kivpass");
+    // A check from scratch: the shared list may hold another test's mail.
+    socket->Quit();
+    auto check = [&] {
+        window.reports.clear();
+        socket->Reset();
+        socket->GetPeerAddress()->m_port = port;
+        socket->Connect(reinterpret_cast<void*>(1));
+        window.PumpUntilFinished();
+        return window.reports;
+    };
+    EXPECT_EQ(check(), (Reports{{147, 3}, {147, 2}, {147, 1}, {144, 3}}));
+    std::vector<BCMailHeader> seen = GetSeenMailCopy();
+    ASSERT_EQ(seen.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(seen[size_t(n - 1)].m_uniqueId, "kiv-uidl-" + std::to_string(n));
+        EXPECT_EQ(seen[size_t(n - 1)].m_subject, "Message " + std::to_string(n));
+    }
+    EXPECT_EQ(seen[0].m_from, "Sender 1 <s1@kiv.test>");
+
+    EXPECT_EQ(check(), (Reports{{144, 0}}));
+
+    ASSERT_TRUE(DeleteMessage(dir, "1000000001."));
+    EXPECT_EQ(check(), (Reports{{147, 2}, {147, 1}, {144, 0}}));
+    seen = GetSeenMailCopy();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].m_uniqueId, "kiv-uidl-2");
+    EXPECT_EQ(seen[1].m_uniqueId, "kiv-uidl-3");
+
+    BCPop3Socket::SetPassword("wrong");
+    EXPECT_EQ(check(), (Reports{{112, 3}}));
 }

@@ -1,5 +1,5 @@
-// The scripted POP3 server of the mail-check tests.
-#include "ScriptedPop3.h"
+// The scripted line server of the mail-check and patch-download tests.
+#include "ScriptedLines.h"
 
 namespace {
 bool StartWinsock()
@@ -33,7 +33,7 @@ uint16_t ClosedPort()
     return port;
 }
 
-ScriptedPop3::ScriptedPop3(std::vector<std::string> greeting, std::vector<Pop3Step> steps, HANDLE readDone)
+ScriptedLines::ScriptedLines(std::vector<std::string> greeting, std::vector<LineStep> steps, HANDLE readDone)
     : m_greeting(std::move(greeting)), m_steps(std::move(steps)), m_readDone(readDone)
 {
     m_listen = ListenOnLoopback(&m_port);
@@ -41,21 +41,21 @@ ScriptedPop3::ScriptedPop3(std::vector<std::string> greeting, std::vector<Pop3St
     m_thread = std::thread([this] { Run(); });
 }
 
-ScriptedPop3::~ScriptedPop3()
+ScriptedLines::~ScriptedLines()
 {
     closesocket(m_listen);
     if (m_thread.joinable())
         m_thread.join();
 }
 
-std::string ScriptedPop3::Received()
+std::string ScriptedLines::Received()
 {
     if (m_thread.joinable())
         m_thread.join();
     return m_received;
 }
 
-void ScriptedPop3::SendPieces(SOCKET s, const std::vector<std::string>& pieces)
+void ScriptedLines::SendPieces(SOCKET s, const std::vector<std::string>& pieces)
 {
     for (size_t i = 0; i < pieces.size(); ++i) {
         ResetEvent(m_readDone);
@@ -67,7 +67,7 @@ void ScriptedPop3::SendPieces(SOCKET s, const std::vector<std::string>& pieces)
     }
 }
 
-void ScriptedPop3::Run()
+void ScriptedLines::Run()
 {
     SOCKET s = accept(m_listen, nullptr, nullptr);
     if (s == INVALID_SOCKET)
@@ -87,7 +87,7 @@ void ScriptedPop3::Run()
             const std::string line = m_received.substr(lineStart, end - lineStart);
             lineStart = end + 2;
             if (step < m_steps.size() && line == m_steps[step].expect) {
-                const Pop3Step& now = m_steps[step++];
+                const LineStep& now = m_steps[step++];
                 SendPieces(s, now.pieces);
                 if (now.hangUp) {
                     closesocket(s);

@@ -1,6 +1,7 @@
-// A POP3 server on a thread of the test: it greets, answers each command
-// line the script expects in order, and keeps every byte the client sent.
-// A reply in several pieces goes out one piece per read of the client.
+// A line server on a thread of the test (POP3, FTP commands): it greets,
+// answers each command line the script expects in order, and keeps every
+// byte the client sent. A reply in several pieces goes out one piece per
+// read of the client.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -8,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-struct Pop3Step {
+struct LineStep {
     std::string expect;              // the command line, without CR LF
     std::vector<std::string> pieces; // the reply, in the pieces it is sent in
     bool hangUp = false;             // close the connection after the reply
 };
 
-class ScriptedPop3 {
+class ScriptedLines {
 public:
     // readDone is set by the test's window after each read notice it handled.
-    ScriptedPop3(std::vector<std::string> greeting, std::vector<Pop3Step> steps, HANDLE readDone);
-    ~ScriptedPop3();
+    ScriptedLines(std::vector<std::string> greeting, std::vector<LineStep> steps, HANDLE readDone);
+    ~ScriptedLines();
     uint16_t Port() const { return m_port; }
     // Waits for the client to close the connection; all bytes it sent.
     std::string Received();
@@ -28,7 +29,7 @@ private:
     void SendPieces(SOCKET s, const std::vector<std::string>& pieces);
 
     std::vector<std::string> m_greeting;
-    std::vector<Pop3Step> m_steps;
+    std::vector<LineStep> m_steps;
     HANDLE m_readDone;
     SOCKET m_listen = INVALID_SOCKET;
     uint16_t m_port = 0;
