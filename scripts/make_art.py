@@ -2,7 +2,8 @@
 """Draws the client's shared art into a folder: the 16-pixel image strip of
 the shared image list (shared_images.bmp, 89 images in 1424 x 16 pixels,
 magenta transparent) and the waiting animation (busy.avi, uncompressed
-frames that the animation control plays as they are).
+frames that the animation control plays as they are) and the main menu's
+side bar (menu_sidebar.bmp, 22 x 170, drawn up the menu's left edge).
 
     make_art.py OUTPUT_DIR
 """
@@ -291,6 +292,41 @@ def busy_frames(count=8, size=32):
     return frames
 
 
+# The letters of the side bar, 5 x 7 each, read bottom to top once turned.
+GLYPHS = {
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
+}
+
+
+def sidebar(w=22, h=170):
+    """A dark-to-light blue band with "KIV" written upwards near its foot."""
+    cv = Canvas(w, h, BLACK)
+    for y in range(h):
+        t = y / (h - 1)
+        colour = (int(10 + 30 * t), int(30 + 60 * t), int(90 + 130 * t))
+        for x in range(w):
+            cv.set(x, y, colour)
+    # Turned a quarter left: glyph row r becomes column, glyph column c row.
+    scale = 2
+    bottom = h - 8
+    for n, letter in enumerate("KIV"):
+        for r, bits in enumerate(GLYPHS[letter]):
+            for c, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = 4 + r * scale
+                    y0 = bottom - (n * 6 + c + 1) * scale
+                    cv.rect(x0, y0, x0 + scale - 1, y0 + scale - 1, WHITE)
+    mark = Canvas(SIZE, SIZE, MAGENTA)
+    flower(mark, YELLOW, GREEN)
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if mark.px[y][x] != MAGENTA:
+                cv.set(3 + x, 6 + y, mark.px[y][x])
+    return cv
+
+
 def chunk(fourcc, data):
     pad = b"\0" if len(data) % 2 else b""
     return fourcc + struct.pack("<I", len(data)) + data + pad
@@ -326,6 +362,8 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
+    with open(os.path.join(out, "menu_sidebar.bmp"), "wb") as f:
+        f.write(bmp_bytes(sidebar()))
 
 
 if __name__ == "__main__":
