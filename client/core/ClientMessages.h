@@ -72,19 +72,14 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // Also: a search's user found -> the waiting window (lParam the record).
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1062: core -> a send-files dialog opened without files: ask for them;
-<<<<<<< HEAD
-// 0, 0.
-=======
 // 0, 0. Also a contact list -> the main window (posted): a row was
 // selected, wParam the list kind.
->>>>>>> controls
 constexpr UINT BC_MSG_CHOOSE_FILES = WM_USER + 38;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
 // 1064: container -> page (sent, 0, 0), backward; answers as 1063.
 constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
-<<<<<<< HEAD
 // 1065: core -> a waiting window whose request will not be answered;
 // wParam 104 connection dropped, 105 the user's requests cancelled (lParam
 // the UIN), 106 expired in the sweep.
@@ -101,13 +96,10 @@ constexpr UINT BC_MSG_USER_DETAILS_REPLY = WM_USER + 44;
 // 1069: core -> waiting window, a user's information (1130); wParam result
 // code, lParam a packet copy the receiver deletes.
 constexpr UINT BC_MSG_USER_INFO_REPLY = WM_USER + 45;
-=======
->>>>>>> controls
 // 1070: core -> the owner's list windows (kinds 4 and 1), a user changed
 // list state (wParam the old state, lParam the user); also the reply of
 // request 1190 (wParam result code).
 constexpr UINT BC_MSG_LIST_STATE_CHANGED = WM_USER + 46;
-<<<<<<< HEAD
 // 1071: core -> waiting window, the main details were stored (1290);
 // wParam result code.
 constexpr UINT BC_MSG_MAIN_INFO_REPLY = WM_USER + 47;
@@ -126,8 +118,6 @@ constexpr UINT BC_MSG_RANDOM_USER_REPLY = WM_USER + 51;
 // 1076: core -> the window waiting on a direct request, the peer's answer;
 // wParam 0, lParam the answer event (the receiver owns it).
 constexpr UINT BC_MSG_PEER_ANSWER = WM_USER + 52;
-=======
->>>>>>> controls
 // 1078: page -> the dialog that holds it (posted, 0, 0): Enter in the page.
 constexpr UINT BC_MSG_PAGE_ENTER = WM_USER + 54;
 // 1079: core -> waiting window, the password check (1010) answered;
