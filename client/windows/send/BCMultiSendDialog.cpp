@@ -182,8 +182,7 @@ void BCMultiSendDialog::OfferLaterWarning()
     BCPreferences& prefs = g_owner->m_preferences;
     if (!prefs.GetWarning(onlineOnly ? WARN_SEND_LATER_ON : WARN_SEND_LATER_OFF))
         return;
-    BCWarningDialog warning(g_owner, onlineOnly ? 61437 : 61439, onlineOnly ? 61438 : 61440, -1, 0, FALSE, FALSE,
-                            this);
+    BCWarningDialog warning(g_owner, onlineOnly ? 61437 : 61439, onlineOnly ? 61438 : 61440, -1, 0, FALSE, FALSE, this);
     INT_PTR answer = RunModalOver(warning);
     if (answer == IDOK && warning.GetCheckState())
         prefs.SetSendLaterWarning(onlineOnly ? 1 : 0, 0);

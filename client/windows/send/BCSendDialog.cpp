@@ -42,7 +42,8 @@ struct CantSendColumn {
 const CantSendColumn kColumns[4] = {
     {{"Send Thru Server", "Send Later", "Retry", "Cancel"},
      {ACTION_THRU_SERVER, ACTION_LATER, ACTION_RETRY, ACTION_CANCEL}},
-    {{"Send Thru Server", "Retry", "Cancel", nullptr}, {ACTION_THRU_SERVER, ACTION_RETRY, ACTION_CANCEL, ACTION_CANCEL}},
+    {{"Send Thru Server", "Retry", "Cancel", nullptr},
+     {ACTION_THRU_SERVER, ACTION_RETRY, ACTION_CANCEL, ACTION_CANCEL}},
     {{"Send Later", "Retry", "Cancel", nullptr}, {ACTION_LATER, ACTION_RETRY, ACTION_CANCEL, ACTION_CANCEL}},
     {{nullptr, "Retry", "Cancel", nullptr}, {ACTION_CANCEL, ACTION_RETRY, ACTION_CANCEL, ACTION_CANCEL}},
 };
@@ -55,20 +56,24 @@ const CantSendColumn& ColumnFor(int offerServer, bool transient)
 UINT ReasonTextId(int code)
 {
     switch (code) {
-    case 110: return 61239;
-    case 113: return 61305;
-    case 122: return 61304;
-    case 125: return 61241;
-    case 126: return 61243;
-    case 142: return 61309;
-    default: return 0;
+    case 110:
+        return 61239;
+    case 113:
+        return 61305;
+    case 122:
+        return 61304;
+    case 125:
+        return 61241;
+    case 126:
+        return 61243;
+    case 142:
+        return 61309;
+    default:
+        return 0;
     }
 }
 
-CString ResourceText(UINT id)
-{
-    return CString(LoadResourceText(id).c_str());
-}
+CString ResourceText(UINT id) { return CString(LoadResourceText(id).c_str()); }
 
 CString Formatted(UINT id, const char* value)
 {
@@ -85,9 +90,8 @@ BCPreferences* Preferences() { return g_owner ? &g_owner->m_preferences : nullpt
 
 BCSendDialog::BCSendDialog(BCContact* contact, int32_t kind, int32_t onlineOnly, UINT templateId, UINT helpId,
                            int32_t value, CWnd* parent)
-    : BCDialog(contact, templateId,
-               GetSharedImageList() ? GetIcon(GetEventIconIndex(kind)) : nullptr, GetEventKindName(kind), helpId,
-               parent),
+    : BCDialog(contact, templateId, GetSharedImageList() ? GetIcon(GetEventIconIndex(kind)) : nullptr,
+               GetEventKindName(kind), helpId, parent),
       m_mode(contact && contact->GetState() == 0 ? SEND_MODE_DIRECT : SEND_MODE_SERVER),
       m_statusFlags(contact ? contact->m_statusFlags : 0), m_leaveMessage(value), m_onlineOnly(onlineOnly),
       m_kind(kind), m_contact(contact)
@@ -98,10 +102,7 @@ BCSendDialog::BCSendDialog(BCContact* contact, int32_t kind, int32_t onlineOnly,
 
 BCSendDialog::~BCSendDialog() = default;
 
-bool BCSendDialog::IsTransient() const
-{
-    return m_contact && FindTransientUser(m_contact->GetUin()) == m_contact;
-}
+bool BCSendDialog::IsTransient() const { return m_contact && FindTransientUser(m_contact->GetUin()) == m_contact; }
 
 CString BCSendDialog::KindName() const { return CString(OrEmpty(GetEventKindName(m_kind))); }
 
@@ -421,8 +422,7 @@ void BCSendDialog::HandleAnswer(BCEvent* answer)
     switch (status) {
     case 1:
         RestoreIfMinimised();
-        ShowMessageText(*text ? text : (const char*)ResourceText(61338), ResourceText(61337), MB_ICONEXCLAMATION,
-                        this);
+        ShowMessageText(*text ? text : (const char*)ResourceText(61338), ResourceText(61337), MB_ICONEXCLAMATION, this);
         break;
     case 4:
         RestoreIfMinimised();

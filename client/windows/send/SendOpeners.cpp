@@ -12,7 +12,8 @@ namespace {
 
 BCBrowserLink* g_sendBrowserLink = nullptr;
 
-template <typename Dialog> CWnd* Created(Dialog* dialog, UINT templateId)
+template <typename Dialog>
+CWnd* Created(Dialog* dialog, UINT templateId)
 {
     if (dialog->CreateModeless(templateId))
         return dialog;

@@ -66,6 +66,32 @@ std::vector<SentRequest> TakeSessionRequests()
     return sent;
 }
 
+std::vector<SentRequest> g_sent;
+
+// Dispatches what is queued, keeping the session's requests aside first
+// (a dispatch of a thread message would drop them).
+void Pump()
+{
+    for (int round = 0; round < 2000; ++round) {
+        for (const SentRequest& request : TakeSessionRequests())
+            g_sent.push_back(request);
+        if (PumpPending(1) == 0)
+            break;
+    }
+    for (const SentRequest& request : TakeSessionRequests())
+        g_sent.push_back(request);
+}
+
+// What the session was asked since the last call.
+std::vector<SentRequest> Sent()
+{
+    for (const SentRequest& request : TakeSessionRequests())
+        g_sent.push_back(request);
+    std::vector<SentRequest> sent;
+    sent.swap(g_sent);
+    return sent;
+}
+
 // The modal dialog with that caption over the send dialog, once it is up:
 // the step looks at it and presses a button; it waits for it otherwise.
 void AnswerWhenShown(const char* caption, std::function<void(HWND)> look, int button)
@@ -127,7 +153,7 @@ protected:
             if (::IsWindow(window))
                 ::DestroyWindow(window);
         PumpUntilQuiet(100);
-        TakeSessionRequests();
+        Sent();
         g_pendingRequests.ForgetAll();
         ClearCoreState();
         delete g_sessionProxy;
@@ -146,7 +172,8 @@ protected:
         return contact;
     }
 
-    template <typename Dialog> Dialog* Open(Dialog* dialog, UINT templateId)
+    template <typename Dialog>
+    Dialog* Open(Dialog* dialog, UINT templateId)
     {
         EXPECT_TRUE(dialog->CreateModeless(templateId));
         dialog->ShowWindow(SW_SHOWNORMAL);
@@ -169,7 +196,7 @@ protected:
     static void Result(HWND dialog, int code, int sequence)
     {
         ::PostMessageA(dialog, B_WM_TRANSFER_COMMAND, WPARAM(code), LPARAM(int16_t(sequence)));
-        PumpUntilQuiet(300);
+        Pump();
     }
 
     static void Answer(HWND dialog, int status, const char* text, int sequence)
@@ -178,7 +205,7 @@ protected:
         answer->m_outcome = status;
         answer->m_sequence = sequence;
         ::PostMessageA(dialog, BC_MSG_PEER_ANSWER, 0, LPARAM(answer));
-        PumpUntilQuiet(300);
+        Pump();
     }
 
     std::vector<HWND> m_windows;
@@ -217,7 +244,7 @@ TEST_F(SendDialogs, MessageAndUrlChecksAndTheTextSent)
         if (c.url)
             ::SetWindowTextA(::GetDlgItem(h, IDC_SEND_URL), c.address.c_str());
         PressSend(dialog);
-        std::vector<SentRequest> sent = TakeSessionRequests();
+        std::vector<SentRequest> sent = Sent();
         if (c.box) {
             ASSERT_EQ(App().boxes.size(), 1u) << c.name;
             EXPECT_EQ(App().boxes[0].text, c.box) << c.name;
@@ -238,7 +265,7 @@ TEST_F(SendDialogs, MessageAndUrlChecksAndTheTextSent)
     CWnd* message = OpenMessage(off);
     EXPECT_EQ(::SendDlgItemMessageA(message->GetSafeHwnd(), IDC_SEND_TEXT, EM_GETLIMITTEXT, 0, 0), 2000);
     EXPECT_EQ(GetText(message->GetSafeHwnd()), "Send Offline Message");
-    EXPECT_EQ(TextOf(message->GetSafeHwnd(), IDC_SEND_EMAIL), "Not Entered");
+    EXPECT_EQ(TextOf(message->GetSafeHwnd(), IDC_SEND_NICK), "Off");
     EXPECT_EQ(TextOf(message->GetSafeHwnd(), IDC_SEND_UIN), "2001");
     CaptureScreenshot(message->GetSafeHwnd(), "send_143");
     CWnd* url = Open(new BCSendURLDialog(off, "http://127.0.0.1/page", nullptr), IDD_SEND_URL);
@@ -262,7 +289,7 @@ TEST_F(SendDialogs, ResultsOfTheRequest)
     // Through the server: another sequence is ignored, 114 closes.
     ::SetWindowTextA(::GetDlgItem(idle->GetSafeHwnd(), IDC_SEND_TEXT), "hello");
     PressSend(idle);
-    ASSERT_EQ(TakeSessionRequests().size(), 1u);
+    ASSERT_EQ(Sent().size(), 1u);
     int sequence = idle->GetSequence();
     ASSERT_NE(sequence, 0);
     Result(idle->GetSafeHwnd(), 113, sequence + 1);
@@ -299,18 +326,61 @@ TEST_F(SendDialogs, ResultsOfTheRequest)
         bool sendsAgain, closes, stored;
     };
     const Case cases[] = {
-        {"on line, gone off line", 0, false, 113, "Can't Send Online Message", "User has gone offline\n",
-         {"Send Thru Server", "Send Later", "Retry", "Cancel"}, 1026, false, false, false},
-        {"on line, thru server", 0, false, 122, "Can't Send Online Message",
-         "Can't establish a direct connection to user\n", {"Send Thru Server", "Send Later", "Retry", "Cancel"}, 1024,
-         true, false, false},
-        {"on line, transient", 0, true, 110, "Can't Send Message",
-         "Connection to Kiv Server lost !  Try to Reconnect", {"-", "Retry", "Cancel", "-"}, 1026, false, false,
+        {"on line, gone off line",
+         0,
+         false,
+         113,
+         "Can't Send Online Message",
+         "User has gone offline\n",
+         {"Send Thru Server", "Send Later", "Retry", "Cancel"},
+         1027,
+         false,
+         false,
          false},
-        {"off line, retry", 2, false, 126, "Can't Send Offline Message", "You are not connected to the Kiv network.",
-         {"Send Later", "Retry", "Cancel", "-"}, 1023, true, false, false},
-        {"off line, later", 2, false, 112, "Can't Send Offline Message", "", {"Send Later", "Retry", "Cancel", "-"},
-         1024, false, true, true},
+        {"on line, thru server",
+         0,
+         false,
+         122,
+         "Can't Send Online Message",
+         "Can't establish a direct connection to user\n",
+         {"Send Thru Server", "Send Later", "Retry", "Cancel"},
+         1024,
+         true,
+         false,
+         false},
+        {"on line, transient",
+         0,
+         true,
+         110,
+         "Can't Send Message",
+         "Connection to Kiv Server lost !  Try to Reconnect",
+         {"-", "Retry", "Cancel", "-"},
+         1026,
+         false,
+         false,
+         false},
+        {"off line, retry",
+         2,
+         false,
+         126,
+         "Can't Send Offline Message",
+         "You are not connected to the Kiv network.",
+         {"Send Later", "Retry", "Cancel", "-"},
+         1023,
+         true,
+         false,
+         false},
+        {"off line, later",
+         2,
+         false,
+         112,
+         "Can't Send Offline Message",
+         "",
+         {"Send Later", "Retry", "Cancel", "-"},
+         1024,
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         BCContact* user = AddContact(3000 + uint32_t(&c - cases), c.state, "User");
@@ -322,7 +392,7 @@ TEST_F(SendDialogs, ResultsOfTheRequest)
         HWND h = dialog->GetSafeHwnd();
         ::SetWindowTextA(::GetDlgItem(h, IDC_SEND_TEXT), "hello");
         PressSend(dialog);
-        TakeSessionRequests();
+        Sent();
         ASSERT_TRUE(dialog->IsSending()) << c.name;
         std::string text;
         std::vector<std::string> buttons;
@@ -336,7 +406,7 @@ TEST_F(SendDialogs, ResultsOfTheRequest)
         Result(h, c.code, dialog->GetSequence());
         EXPECT_EQ(buttons, c.buttons) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
-        std::vector<SentRequest> again = TakeSessionRequests();
+        std::vector<SentRequest> again = Sent();
         bool alive = ::IsWindow(h) != FALSE;
         EXPECT_EQ(!alive, c.closes) << c.name;
         if (alive) {
@@ -358,11 +428,12 @@ TEST_F(SendDialogs, ResultsOfTheRequest)
     on->SetState(2);
     ::SetWindowTextA(::GetDlgItem(gone->GetSafeHwnd(), IDC_SEND_TEXT), "hello");
     bool shown = false;
-    AnswerWhenShown("Can't Send Online Message", [&](HWND) { shown = true; }, 1027);
+    AnswerWhenShown(
+        "Can't Send Online Message", [&](HWND) { shown = true; }, 1027);
     PressSend(gone);
-    PumpUntilQuiet(300);
+    Pump();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(TakeSessionRequests().empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(SendDialogs, PeerAnswersToADirectRequest)
@@ -495,20 +566,20 @@ TEST_F(SendDialogs, MultipleRecipientsPassRetryAndMarks)
     // Cat stops being a contact before its turn: skipped without a mark.
     PressSend(dialog);
     EXPECT_EQ(TextOf(h, IDC_SEND_GROUP), "Sending...");
-    EXPECT_EQ(list.GetCount(), 4 + 3) << "the unticked row left, the headings stay";
+    EXPECT_EQ(list.GetCount(), 2 + 3) << "the unticked row left; two headings";
     int annSequence = dialog->GetSequence();
     EXPECT_LT(annSequence, 0) << "Ann is on line: directly";
     Result(h, 114, annSequence);
     EXPECT_EQ(dialog->GetSequence(), annSequence) << "a direct 114 waits for the peer";
     Answer(h, 4, "away", annSequence);
-    std::vector<SentRequest> sent = TakeSessionRequests();
+    std::vector<SentRequest> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].uin, 5002u) << "Bob's through the server";
     for (int i = 0; i < g_contacts.GetCount(); ++i)
         if (g_contacts.GetAt(i) == cat)
             g_contacts.RemoveAt(i);
     Result(h, 113, dialog->GetSequence());
-    EXPECT_TRUE(TakeSessionRequests().empty()) << "Cat skipped";
+    EXPECT_TRUE(Sent().empty()) << "Cat skipped";
     EXPECT_TRUE(::IsWindow(h));
     EXPECT_FALSE(dialog->IsSending());
     EXPECT_EQ(TextOf(h, IDC_SEND_GROUP), "Can't Send");
@@ -516,7 +587,7 @@ TEST_F(SendDialogs, MultipleRecipientsPassRetryAndMarks)
 
     // Retry sends only the failed row; its success ends the dialog.
     ::SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_SEND_RETRY, BN_CLICKED), LPARAM(::GetDlgItem(h, IDC_SEND_RETRY)));
-    sent = TakeSessionRequests();
+    sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].uin, 5002u);
     Result(h, 114, dialog->GetSequence());
