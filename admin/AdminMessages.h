@@ -40,4 +40,9 @@ constexpr UINT WM_DB_STORE_OFFLINE_MESSAGE = WM_USER + 63;   // 1087: lParam a B
 constexpr UINT WM_DB_DISABLE_TEXT_CHANGED = WM_USER + 70;    // 1094: sent, lParam the new text; returns the code
 
 // Mail through SMTP.
-constexpr UINT WM_SMTP_DONE = WM_USER + 65; // 1089: SMTP client -> its dialog, wParam outcome (1, 2, 100-102), lParam state
+constexpr UINT WM_SMTP_DONE =
+    WM_USER + 65; // 1089: SMTP client -> its dialog, wParam outcome (1, 2, 100-102), lParam state
+
+// The user sheet.
+constexpr UINT WM_NEXT_FREE_UIN =
+    WM_USER + 68; // 1092: sheet or Main page -> Main page, lParam 1 also empties the names

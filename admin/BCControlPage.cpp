@@ -1,5 +1,6 @@
 // The Control page.
 #include "BCControlPage.h"
+#include "BCAccountSheet.h"
 #include "AdminHelpers.h"
 #include "AdminMessages.h"
 #include "AdminState.h"
@@ -275,7 +276,12 @@ LRESULT BCControlPage::OnUserMissing(WPARAM, LPARAM uin)
 
 void BCControlPage::OnGetUserInfo()
 {
-    // The user sheet opens here once it exists; until then only the list is renewed.
+    if (auto* user = static_cast<BCUserRecord*>(m_users.GetSelectedObject())) {
+        if (BCUserRecord* changed = OpenUserPropertiesSheet(*user, this, SHEET_ONLINE_USER)) {
+            m_users.UpdateUser(*changed);
+            delete changed;
+        }
+    }
     GetDlgItem(IDC_CONTROL_ADD_INFO)->EnableWindow(TRUE);
 }
 

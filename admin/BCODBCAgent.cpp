@@ -35,6 +35,7 @@ enum Statement {
     S_GET_USER_SHORT,
     S_LATEST_OFFLINE,
     S_LATEST_SERVER,
+    S_UPDATE_PASSWORD,
     S_SEARCH_FULL,
     S_SEARCH_SHORT,
     S_COUNT
@@ -295,6 +296,7 @@ int BCODBCAgent::Connect(const char* connectString)
         "select nickname,firstname,lastname,email from kivusers_tb where uin=?",
         "select max(message_date) from kivmsgs_tb where touin=?",
         "select max(message_date) from kivservermsg_tb where fromuin=1",
+        "update kivusers_tb set password=? where uin=?",
     };
     for (int s = 0; s < S_COUNT; ++s) {
         if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, d.connection.Dbc(), &d.statements[s]))) {
@@ -343,6 +345,10 @@ int BCODBCAgent::Connect(const char* connectString)
     bound = bound && d.BindInt(d[S_LATEST_OFFLINE], 1, &d.touin)
             && Ok(SQLBindCol(d[S_LATEST_OFFLINE], 1, SQL_C_SLONG, &d.latestDate, 0, &d.latestIndicator))
             && Ok(SQLBindCol(d[S_LATEST_SERVER], 1, SQL_C_SLONG, &d.latestDate, 0, &d.latestIndicator));
+    bound = bound
+            && Ok(SQLBindParameter(d[S_UPDATE_PASSWORD], 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                   KIV_PASSWORD_WIDTH, 0, d.digest, sizeof d.digest, &d.digestIndicator))
+            && d.BindColumnParam(d[S_UPDATE_PASSWORD], 2, 0);
     if (!bound)
         return 0;
     m_connected = true;
@@ -418,6 +424,13 @@ LRESULT BCODBCAgent::OnUpdateUser(WPARAM sequence, LPARAM lParam)
         rc = SQLExecute(d[S_UPDATE_USER]);
         if (!Ok(rc) && rc != SQL_NO_DATA)
             d.Discard(d[S_UPDATE_USER]);
+        // A password typed for an existing user replaces the stored digest.
+        if (Ok(rc) && record->password) {
+            rc = MakePasswordDigest(record->password, d.digest, sizeof d.digest) ? SQLExecute(d[S_UPDATE_PASSWORD])
+                                                                                 : SQL_ERROR;
+            if (!Ok(rc))
+                d.Discard(d[S_UPDATE_PASSWORD]);
+        }
         if (Ok(rc)) {
             if (record->disabled && record->disable_message) {
                 rc = d.StoreDisableText(d.Uin(), record->disable_message);

@@ -1,5 +1,6 @@
 // The User Registration page's handlers.
 #include "BCRegistrationPage.h"
+#include "BCAccountSheet.h"
 #include "AdminHelpers.h"
 #include "AdminMessages.h"
 #include "AdminState.h"
@@ -16,6 +17,7 @@ BEGIN_MESSAGE_MAP(BCRegistrationPage, BCAdminPage)
     ON_MESSAGE(WM_REGISTRATION_FILE_CHANGED, OnFileChanged)
     ON_BN_CLICKED(IDC_REG_REFUSE, OnSettingChanged)
     ON_EN_CHANGE(IDC_REG_NOTICE, OnSettingChanged)
+    ON_BN_CLICKED(IDC_REG_ADD, OnAddUser)
     ON_BN_CLICKED(IDC_REG_READ, OnReadRequest)
     ON_BN_CLICKED(IDC_REG_DELETE, OnDeleteRequest)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_REG_LIST, OnItemChanged)
@@ -136,4 +138,22 @@ void BCRegistrationPage::OnDeleteRequest()
     Registrations().RemoveRequest(request);
     UpdateCaption();
     delete request;
+}
+
+void BCRegistrationPage::OnAddUser()
+{
+    BCUserRecord* request = static_cast<BCUserRecord*>(m_list.GetSelectedObject());
+    if (!request)
+        return;
+    request->authorize = 1;
+    BCUserRecord* record = request;
+    bool inserted = false;
+    const INT_PTR result = RunAccountSheet(SHEET_ADD_REQUEST, record, this, &inserted);
+    // A stored user is no longer a request, even when the mail after it failed.
+    if (result != IDOK && !inserted)
+        return;
+    DeleteListRowByData(m_list, request);
+    Registrations().RemoveRequest(request);
+    delete request;
+    UpdateCaption();
 }

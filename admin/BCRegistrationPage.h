@@ -20,6 +20,7 @@ protected:
     void OnDoubleClick(NMHDR* header, LRESULT* result);
     void OnColumnClick(NMHDR* header, LRESULT* result);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnAddUser();
     void OnReadRequest();
     void OnDeleteRequest();
     void UpdateCaption();

@@ -1,5 +1,6 @@
 // The request view's fields.
 #include "BCRequestViewDialog.h"
+#include "BCAccountSheet.h"
 #include "BCRequestList.h"
 #include "BCUserRecord.h"
 #include "KestrimIds.h"
@@ -19,10 +20,11 @@ BOOL BCRequestViewDialog::OnInitDialog()
     SetDlgItemText(IDC_REQVIEW_NICKNAME, ReadOnlyText(m_request->nickname));
     SetDlgItemText(IDC_REQVIEW_EMAIL, ReadOnlyText(m_request->email));
     SetDlgItemText(IDC_REQVIEW_REASON, m_request->reason ? m_request->reason : "");
-    // The read-only user sheet is not part of this program yet.
-    if (CWnd* view = GetDlgItem(IDC_REQVIEW_USER))
-        view->EnableWindow(FALSE);
     return TRUE;
 }
 
-void BCRequestViewDialog::OnViewUser() {}
+void BCRequestViewDialog::OnViewUser()
+{
+    BCUserRecord* record = m_request;
+    RunAccountSheet(SHEET_VIEW_REQUEST, record, this);
+}

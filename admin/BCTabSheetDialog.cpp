@@ -17,6 +17,14 @@ BCTabSheetDialog::~BCTabSheetDialog() { DeleteTabPages(m_pages); }
 
 void BCTabSheetDialog::LayoutPages() { LayoutTabPages(*this, m_tabs, m_pages, m_current); }
 
+void BCTabSheetDialog::SelectPage(int n)
+{
+    if (n == m_current || n < 0 || n >= m_pages.GetCount())
+        return;
+    m_tabs.SetCurSel(n);
+    ShowTabPage(m_pages, m_current, n);
+}
+
 void BCTabSheetDialog::OnSelChange(NMHDR*, LRESULT* result)
 {
     ShowTabPage(m_pages, m_current, m_tabs.GetCurSel());

@@ -9,6 +9,7 @@ public:
     ~BCTabSheetDialog() override;
 
     void LayoutPages();
+    void SelectPage(int n);
     int GetCurrent() const { return m_current; }
     int GetPageCount() const { return m_pages.GetCount(); }
     CDialog* GetPage(int n) const { return m_pages[n]; }

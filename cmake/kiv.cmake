@@ -25,6 +25,14 @@ function(kiv_add_test)
     list(APPEND T_RESOURCE_LOCK gui_display)
     set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77
                          ENVIRONMENT "KIV_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  elseif("netns" IN_LIST T_LABELS)
+    # A network namespace of its own with the mail server on port 25
+    # (scripts/netns-run). 77: no prefix for it was set up.
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/scripts/netns-run $<TARGET_FILE:${T_NAME}> --gtest_color=no
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND T_RESOURCE_LOCK netns_prefix)
+    set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
   else()
     add_test(NAME ${T_NAME}
              COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-gtest $<TARGET_FILE:${T_NAME}> --gtest_color=no

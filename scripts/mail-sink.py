@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A mail server for the tests on 127.0.0.1: every message it accepts is
 # written to a file of its own in the folder, with its envelope first.
-# Usage: mail-sink.py FOLDER PORTFILE  (the chosen port is written to PORTFILE)
+# Usage: mail-sink.py FOLDER PORTFILE [PORT]  (the port, a free one unless
+# given, is written to PORTFILE)
 import itertools
 import os
 import signal
@@ -35,10 +36,13 @@ def main():
     os.makedirs(folder, exist_ok=True)
     # A free port of the moment (the controller checks its own start by
     # connecting, so it needs the number beforehand).
-    probe = socket.socket()
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
+    if len(sys.argv) > 3:
+        port = int(sys.argv[3])
+    else:
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
     controller = Controller(FolderHandler(folder), hostname="127.0.0.1", port=port)
     controller.start()
     with open(portfile + ".part", "w") as f:

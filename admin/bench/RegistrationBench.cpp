@@ -6,6 +6,7 @@
 // 127.0.0.1).
 #include "AdminState.h"
 #include "BCMailerDialog.h"
+#include "BCRegistrationPage.h"
 #include "BCRegistrationWatcher.h"
 #include "BCUserRecord.h"
 #include "BCWinsock.h"
@@ -114,6 +115,57 @@ void BenchMerge()
     RemoveDirectoryA(folder.c_str());
 }
 
+// The User Registration page made on 1,000 waiting requests (a row each),
+// against the same rows put into a bare report list.
+void BenchPageRefill()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "kiv-refillbench";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string file = folder + "\\NewRegisterReq.dat", store = folder + "\\RegisterReq";
+    DeleteRecordFilePair(store.c_str());
+    WriteRequests(file, 1000);
+    BCRegistrationWatcher& w = Registrations();
+    w.SetFiles(10, store.c_str(), file.c_str());
+    w.LoadRequests();
+    w.MergeNewRequests();
+
+    CDialog host(IDD_TEXT);
+    host.Create(IDD_TEXT);
+    const double floor = Ms([&] {
+        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 400, 200, host.m_hWnd, nullptr,
+                                    nullptr, nullptr);
+        for (int c = 0; c < 4; ++c) {
+            LVCOLUMNA column = {};
+            column.mask = LVCF_WIDTH;
+            column.cx = 90;
+            SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&column));
+        }
+        for (int i = 0; i < w.GetCount(); ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_TEXT;
+            item.iItem = i;
+            item.pszText = w.GetAt(i)->nickname;
+            SendMessageA(list, LVM_INSERTITEMA, 0, LPARAM(&item));
+        }
+        DestroyWindow(list);
+    });
+    BCRegistrationPage page(&host);
+    int rows = 0;
+    const double refill = Ms([&] {
+        page.Create(IDD_REGISTRATION, &host);
+        rows = page.GetList().GetItemCount();
+    });
+    printf("page rows %d\n", rows);
+    Print("registration page filled with 1,000 requests", refill, floor);
+    page.DestroyWindow();
+    host.DestroyWindow();
+    w.DeleteRequests();
+    DeleteRecordFilePair(store.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 void BenchMail()
 {
     const char* port = getenv("KIV_TEST_SMTP_PORT");
@@ -153,6 +205,7 @@ int main()
 {
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
     BenchMerge();
+    BenchPageRefill();
     BenchMail();
     return 0;
 }

@@ -80,9 +80,12 @@ bool HubrinRig::Stop()
     return ended;
 }
 
-std::unique_ptr<BCTestClient> HubrinRig::SignIn(uint32_t uin) { return SignInTestClient(m_port, uin, &m_sequence); }
+std::unique_ptr<BCTestClient> HubrinRig::SignIn(uint32_t uin, const char* password)
+{
+    return SignInTestClient(m_port, uin, &m_sequence, password);
+}
 
-std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence)
+std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence, const char* password)
 {
     auto client = std::make_unique<BCTestClient>();
     if (!client->Open())
@@ -90,7 +93,7 @@ std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint
     client->SetServerPort(port);
     client->SetAutoAck(true);
     BCTestBody hello;
-    hello.U32(client->GetLocalPort()).String("secret1").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0);
+    hello.U32(client->GetLocalPort()).String(password).U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0);
     hello.U32(122u << 16);
     client->Send(1000, ++*sequence, uin, 0, hello.Get());
     bool accepted = false;
@@ -102,4 +105,29 @@ std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint
     client->Send(1030, ++*sequence, uin, 0, BCTestBody().U8(0).Get());
     client->Collect(300);
     return client;
+}
+
+BCTestBody RegistrationRequestBody(const std::string& nickname, const std::string& reason)
+{
+    BCTestBody b;
+    b.U16(1).String(nickname).String("Jo").String("Lee").String(nickname + "@kiv.example").U8(1);
+    b.String("2 Elm St").String("Shelbyville").String("IN").U16(49).String("555-1").String("555-2").String("555-3");
+    b.U32(46176).U8(2).U16(34).U8(5).U8(6).U16(66).String("http://home");
+    b.String("1 Main St").String("Springfield").String("IL").U16(1).String("Acme").String("Engineer").U32(12);
+    b.String("555-4").String("555-5").String("555-6").U32(62701).String("http://work").String(reason);
+    return b;
+}
+
+std::string SendRegistration(BCTestClient& client, uint16_t port, uint16_t sequence, const BCTestBody& body)
+{
+    client.SetServerPort(port);
+    client.SetAutoAck(true); // an unanswered 900 would be sent again and again
+    if (!client.Send(1510, sequence, 0, 33, body.Get()))
+        return "not sent";
+    BCTestDatagram d;
+    while (client.Receive(&d, 10000)) {
+        if (d.command == 900 && d.sequence == sequence)
+            return DatagramBody(d).String();
+    }
+    return "no answer";
 }

@@ -24,7 +24,7 @@ public:
     bool Running() const { return m_process.hProcess != nullptr; }
 
     // A client signed in and on line (its empty contact list sent); null on failure.
-    std::unique_ptr<BCTestClient> SignIn(uint32_t uin);
+    std::unique_ptr<BCTestClient> SignIn(uint32_t uin, const char* password = "secret1");
     uint16_t Port() const { return m_port; }
     TestDatabase& Database() { return m_db; }
     ServiceKey& Key() { return m_key; }
@@ -40,7 +40,15 @@ private:
 
 // Signs a test client in to the server on that port and sends its empty
 // contact list, so that it is on line; null when the server did not accept it.
-std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence);
+std::unique_ptr<BCTestClient> SignInTestClient(uint16_t port, uint32_t uin, uint16_t* sequence,
+                                               const char* password = "secret1");
 
 // A path of the build tree (Unix) as Wine's programs see it.
 std::string WinePath(const char* unixPath);
+
+// A registration request's 33 fields as a client sends them; the e-mail is
+// the nickname at kiv.example.
+BCTestBody RegistrationRequestBody(const std::string& nickname, const std::string& reason);
+// Sends the request (command 1510) and returns the server's answer text,
+// or why there was none.
+std::string SendRegistration(BCTestClient& client, uint16_t port, uint16_t sequence, const BCTestBody& body);

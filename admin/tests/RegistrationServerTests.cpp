@@ -11,33 +11,6 @@
 
 namespace {
 
-// The 33 fields as a client sends them.
-BCTestBody RequestBody(const std::string& nickname, const std::string& reason)
-{
-    BCTestBody b;
-    b.U16(1).String(nickname).String("Jo").String("Lee").String(nickname + "@kiv.example").U8(1);
-    b.String("2 Elm St").String("Shelbyville").String("IN").U16(49).String("555-1").String("555-2").String("555-3");
-    b.U32(46176).U8(2).U16(34).U8(5).U8(6).U16(66).String("http://home");
-    b.String("1 Main St").String("Springfield").String("IL").U16(1).String("Acme").String("Engineer").U32(12);
-    b.String("555-4").String("555-5").String("555-6").U32(62701).String("http://work").String(reason);
-    return b;
-}
-
-// The server's answer text to one request, or why there was none.
-std::string Register(BCTestClient& client, uint16_t port, uint16_t sequence, const BCTestBody& body)
-{
-    client.SetServerPort(port);
-    client.SetAutoAck(true); // an unanswered 900 would be sent again and again
-    if (!client.Send(1510, sequence, 0, 33, body.Get()))
-        return "not sent";
-    BCTestDatagram d;
-    while (client.Receive(&d, 10000)) {
-        if (d.command == 900 && d.sequence == sequence)
-            return DatagramBody(d).String();
-    }
-    return "no answer";
-}
-
 class Registrations : public testing::Test {
 protected:
     void SetUp() override
@@ -71,9 +44,10 @@ protected:
 
 TEST_F(Registrations, ServersEntriesAreMergedStoredAndRemoved)
 {
-    ASSERT_EQ(Register(m_client, m_rig.Port(), 7, RequestBody("alice", "New in sales\r\nfrom Monday")),
-              "Registration OK");
-    ASSERT_EQ(Register(m_client, m_rig.Port(), 8, RequestBody("bob", "")), "Registration OK");
+    ASSERT_EQ(
+        SendRegistration(m_client, m_rig.Port(), 7, RegistrationRequestBody("alice", "New in sales\r\nfrom Monday")),
+        "Registration OK");
+    ASSERT_EQ(SendRegistration(m_client, m_rig.Port(), 8, RegistrationRequestBody("bob", "")), "Registration OK");
     const BCHandOverResult r = m_watcher.MergeNewRequests();
     EXPECT_EQ(r.entries, 2);
     EXPECT_EQ(r.bad, "");
@@ -109,8 +83,8 @@ TEST_F(Registrations, AThousandRequestsDuringMergesAreTakenOnceEach)
         BCTestClient client;
         if (client.Open())
             for (int i = 0; i < kRequests; ++i, ++answered)
-                answers[size_t(i)] =
-                    Register(client, m_rig.Port(), uint16_t(100 + i), RequestBody("user" + std::to_string(i), "why"));
+                answers[size_t(i)] = SendRegistration(client, m_rig.Port(), uint16_t(100 + i),
+                                                      RegistrationRequestBody("user" + std::to_string(i), "why"));
         done = true;
     });
     int merges = 0;

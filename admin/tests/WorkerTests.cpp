@@ -143,13 +143,18 @@ TEST_P(Worker, InsertGetAndUpdateKeepThePasswordDigest)
     EXPECT_EQ(got->business_department, 4u);
     EXPECT_EQ(got->password, nullptr); // never read back
 
-    // An update changes the fields and leaves the stored digest alone.
+    // An update changes the fields; the stored digest stays unless a password was typed.
     std::unique_ptr<BCUserRecord> changed(new BCUserRecord(*got, true));
     BCUserRecord::SetText(&changed->nickname, "Rock'n Roll");
-    BCUserRecord::SetText(&changed->password, "typed");
     ASSERT_EQ(Update(std::move(changed)), 0);
     EXPECT_EQ(QueryText(m_rig.sql, "select nickname from kivusers_tb where uin = 2101"), "Rock'n Roll");
     EXPECT_EQ(QueryText(m_rig.sql, "select password from kivusers_tb where uin = 2101"), digest);
+    std::unique_ptr<BCUserRecord> typed(new BCUserRecord(*got, true));
+    BCUserRecord::SetText(&typed->nickname, "Rock'n Roll");
+    BCUserRecord::SetText(&typed->password, "typed");
+    ASSERT_EQ(Update(std::move(typed)), 0);
+    const std::string retyped = QueryText(m_rig.sql, "select password from kivusers_tb where uin = 2101");
+    EXPECT_EQ(VerifyPasswordDigest("typed", retyped.c_str()), 1) << retyped;
 
     auto shortForm = Get(2101, false);
     ASSERT_TRUE(shortForm);

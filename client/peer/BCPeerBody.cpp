@@ -138,7 +138,7 @@ void ReadExternalTail(BodyReader& in, BCPeerBody& out)
     if (count > uint32_t(in.Left() / 8))
         throw ZCException(1);
     for (uint32_t i = 0; i < count; ++i) {
-        BCExternalParam p;
+        BCPeerExternalParam p;
         p.name = in.Str();
         p.value = in.Str();
         p.mayChange = in.U32();

@@ -24,7 +24,9 @@ struct BCPeerContactItem {
     std::string nickname;
 };
 
-struct BCExternalParam {
+// A parameter of an external request as the wire carries it (the core's
+// BCExternalParam is the record kept with the event).
+struct BCPeerExternalParam {
     std::string name;
     std::string value;
     uint32_t mayChange = 0;
@@ -77,7 +79,7 @@ struct BCPeerBody {
     uint32_t externalValue = 0;
     std::string serverText;
     uint32_t serverRole = 0;
-    std::vector<BCExternalParam> params;
+    std::vector<BCPeerExternalParam> params;
     bool hasSequence = false;
     int16_t sequence = 0; // the low 16 bits of the body's sequence
 };

@@ -9,7 +9,7 @@
 static void WriteExternalTail(ZCStream& out, uint32_t appType, const char* commandLine, const char* name,
                               const char* extension, const char* path, const char* description, uint32_t value,
                               int16_t sequence, const char* serverCommandLine, const char* serverPath,
-                              const char* serverText, uint32_t role, const std::vector<BCExternalParam>& params)
+                              const char* serverText, uint32_t role, const std::vector<BCPeerExternalParam>& params)
 {
     out.WriteLong(int32_t(appType));
     out.WriteString(commandLine);
@@ -24,7 +24,7 @@ static void WriteExternalTail(ZCStream& out, uint32_t appType, const char* comma
     out.WriteString(serverText);
     out.WriteLong(int32_t(role));
     out.WriteLong(int32_t(params.size()));
-    for (const BCExternalParam& p : params) {
+    for (const BCPeerExternalParam& p : params) {
         out.WriteString(p.name.c_str());
         out.WriteString(p.value.c_str());
         out.WriteLong(int32_t(p.mayChange));
@@ -187,9 +187,9 @@ int BCSocketsProxy::SendContactList(const BCPeerAddress& contact, const std::vec
 }
 
 int BCSocketsProxy::SendExternalRequest(const BCPeerAddress& contact, const char* description,
-                                        const BCExternalApplication& app, const std::vector<BCExternalParam>& params,
-                                        const char* serverText, uint32_t serverRole, uint32_t externalValue,
-                                        uint32_t flags, uint16_t type)
+                                        const BCExternalApplication& app,
+                                        const std::vector<BCPeerExternalParam>& params, const char* serverText,
+                                        uint32_t serverRole, uint32_t externalValue, uint32_t flags, uint16_t type)
 {
     BCPeerPacket* packet =
         BuildRequest(contact, type, description, SetPeerStatusFlags(flags, m_self.statusFlags), B_PEER_REQUEST);

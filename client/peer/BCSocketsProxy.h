@@ -53,7 +53,7 @@ public:
     int SendContactList(const BCPeerAddress& contact, const std::vector<BCPeerContactItem>& contacts, const char* text,
                         uint32_t port, uint32_t flags);
     int SendExternalRequest(const BCPeerAddress& contact, const char* description,
-                            const BCExternalApplication& application, const std::vector<BCExternalParam>& params,
+                            const BCExternalApplication& application, const std::vector<BCPeerExternalParam>& params,
                             const char* serverText, uint32_t serverRole, uint32_t externalValue, uint32_t flags,
                             uint16_t type);
 

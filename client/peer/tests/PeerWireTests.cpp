@@ -90,7 +90,7 @@ std::vector<WireCase> WireCases()
     app.description = "An app";
     app.serverCommandLine = "srv %s";
     app.serverPath = "C:\\srv";
-    std::vector<BCExternalParam> params = {{"level", "3", 1}};
+    std::vector<BCPeerExternalParam> params = {{"level", "3", 1}};
     std::vector<BCPeerContactItem> contacts = {{3003, "Bo"}, {4004, ""}};
     const uint32_t S = 0xFFFFFFFF; // the first sequence, -1, sign-extended
     return {
