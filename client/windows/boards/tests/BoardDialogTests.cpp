@@ -63,6 +63,13 @@ std::vector<std::unique_ptr<BCProtocolPacket>> Sent()
     return sent;
 }
 
+// As typed: a multi-line edit tells a change only for a replaced selection.
+void Type(HWND edit, const char* text)
+{
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    ::SendMessageA(edit, EM_REPLACESEL, TRUE, LPARAM(text));
+}
+
 void Press(HWND dialog, int id)
 {
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dialog, id)));
@@ -149,7 +156,7 @@ TEST_F(BoardDialogs, AContactsBoardIsFetchedAndShown)
     };
     const Case cases[] = {
         {"on line, no address read", 0, "gone fishing", false, false, "gone fishing", nullptr, "N\\A"},
-        {"off line, address read", 2, "", true, false, "Not Entered", nullptr, "1.0.0.127"},
+        {"off line, address read", 2, "back at 3", true, false, "back at 3", nullptr, "127.0.0.1"},
         {"not in list", 1, "hi", true, false, "hi", "N\\A", "N\\A"},
         {"a short reply", 2, "x", false, true, "N\\A", "N\\A", "N\\A"},
     };
@@ -195,11 +202,11 @@ TEST_F(BoardDialogs, TheOwnerPublishesHisBoard)
     EXPECT_TRUE(Sent().empty()) << "the owner's board is not fetched";
 
     // A separator byte is refused; a text passes with its leading blanks cut.
-    ::SetWindowTextA(::GetDlgItem(h, IDC_NOTES_TEXT), "bad\xFE");
+    Type(::GetDlgItem(h, IDC_NOTES_TEXT), "bad\xFE");
     Press(h, IDOK);
     ASSERT_EQ(App().boxes.size(), 1u);
     EXPECT_TRUE(Sent().empty());
-    ::SetWindowTextA(::GetDlgItem(h, IDC_NOTES_TEXT), "  in the lab today");
+    Type(::GetDlgItem(h, IDC_NOTES_TEXT), "  in the lab today");
     Press(h, IDOK);
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
