@@ -16,6 +16,7 @@
 #include "GuiDriver.h"
 #include "NetworkThreads.h"
 #include "PendingRequests.h"
+#include "SessionCodes.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
 #include <commctrl.h>
@@ -40,7 +41,8 @@ void Collect()
 {
     MSG msg;
     while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE))
-        if (msg.lParam)
+        // Only the proxy's "not connected" hand-backs carry a packet.
+        if (msg.wParam == B_SESS_NOT_CONNECTED && msg.lParam)
             g_sent.emplace_back(reinterpret_cast<BCProtocolPacket*>(msg.lParam));
 }
 

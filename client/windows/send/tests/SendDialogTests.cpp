@@ -19,6 +19,7 @@
 #include "Openers.h"
 #include "PendingRequests.h"
 #include "SendDialogIds.h"
+#include "SessionCodes.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
@@ -50,9 +51,10 @@ std::vector<SentRequest> TakeSessionRequests()
     std::vector<SentRequest> sent;
     MSG msg;
     while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE)) {
-        auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
-        if (!packet)
+        // Only the proxy's "not connected" hand-backs carry a packet.
+        if (msg.wParam != B_SESS_NOT_CONNECTED || !msg.lParam)
             continue;
+        auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
         packet->Seek(0);
         SentRequest request;
         request.uin = uint32_t(packet->ReadInt());
