@@ -9,6 +9,14 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+bool PrimaryButtonUp()
+{
+    int button = ::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return ::GetAsyncKeyState(button) >= 0;
+}
+} // namespace
+
 // ---- COleDataObject
 
 void COleDataObject::Attach(IDataObject* lpDataObject, BOOL bAutoRelease)
@@ -329,10 +337,7 @@ struct COleDataSource::Source : IDataObject, IDropSource {
     {
         if (escape)
             return DRAGDROP_S_CANCEL;
-        // The live state as well: a release over another program's window
-        // may never reach this thread's key state.
-        int button = ::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-        if (!(keys & MK_LBUTTON) || ::GetAsyncKeyState(button) >= 0)
+        if (!(keys & MK_LBUTTON) || releaseSeen)
             return DRAGDROP_S_DROP;
         return S_OK;
     }
@@ -341,6 +346,9 @@ struct COleDataSource::Source : IDataObject, IDropSource {
     COleDataSource* owner;
     std::vector<Offer> offers;
     ULONG references = 1;
+    // The button has been up for a while though no release came (below).
+    bool releaseSeen = false;
+    int upTicks = 0;
 };
 
 COleDataSource::COleDataSource() : m_source(new Source(this)) {}
@@ -373,10 +381,46 @@ void COleDataSource::Empty()
     m_source->offers.clear();
 }
 
+namespace {
+COleDataSource::Source* g_draggingSource = nullptr;
+
+// A release over another program's window may never reach the drag's
+// tracking window under Wine. When the button has stayed up for two ticks
+// with the drag still running, the source takes it as the release and a
+// move makes the tracker ask it again.
+void CALLBACK NudgeReleasedDrag(HWND, UINT, UINT_PTR, DWORD)
+{
+    COleDataSource::Source* source = g_draggingSource;
+    if (!source)
+        return;
+    if (!PrimaryButtonUp()) {
+        source->upTicks = 0;
+        return;
+    }
+    if (++source->upTicks < 2)
+        return;
+    source->releaseSeen = true;
+    if (HWND tracker = ::GetCapture()) {
+        POINT at;
+        ::GetCursorPos(&at);
+        ::ScreenToClient(tracker, &at);
+        ::PostMessageA(tracker, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    }
+}
+} // namespace
+
 DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects)
 {
     DWORD effect = DROPEFFECT_NONE;
+    Source* outer = g_draggingSource;
+    g_draggingSource = m_source;
+    m_source->releaseSeen = false;
+    m_source->upTicks = 0;
+    UINT_PTR nudge = ::SetTimer(nullptr, 0, 200, NudgeReleasedDrag);
     m_lastResult = ::DoDragDrop(m_source, m_source, dwEffects, &effect);
+    if (nudge)
+        ::KillTimer(nullptr, nudge);
+    g_draggingSource = outer;
     return m_lastResult == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
 }
 

@@ -90,8 +90,9 @@ public:
     // A delayed format's data: a new block in *phGlobal and TRUE, or FALSE.
     virtual BOOL OnRenderGlobalData(LPFORMATETC lpFormatEtc, HGLOBAL* phGlobal);
 
-private:
     struct Source;
+
+private:
     Source* m_source;
     HRESULT m_lastResult = S_OK;
 };

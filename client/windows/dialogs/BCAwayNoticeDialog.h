@@ -15,8 +15,7 @@ struct BCAwayNoticeTexts {
 
 class BCAwayNoticeDialog : public BCDialog {
 public:
-    BCAwayNoticeDialog(BCContact* user, const char* awayText, HICON icon, const BCAwayNoticeTexts& texts,
-                       CWnd* parent);
+    BCAwayNoticeDialog(BCContact* user, const char* awayText, HICON icon, const BCAwayNoticeTexts& texts, CWnd* parent);
 
     int m_dontShowAgain = 0;
 

@@ -16,7 +16,7 @@ BCFindDialog::BCFindDialog(BCContact* owner, UINT message, CWnd* parent)
 BOOL BCFindDialog::OnInitDialog()
 {
     BCDialog::OnInitDialog();
-    CheckRadioButton(IDC_FIND_UP, IDC_FIND_DOWN, IDC_FIND_DOWN);
+    CheckRadioButton(IDC_FIND_DOWN, IDC_FIND_UP, IDC_FIND_DOWN);
     return TRUE;
 }
 

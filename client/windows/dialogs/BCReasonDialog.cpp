@@ -100,7 +100,8 @@ void BCReasonDialog::Finish(int code)
         EndDialog(code);
         return;
     }
-    DialogFacts().AuthorizeUserFromDialog(GetOwnerRecord(), code, code == CODE_REQUEST ? (const char*)m_reason : nullptr);
+    DialogFacts().AuthorizeUserFromDialog(GetOwnerRecord(), code,
+                                          code == CODE_REQUEST ? (const char*)m_reason : nullptr);
     BCDialog::OnClose();
 }
 

@@ -675,3 +675,38 @@ TEST_F(Controls, MailListColumnsSortingAndSelection)
     }
     narrow.DestroyWindow();
 }
+
+TEST_F(Controls, DialogArtStripsAndPalettedPictures)
+{
+    // The toggle faces and the small button images load as strips.
+    BCImageButton toggle;
+    ASSERT_TRUE(toggle.Create("", WS_VISIBLE | BS_OWNERDRAW, RECT{10, 10, 70, 70}, &parent, 395));
+    toggle.CreateImageList(1, 290, 48);
+    toggle.SizeToImage();
+    RECT r;
+    ::GetWindowRect(toggle.m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, 51);
+    EXPECT_EQ(r.bottom - r.top, 51);
+    CImageList small;
+    ASSERT_TRUE(small.Create(187, 16, 2, RGB(255, 0, 255)));
+    EXPECT_EQ(small.GetImageCount(), 4);
+    // The about box's pictures carry their palettes in their colour tables.
+    for (UINT id : {217u, 218u}) {
+        auto bitmap = (HBITMAP)::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0,
+                                            LR_CREATEDIBSECTION);
+        ASSERT_TRUE(bitmap) << id;
+        DIBSECTION dib = {};
+        ASSERT_EQ(::GetObjectA(bitmap, sizeof dib, &dib), (int)sizeof dib);
+        EXPECT_EQ(dib.dsBmih.biBitCount, 8) << id;
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        RGBQUAD table[256];
+        EXPECT_GT(::GetDIBColorTable(dc, 0, 256, table), 2u) << id;
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        ::DeleteObject(bitmap);
+    }
+    ::UpdateWindow(toggle.m_hWnd);
+    Shoot("controls_toggle_48");
+    toggle.DestroyWindow();
+}

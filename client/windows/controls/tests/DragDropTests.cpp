@@ -267,19 +267,44 @@ void CALLBACK CancelStuckDrag(HWND, UINT, UINT_PTR, DWORD)
         guidriver::SendKeyChord({VK_ESCAPE});
 }
 
+// The rest of a drag, sent once the list's drag runs, one step a tick as a
+// hand would: moves to the end point, then the release. Input sent all at
+// once would be over before the drag began.
+BCMainContactListBox* g_draggingList = nullptr;
+POINT g_dragFrom, g_dragTo;
+int g_dragStep = 0;
+void CALLBACK FinishDragWhenRunning(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (!g_draggingList || !g_draggingList->m_dragging)
+        return;
+    if (++g_dragStep <= 6) {
+        guidriver::SendMouseMove(POINT{g_dragFrom.x + (g_dragTo.x - g_dragFrom.x) * g_dragStep / 6,
+                                       g_dragFrom.y + (g_dragTo.y - g_dragFrom.y) * g_dragStep / 6});
+        return;
+    }
+    ::KillTimer(nullptr, id);
+    guidriver::SendMouseUp(g_dragTo);
+}
+
+void StartDrag(BCMainContactListBox& list, POINT from, POINT to)
+{
+    g_draggingList = &list;
+    g_dragStep = 0;
+    g_dragFrom = from;
+    g_dragTo = to;
+    guidriver::SendMouseMove(from);
+    guidriver::PumpUntilQuiet(200);
+    ::SetTimer(nullptr, 0, 30, FinishDragWhenRunning);
+    guidriver::SendMouseDown(from);
+}
+
 TEST_F(DragDrop, RealDragReordersWithinTheGroup)
 {
     g_ticks = 0;
     UINT_PTR watchdog = ::SetTimer(nullptr, 0, 100, CancelStuckDrag);
     guidriver::BringToForeground(main.m_hWnd);
     guidriver::PumpUntilQuiet(300);
-    POINT from = RowCentre(3), to = RowCentre(1);
-    guidriver::SendMouseMove(from);
-    guidriver::PumpUntilQuiet(200);
-    guidriver::SendMouseDown(from);
-    for (int step = 1; step <= 6; ++step)
-        guidriver::SendMouseMove(POINT{from.x, from.y + (to.y - from.y) * step / 6});
-    guidriver::SendMouseUp(to);
+    StartDrag(list, RowCentre(3), RowCentre(1));
     guidriver::PumpUntil([&] { return list.m_dragging == 0 && Names(list) != "Ann Bob Cy Off Fut"; }, 4000);
     guidriver::PumpUntilQuiet(300);
     ::KillTimer(nullptr, watchdog);
