@@ -1,5 +1,6 @@
 // The main window and the sign-in's dialogs behind the core's seam.
 #include "MainWindowSeam.h"
+#include "BCChangePasswordDialog.h"
 #include "BCChoiceDialog.h"
 #include "BCConnectDialog.h"
 #include "BCMainWnd.h"
@@ -121,6 +122,13 @@ int BCMainWindowSeam::RunPasswordPrompt(BCPasswordPrompt& prompt)
     prompt.save = dialog.GetSaveChoice();
     prompt.chosenUin = dialog.GetChosenUin();
     return 1;
+}
+
+// 1 once the server took the new password.
+int BCMainWindowSeam::RunChangePassword()
+{
+    BCChangePasswordDialog dialog(MainWindow());
+    return dialog.DoModal() == IDOK ? 1 : 0;
 }
 
 BCNetErrorChoice BCMainWindowSeam::RunNetError(int*)

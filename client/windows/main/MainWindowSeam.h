@@ -22,6 +22,7 @@ public:
     void CloseMainWindow() override;
     void CreateHelperWindow() override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
+    int RunChangePassword() override;
     BCNetErrorChoice RunNetError(int* reconnectBox) override;
     void ShowNotice(UINT captionId, UINT textId, const char* linkText, const char* helpTopic) override;
     void ShowRefusalText(UINT captionId, UINT promptId, const char* text) override;
