@@ -2,7 +2,8 @@
 """Draws the client's shared art into a folder: the 16-pixel image strip of
 the shared image list (shared_images.bmp, 89 images in 1424 x 16 pixels,
 magenta transparent) and the waiting animation (busy.avi, uncompressed
-frames that the animation control plays as they are).
+frames that the animation control plays as they are), and the splitter's two
+cursors (split_we.cur, split_ns.cur: a double arrow across a bar).
 
     make_art.py OUTPUT_DIR
 """
@@ -319,6 +320,47 @@ def avi_bytes(frames, fps=8):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def split_cursor(stacked):
+    """A 32 x 32 monochrome cursor: two parallel lines with an arrow out of
+    each side, hot spot in the middle. Pixels: 1 black, 2 white, 0 clear."""
+    px = [[0] * 32 for _ in range(32)]
+
+    def put(x, y, v):
+        if stacked:
+            x, y = y, x
+        if 0 <= x < 32 and 0 <= y < 32:
+            px[y][x] = v
+
+    for y in range(6, 26):  # the bar: two black lines in a white band
+        for x in range(13, 19):
+            put(x, y, 1 if x in (14, 17) else 2)
+    for x in list(range(3, 13)) + list(range(19, 29)):  # the shaft
+        for y in (15, 16):
+            put(x, y, 1)
+        for y in (14, 17):
+            put(x, y, 2)
+    for i in range(5):  # arrow heads
+        for y in range(15 - i, 17 + i):
+            put(3 + i, y, 1)
+            put(28 - i, y, 1)
+    rows_xor, rows_and = b"", b""
+    for y in range(31, -1, -1):  # bottom-up
+        xor = and_ = 0
+        for x in range(32):
+            bit = 1 << (31 - x)
+            if px[y][x] == 0:
+                and_ |= bit
+            elif px[y][x] == 2:
+                xor |= bit
+        rows_xor += struct.pack(">I", xor)
+        rows_and += struct.pack(">I", and_)
+    info = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, len(rows_xor) + len(rows_and), 0, 0, 2, 0)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = info + palette + rows_xor + rows_and
+    head = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 16, 16, len(image), 22)
+    return head + image
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -326,6 +368,9 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
+    for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(split_cursor(stacked))
 
 
 if __name__ == "__main__":

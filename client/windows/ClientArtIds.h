@@ -2,3 +2,5 @@
 #pragma once
 #define IDB_SHARED_IMAGES 159 // the 16-pixel strip of the shared image list
 #define IDR_AVI_WAITING 105   // played while a dialog waits for the network
+#define IDC_SPLIT_SIDE_BY_SIDE 30980 // the splitter's bar cursor between panes side by side
+#define IDC_SPLIT_STACKED 30981      // and between stacked panes
