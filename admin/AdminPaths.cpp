@@ -1,5 +1,6 @@
 // The service key paths, built once from the service name.
 #include "AdminPaths.h"
+#include <windows.h>
 #include <cstdio>
 
 const char* GetServiceKeyPath()
@@ -16,4 +17,15 @@ const char* GetParametersKeyPath()
     if (!path[0])
         snprintf(path, sizeof path, "%sParameters", GetServiceKeyPath());
     return path;
+}
+
+std::string ServerFilesValue(const char* name, const char* serverDirectory, const char* defaultName)
+{
+    char value[261] = {};
+    DWORD size = sizeof value - 1;
+    const std::string key = std::string(GetServiceKeyPath()) + "Files";
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
+        && value[0])
+        return value;
+    return std::string(serverDirectory) + "\\Data\\" + defaultName;
 }

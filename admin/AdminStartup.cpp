@@ -5,6 +5,7 @@
 #include "AdminState.h"
 #include "BCRegistrationWatcher.h"
 #include "BCDatabaseClient.h"
+#include "ServerMessageStore.h"
 #include "BCWinsock.h"
 #include "CryptoLibrary.h"
 
@@ -25,6 +26,7 @@ int InitAdmin(CWnd* mainDialog)
         GetCurrentDirectoryA(sizeof a.serverDirectory - 1, a.serverDirectory);
     a.serverSettings.ReadFromRegistry();
     a.adminSettings.ReadFromRegistry();
+    LoadServerMessageStore(a.serverDirectory);
     OpenRegistrationRequests(a.serverDirectory);
     g_socketsBound = LoadWinsockWithoutEventSelection(g_socketsLibraryName) != 0;
     if (!g_socketsBound)
@@ -43,6 +45,7 @@ void ShutdownAdmin()
     StopDatabaseClient();
     DatabaseClient().SetReplyWindow(nullptr);
     CloseServerService();
+    ServerMessageStore().Close();
     // The list's records are the watcher's: no window holds them past here.
     Registrations().Stop();
     Registrations().DeleteRequests();

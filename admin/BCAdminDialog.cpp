@@ -12,6 +12,8 @@
 #include "BCFirewallPage.h"
 #include "BCLoggingPage.h"
 #include "BCSecurityPage.h"
+#include "BCServerMessagesPage.h"
+#include "BCUserManagementPage.h"
 #include "BCUserRecord.h"
 #include "BCDatabaseClient.h"
 #include "BCDatabasePage.h"
@@ -102,6 +104,10 @@ BCAdminPage* MakePage(int position, CWnd* parent)
         return new BCFirewallPage(parent);
     case BCAdminDialog::PAGE_ODBC:
         return new BCDatabasePage(parent);
+    case BCAdminDialog::PAGE_USERS:
+        return new BCUserManagementPage(parent);
+    case BCAdminDialog::PAGE_SERVER_MESSAGES:
+        return new BCServerMessagesPage(parent);
     default:
         return new BCPlainPage(kPages[position].templateId, parent);
     }

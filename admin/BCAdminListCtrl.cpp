@@ -1,6 +1,8 @@
 // Drawing and the small behaviours of the list base.
 #include "BCAdminListCtrl.h"
 #include "AdminMessages.h"
+#include <cstring>
+#include <vector>
 
 BEGIN_MESSAGE_MAP(BCAdminListCtrl, CListCtrl)
     ON_NOTIFY_REFLECT(NM_SETFOCUS, OnSetFocusReflect)
@@ -161,4 +163,53 @@ void BCAdminListCtrl::DrawItem(LPDRAWITEMSTRUCT item)
         DrawCellText(dc, GetCellText(object, column), text);
         cell.left = cell.right;
     }
+}
+
+BEGIN_MESSAGE_MAP(BCOwningListCtrl, BCAdminListCtrl)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void BCOwningListCtrl::DeleteAll()
+{
+    if (!m_hWnd || GetItemCount() == 0)
+        return;
+    std::vector<void*> objects;
+    for (int row = 0; row < GetItemCount(); ++row)
+        objects.push_back(reinterpret_cast<void*>(GetItemData(row)));
+    // No row points at an object once it is deleted.
+    DeleteAllItems();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DeleteRowObject(*it);
+}
+
+void BCOwningListCtrl::DeleteRow(int row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return;
+    void* object = reinterpret_cast<void*>(GetItemData(row));
+    DeleteItem(row);
+    DeleteRowObject(object);
+}
+
+void BCOwningListCtrl::InsertRow(int row, void* object)
+{
+    // The row draws every column from its object: the item alone is enough.
+    SetCell(row, 0, object, -1);
+}
+
+void BCOwningListCtrl::AppendRow(void* object) { InsertRow(GetItemCount(), object); }
+void BCOwningListCtrl::InsertRowAtTop(void* object) { InsertRow(0, object); }
+
+void BCOwningListCtrl::OnDestroy()
+{
+    DeleteAll();
+    Default();
+}
+
+int CompareListTexts(const char* a, const char* b)
+{
+    if (!a || !b)
+        return (a ? 0 : 1) - (b ? 0 : 1); // nulls last
+    const int order = strcmp(a, b);
+    return order < 0 ? -1 : order > 0;
 }

@@ -36,6 +36,29 @@ protected:
     int m_remembered = -1;
 };
 
+// A list whose every row owns one heap object: deleted with its row, all of
+// them (the last row first) by DeleteAll and when the control goes.
+class BCOwningListCtrl : public BCAdminListCtrl {
+public:
+    // Every row and its object.
+    void DeleteAll();
+    // The row and its object.
+    void DeleteRow(int row);
+    // Appends a row for the object with every column; the list owns it then.
+    void AppendRow(void* object);
+    // Inserts the row at the top.
+    void InsertRowAtTop(void* object);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    virtual void DeleteRowObject(void* object) = 0;
+    void OnDestroy();
+    void InsertRow(int row, void* object);
+};
+
+// Texts compared byte by byte, case-sensitive, null after every text.
+int CompareListTexts(const char* a, const char* b);
+
 // Appends a row for the object with cells 0 to 3.
 void InsertListRow(BCAdminListCtrl& list, void* object);
 // Deletes the first row whose item data is the object; the object stays.

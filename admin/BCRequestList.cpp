@@ -16,13 +16,6 @@ long LocalDay(const BCUserRecord* r)
     return long(local.tm_year) * 400 + local.tm_yday;
 }
 
-int CompareTexts(const char* a, const char* b)
-{
-    if (!a || !b)
-        return (a ? 0 : 1) - (b ? 0 : 1); // nulls last
-    return strcmp(a, b) < 0 ? -1 : strcmp(a, b) > 0;
-}
-
 const char* Text(const BCUserRecord* r, int column)
 {
     return column == 0 ? r->nickname : column == 1 ? r->email : r->reason;
@@ -91,7 +84,7 @@ int BCRequestList::CompareRequests(const BCUserRecord* a, const BCUserRecord* b,
         const long da = LocalDay(a), db = LocalDay(b);
         return da < db ? -1 : da > db;
     }
-    return CompareTexts(Text(a, column), Text(b, column));
+    return CompareListTexts(Text(a, column), Text(b, column));
 }
 
 void BCRequestList::SortByColumn(int column) { SortItems(CompareRows, DWORD_PTR(column)); }

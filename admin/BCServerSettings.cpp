@@ -1,6 +1,7 @@
 // Reading and writing the server's settings; a value that is missing (or
 // of the wrong type) leaves its field as it was unless a default is named.
 #include "BCServerSettings.h"
+#include "PipeSecurity.h"
 #include "AdminPaths.h"
 #include "BCRegReader.h"
 #include "RegistryValues.h"
@@ -141,6 +142,7 @@ void BCServerSettings::ReadFromRegistry()
 void BCServerSettings::WriteToRegistry()
 {
     if (HKEY key = CreateWriteKey(GetParametersKeyPath())) {
+        ProtectParametersKey();
         WriteRegNumber(key, "UDP Listen Port", udpListenPort);
         WriteRegSwitch(key, "Redirect", redirect);
         if (redirect) {
@@ -207,4 +209,16 @@ void BCServerSettings::EscapeSqlText(const char* source, char* destination, int 
         }
     }
     destination[n] = '\0';
+}
+
+long ProtectParametersKey()
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, GetParametersKeyPath(), 0, WRITE_DAC, &key);
+    if (result != ERROR_SUCCESS)
+        return result;
+    BCPipeSecurity security;
+    result = security.ApplyToKey(key);
+    RegCloseKey(key);
+    return result;
 }

@@ -62,3 +62,7 @@ public:
 
 // Replaces a text field with a copy of text (null for null).
 void SetSettingText(char** field, const char* text);
+
+// The Parameters key holds the connect string with its password: only the
+// administrators and the system account may open it. The registry's result.
+long ProtectParametersKey();

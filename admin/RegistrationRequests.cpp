@@ -86,26 +86,12 @@ BCRegistrationWatcher& Registrations()
 
 BCHandOverResult ReloadRegistrationRequests() { return Registrations().MergeNewRequests(); }
 
-namespace {
-// A value of the service's "Files" key, else the Data folder's default name.
-std::string FilesValue(const char* name, const char* serverDirectory, const char* defaultName)
-{
-    char value[261] = {};
-    DWORD size = sizeof value - 1;
-    const std::string key = std::string(GetServiceKeyPath()) + "Files";
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
-        && value[0])
-        return value;
-    return std::string(serverDirectory) + "\\Data\\" + defaultName;
-}
-} // namespace
-
 void OpenRegistrationRequests(const char* serverDirectory)
 {
     BCRegistrationWatcher& w = Registrations();
     w.DeleteRequests();
-    w.SetFiles(10, FilesValue("RegisterFile", serverDirectory, "RegisterReq").c_str(),
-               FilesValue("RegisterNewFile", serverDirectory, "NewRegisterReq.dat").c_str());
+    w.SetFiles(10, ServerFilesValue("RegisterFile", serverDirectory, "RegisterReq").c_str(),
+               ServerFilesValue("RegisterNewFile", serverDirectory, "NewRegisterReq.dat").c_str());
     w.LoadRequests();
     w.MergeNewRequests();
 }

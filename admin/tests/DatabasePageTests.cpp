@@ -10,6 +10,8 @@
 #include "BCDatabaseClient.h"
 #include "BCDatabasePage.h"
 #include "GuiDriver.h"
+#include "HubrinRig.h"
+#include "BCUserRecord.h"
 #include "KestrimIds.h"
 #include "KivSchemaSetup.h"
 #include "TestDatabase.h"
@@ -150,6 +152,34 @@ TEST_P(DatabasePage, OnTheSetUpToolsDatabaseEverythingStands)
         EXPECT_EQ(Occurrences(history, "Index Already Exists"), 8) << history;
         EXPECT_NE(history.find("Connected To Database OK"), std::string::npos) << history;
     });
+}
+
+// The server signs in a user whom Kestrim added to the tables Kestrim made.
+TEST_P(DatabasePage, HubrinRunsOnKestrimsTables)
+{
+    HubrinRig hubrin(GetParam());
+    KIV_REQUIRE_DATABASE(hubrin.Database());
+    std::string problem;
+    ASSERT_TRUE(hubrin.PrepareKey(&problem)) << problem;
+    const std::string connect = hubrin.Database().ConnectString();
+    Run([&](BCAdminDialog&, BCDatabasePage& page) {
+        ASSERT_EQ(page.SelectDataSource(connect.c_str()), 1);
+        page.CreateTables();
+        guidriver::PumpPending();
+        EXPECT_NE(History(page).find("Tables Created Succesfully"), std::string::npos) << History(page);
+        ASSERT_TRUE(DatabaseClient().Running());
+        auto* user = new BCUserRecord(3001);
+        BCUserRecord::SetText(&user->nickname, "kes");
+        BCUserRecord::SetText(&user->password, "secret1");
+        ASSERT_NE(RequestInsertUser(user, nullptr), 0u);
+        OdbcConnection sql;
+        ASSERT_TRUE(sql.Connect(connect.c_str()));
+        EXPECT_TRUE(guidriver::PumpUntil(
+            [&] { return QueryNumber(sql, "select count(*) from kivusers_tb where uin=3001") == 1; }, 20000));
+    });
+    ASSERT_TRUE(hubrin.Start());
+    EXPECT_NE(hubrin.SignIn(3001), nullptr);
+    EXPECT_EQ(hubrin.SignIn(3002), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, DatabasePage, testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),

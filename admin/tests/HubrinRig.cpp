@@ -42,6 +42,15 @@ bool HubrinRig::PrepareDatabase(std::string* problem)
     for (uint32_t uin : {2001u, 2002u})
         if (AddKivUser(sql, uin, "secret1", problem) != KIV_USER_ADDED)
             return false;
+    return PrepareKey(problem);
+}
+
+bool HubrinRig::PrepareKey(std::string* problem)
+{
+    if (!m_db.Ready()) {
+        *problem = m_db.Problem();
+        return false;
+    }
     m_key.Minimal(m_logs.Path().c_str(), m_port);
     m_key.String("Connect String", m_db.ConnectString().c_str());
     return true;

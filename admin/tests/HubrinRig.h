@@ -17,6 +17,8 @@ public:
 
     // The database with its tables and the users 2001 and 2002 ("secret1").
     bool PrepareDatabase(std::string* problem);
+    // Only the service key on the database, whose tables someone else makes.
+    bool PrepareKey(std::string* problem);
     // Starts the program and waits until its pipe answers.
     bool Start();
     // The orderly stop through "HubrinStopEvent"; true when it ended.

@@ -6,6 +6,7 @@
 #include "BCServerSettings.h"
 #include "PasswordDigest.h"
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <cstring>
 
 namespace {
@@ -105,6 +106,43 @@ TEST_F(SettingsRecord, EveryServerValueComesBackAsWritten)
     EXPECT_EQ(m_key.Read("Redirect"), "Yes");
     EXPECT_EQ(m_key.Read("IP Grant"), "No");
     EXPECT_EQ(m_key.Read("Get Register Request"), "Yes");
+}
+
+// The key that holds the connect string admits the administrators and the
+// system account only, whatever its parent grants.
+TEST_F(SettingsRecord, TheParametersKeyGetsThePipesAccessList)
+{
+    BCServerSettings s;
+    FillEverything(s);
+    s.WriteToRegistry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, GetParametersKeyPath(), 0, READ_CONTROL, &key), ERROR_SUCCESS);
+    char buffer[1024];
+    DWORD size = sizeof buffer;
+    ASSERT_EQ(RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, buffer, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(buffer, &present, &acl, &defaulted));
+    ASSERT_TRUE(present && acl);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(buffer, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    ASSERT_EQ(acl->AceCount, 2);
+    std::string sids;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(acl, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        char* text = nullptr;
+        ASSERT_TRUE(ConvertSidToStringSidA(&ace->SidStart, &text));
+        sids += std::string(sids.empty() ? "" : " ") + text;
+        LocalFree(text);
+    }
+    EXPECT_EQ(sids, "S-1-5-32-544 S-1-5-18");
+    // The values are there for the server to read.
+    EXPECT_EQ(m_key.Read("Connect String"), "DRIVER=SQLite3;Database=/tmp/k.db");
 }
 
 TEST_F(SettingsRecord, GroupsSwitchedOffKeepTheirOldRegistryValues)

@@ -1,4 +1,4 @@
-// Building the pipe's security descriptor from its text.
+// Building the security descriptor from its text, and putting it on a key.
 #include "PipeSecurity.h"
 #include <sddl.h>
 
@@ -21,4 +21,12 @@ int BCPipeSecurity::Build()
     m_attributes.lpSecurityDescriptor = m_descriptor;
     m_attributes.bInheritHandle = FALSE;
     return 1;
+}
+
+LONG BCPipeSecurity::ApplyToKey(HKEY key)
+{
+    if (!Build())
+        return LONG(GetLastError());
+    // Protected: nothing the parent key grants reaches it.
+    return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, m_descriptor);
 }

@@ -1,5 +1,6 @@
-// The access list of the administration pipe: the local administrators and
-// the system account, nobody else.
+// The access list of the administration pipe, and of the service's
+// Parameters key that holds the connect string: the local administrators
+// and the system account, nobody else.
 #pragma once
 #include <windows.h>
 
@@ -15,6 +16,9 @@ public:
     // 0 when the descriptor cannot be built.
     int Build();
     SECURITY_ATTRIBUTES* Get() { return m_descriptor ? &m_attributes : nullptr; }
+    // Replaces the key's access list with this one (the key needs WRITE_DAC);
+    // the registry's result.
+    LONG ApplyToKey(HKEY key);
 
 private:
     PSECURITY_DESCRIPTOR m_descriptor = nullptr;
