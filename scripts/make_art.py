@@ -3,7 +3,9 @@
 the shared image list (shared_images.bmp, 89 images in 1424 x 16 pixels,
 magenta transparent) and the waiting animation (busy.avi, uncompressed
 frames that the animation control plays as they are), and the splitter's two
-cursors (split_we.cur, split_ns.cur: a double arrow across a bar).
+cursors (split_we.cur, split_ns.cur: a double arrow across a bar), and the
+main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19 pixels in
+753 x 19, 8 bits with a colour table, magenta transparent).
 
     make_art.py OUTPUT_DIR
 """
@@ -361,6 +363,43 @@ def split_cursor(stacked):
     return head + image
 
 
+# "Kiv" in a 5 x 7 pixel face, for the main-menu button.
+GLYPHS = {
+    "K": ["X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"],
+    "i": ["..X..", ".....", ".XX..", "..X..", "..X..", "..X..", ".XXX."],
+    "v": [".....", ".....", "X...X", "X...X", ".X.X.", ".X.X.", "..X.."],
+}
+
+
+def menu_button_strip(frames=16, w=47, h=19):
+    strip = Canvas(w * frames + 1, h, MAGENTA)
+    for f in range(frames):
+        cv = Canvas(16, 16, MAGENTA)
+        flower(cv, YELLOW, LIGHT, lit=f % 8, lit_colour=GREEN if f < 8 else (255, 140, 0))
+        for y in range(16):
+            for x in range(16):
+                strip.set(f * w + 2 + x, 1 + y, cv.px[y][x])
+        for k, ch in enumerate("Kiv"):
+            for y, row in enumerate(GLYPHS[ch]):
+                for x, bit in enumerate(row):
+                    if bit == "X":
+                        strip.set(f * w + 21 + k * 7 + x, 6 + y, BLACK)
+    return strip
+
+
+def bmp8_bytes(cv):
+    colours = sorted({c for row in cv.px for c in row})
+    assert len(colours) <= 256
+    index = {c: i for i, c in enumerate(colours)}
+    stride = (cv.w + 3) & ~3
+    data = b"".join(bytes(index[c] for c in cv.px[y]) + b"\0" * (stride - cv.w) for y in range(cv.h - 1, -1, -1))
+    palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
+    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 0, len(data), 2835, 2835, len(colours), 0)
+    offset = 14 + len(info) + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return head + info + palette + data
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -368,6 +407,8 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
+    with open(os.path.join(out, "menu_button.bmp"), "wb") as f:
+        f.write(bmp8_bytes(menu_button_strip()))
     for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):
         with open(os.path.join(out, name), "wb") as f:
             f.write(split_cursor(stacked))
