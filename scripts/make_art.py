@@ -5,7 +5,8 @@ magenta transparent) and the waiting animation (busy.avi, uncompressed
 frames that the animation control plays as they are), and the splitter's two
 cursors (split_we.cur, split_ns.cur: a double arrow across a bar), and the
 main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19 pixels in
-753 x 19, 8 bits with a colour table, magenta transparent).
+753 x 19, 8 bits with a colour table, magenta transparent), and the start-up
+picture (splash.bmp, 160 x 48, an elliptic badge, 8 bits, magenta around it).
 
     make_art.py OUTPUT_DIR
 """
@@ -387,6 +388,29 @@ def menu_button_strip(frames=16, w=47, h=19):
     return strip
 
 
+def splash_picture(w=160, h=48):
+    cv = Canvas(w, h, MAGENTA)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = (x + 0.5 - w / 2) / (w / 2), (y + 0.5 - h / 2) / (h / 2)
+            d = dx * dx + dy * dy
+            if d <= 1:
+                shade = int(40 + 60 * (1 - d))
+                cv.set(x, y, BLACK if d > 0.9 else (shade, shade + 60, 120 + shade))
+    petals = Canvas(16, 16, MAGENTA)
+    flower(petals, YELLOW, (240, 240, 240), lit=0)
+    for y in range(16):
+        for x in range(16):
+            if petals.px[y][x] != MAGENTA:
+                cv.set(24 + x, 16 + y, petals.px[y][x])
+    for k, ch in enumerate("Kiv"):
+        for y, row in enumerate(GLYPHS[ch]):
+            for x, bit in enumerate(row):
+                if bit == "X":
+                    cv.rect(52 + k * 24 + x * 3, 13 + y * 3, 54 + k * 24 + x * 3, 15 + y * 3, WHITE)
+    return cv
+
+
 def bmp8_bytes(cv):
     colours = sorted({c for row in cv.px for c in row})
     assert len(colours) <= 256
@@ -407,6 +431,8 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
+    with open(os.path.join(out, "splash.bmp"), "wb") as f:
+        f.write(bmp8_bytes(splash_picture()))
     with open(os.path.join(out, "menu_button.bmp"), "wb") as f:
         f.write(bmp8_bytes(menu_button_strip()))
     for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):

@@ -5,3 +5,4 @@
 #define IDC_SPLIT_SIDE_BY_SIDE 30980 // the splitter's bar cursor between panes side by side
 #define IDC_SPLIT_STACKED 30981      // and between stacked panes
 #define IDB_MENU_BUTTON 294 // the main-menu button's animation strip
+#define IDB_SPLASH 217     // the start-up picture
