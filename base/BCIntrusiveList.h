@@ -89,6 +89,22 @@ public:
         --m_count;
     }
 
+    // Makes item the front: the entries before it move, in their order,
+    // behind the back, in one step. An item of another list changes nothing.
+    void RotateToFront(T* item)
+    {
+        BCListLink* link = &(item->*Link);
+        if (link->list != this || link == m_head)
+            return;
+        BCListLink* frontEnd = link->prev;
+        frontEnd->next = nullptr;
+        link->prev = nullptr;
+        m_tail->next = m_head;
+        m_head->prev = m_tail;
+        m_tail = frontEnd;
+        m_head = link;
+    }
+
     T* PopFront()
     {
         T* item = Front();

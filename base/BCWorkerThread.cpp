@@ -209,16 +209,21 @@ int PostThreadMessageUrgent(BCWorkerThread* thread, UINT message, WPARAM wParam,
     return thread->PostUrgentMessage(message, wParam, lParam);
 }
 
-int StartWorkerThread(BCWorkerThread* thread, HANDLE* threadHandle, DWORD waitMs, LPTHREAD_START_ROUTINE entry)
+int StartWorkerThread(BCWorkerThread* thread, HANDLE* threadHandle, DWORD waitMs, LPTHREAD_START_ROUTINE entry,
+                      bool* running)
 {
     if (threadHandle)
         *threadHandle = nullptr;
+    if (running)
+        *running = false;
     if (!SendThreadMessage(thread, BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0))
         return 0;
     HANDLE started = CreateEventA(nullptr, TRUE, FALSE, BC_START_EVENT_NAME);
     HANDLE handle = CreateThread(nullptr, 0, entry, thread, 0, nullptr);
     if (handle && started) {
-        WaitForSingleObject(started, waitMs);
+        const bool signalled = WaitForSingleObject(started, waitMs) == WAIT_OBJECT_0;
+        if (running)
+            *running = signalled;
         ResetEvent(started);
     }
     if (started)

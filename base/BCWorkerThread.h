@@ -91,8 +91,9 @@ int PostThreadMessageUrgent(BCWorkerThread* thread, UINT message, WPARAM wParam,
 
 // Runs the start order on this thread, then creates the thread and waits
 // for "HubrinEvent" at most waitMs. Success once the start order succeeded;
-// *threadHandle gets the new thread's handle (null when it was not made).
+// *threadHandle gets the new thread's handle (null when it was not made),
+// *running whether the thread reported itself running in time.
 int StartWorkerThread(BCWorkerThread* thread, HANDLE* threadHandle, DWORD waitMs = BC_START_WAIT_MS,
-                      LPTHREAD_START_ROUTINE entry = BCWorkerThread::ThreadProc);
+                      LPTHREAD_START_ROUTINE entry = BCWorkerThread::ThreadProc, bool* running = nullptr);
 // Puts the stop order at the head of the queue and waits for the thread.
 void StopWorkerThread(BCWorkerThread* thread, HANDLE threadHandle);

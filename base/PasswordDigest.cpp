@@ -1,8 +1,10 @@
-// PBKDF2-HMAC-SHA256 password digests over libgcrypt, and their stored text.
+// PBKDF2-HMAC-SHA256 password digests, and their stored text. The
+// derivation runs on our own SHA-256, which needs no lock and so runs on as
+// many threads as there are cores.
 #include "PasswordDigest.h"
 #include "CryptoLibrary.h"
+#include "Sha256.h"
 #include <windows.h>
-#include <gcrypt.h>
 #include <cstdio>
 #include <cstring>
 
@@ -80,14 +82,79 @@ bool ParseStoredDigest(const char* text, StoredDigest& out)
 
 } // namespace
 
+namespace {
+
+// HMAC-SHA256 with the key's two padded blocks hashed once.
+class BCHmacSha256 {
+public:
+    BCHmacSha256(const void* key, size_t length)
+    {
+        unsigned char block[SHA256_BLOCK] = {};
+        if (length > SHA256_BLOCK) {
+            BCSha256 h;
+            h.Update(key, length);
+            h.Final(block);
+        } else {
+            memcpy(block, key, length);
+        }
+        unsigned char pad[SHA256_BLOCK];
+        for (size_t i = 0; i < SHA256_BLOCK; ++i)
+            pad[i] = block[i] ^ 0x36;
+        m_inner.Update(pad, sizeof pad);
+        for (size_t i = 0; i < SHA256_BLOCK; ++i)
+            pad[i] = block[i] ^ 0x5c;
+        m_outer.Update(pad, sizeof pad);
+        SecureZeroMemory(block, sizeof block);
+        SecureZeroMemory(pad, sizeof pad);
+    }
+
+    void Mac(const void* first, size_t firstLength, const void* second, size_t secondLength,
+             unsigned char out[SHA256_SIZE]) const
+    {
+        BCSha256 inner = m_inner;
+        inner.Update(first, firstLength);
+        if (secondLength)
+            inner.Update(second, secondLength);
+        unsigned char middle[SHA256_SIZE];
+        inner.Final(middle);
+        BCSha256 outer = m_outer;
+        outer.Update(middle, sizeof middle);
+        outer.Final(out);
+    }
+
+private:
+    BCSha256 m_inner;
+    BCSha256 m_outer;
+};
+
+} // namespace
+
 int DerivePbkdf2Sha256(const void* password, size_t passwordLength, const void* salt, size_t saltLength,
                        unsigned long iterations, unsigned char* out, size_t outLength)
 {
-    if (!InitCryptoLibrary() || !password || !salt || !out || iterations == 0)
+    if (!password || !salt || !out || iterations == 0 || outLength == 0)
         return 0;
-    return gcry_kdf_derive(password, passwordLength, GCRY_KDF_PBKDF2, GCRY_MD_SHA256, salt, saltLength, iterations,
-                           outLength, out)
-           == 0;
+    const BCHmacSha256 hmac(password, passwordLength);
+    for (uint32_t block = 1; outLength > 0; ++block) {
+        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24),
+                                        static_cast<unsigned char>(block >> 16), static_cast<unsigned char>(block >> 8),
+                                        static_cast<unsigned char>(block)};
+        unsigned char u[SHA256_SIZE], t[SHA256_SIZE];
+        hmac.Mac(salt, saltLength, index, sizeof index, u);
+        memcpy(t, u, sizeof t);
+        for (unsigned long i = 1; i < iterations; ++i) {
+            hmac.Mac(u, sizeof u, nullptr, 0, u);
+            for (size_t k = 0; k < sizeof t; ++k)
+                t[k] ^= u[k];
+        }
+        const size_t take = outLength < sizeof t ? outLength : sizeof t;
+        memcpy(out, t, take);
+        out += take;
+        outLength -= take;
+        SecureZeroMemory(u, sizeof u);
+        SecureZeroMemory(t, sizeof t);
+    }
+    return 1;
 }
 
 int MakePasswordDigest(const char* password, char* buffer, size_t size)

@@ -8,7 +8,7 @@
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
 #                     [--contacts 10] [--text-size 40] [--processes 4]
 #                     [--echo-seconds 20] [--echo-rates R1,R2,...] [--no-echo]
-#                     [--loss]
+#                     [--loss] [--guess-seconds 15] [--spread]
 #
 # With --loss the generators reach Hubrin through bench/loss-relay.py, which
 # drops 30% of the datagrams both ways and duplicates and reorders 10%: the
@@ -16,6 +16,14 @@
 #
 # The users are shared out among several KivLoad processes, each in a
 # prefix of its own: one wineserver would be the generator's bottleneck.
+#
+# Before the load, a guessing stage (bench/guess-stage.py): 127.0.0.2
+# guesses a password at full speed while 127.0.0.1 signs 40 other users in
+# with theirs; --guess-seconds 0 leaves it out.
+#
+# Hubrin's main thread and its wineserver share one CPU (place_server_cpu,
+# scripts/lib.sh), and so do the echo server's; --spread leaves every thread
+# to the system's scheduler, to compare.
 #
 # Figures go to standard output; the runs' files (logs, samples, database)
 # stay in build/bench-run/.
@@ -33,6 +41,9 @@ ECHO=1
 ECHO_RATES=""
 PROCESSES=4
 LOSS=0
+GUESS_SECONDS=15
+GUESS_PROBES=40
+PLACE=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --users) USERS="$2"; shift 2 ;;
@@ -46,7 +57,9 @@ while [ $# -gt 0 ]; do
     --echo-rates) ECHO_RATES="$2"; shift 2 ;;
     --processes) PROCESSES="$2"; shift 2 ;;
     --loss) LOSS=1; shift ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    --guess-seconds) GUESS_SECONDS="$2"; shift 2 ;;
+    --spread) PLACE=0; shift ;;
+    *) sed -n '2,26p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -78,17 +91,6 @@ free_udp_port() {
   python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# The newest process of a program that runs in the given prefix, by name.
-find_process() {
-  local name="$1" prefix="$2" pid found=""
-  for pid in $(pgrep -f "$name" 2>/dev/null); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
-      found="$pid"
-    fi
-  done
-  [ -n "$found" ] && echo "$found"
-}
-
 # Waits until the program runs, then its pid.
 wait_process() {
   local i pid
@@ -100,6 +102,18 @@ wait_process() {
 }
 
 wineserver_of() { find_process wineserver "$1"; }
+
+# Puts a server's main thread and the server prefix's wineserver on one CPU
+# unless --spread; says which.
+place() {
+  local cpu=""
+  [ "$PLACE" = 0 ] || cpu="$(place_server_cpu "$1" "$SERVER_PREFIX")"
+  if [ -n "$cpu" ]; then
+    echo "  placement: $2's main thread and its wineserver on CPU $cpu, its other threads on any"
+  else
+    echo "  placement: $2's threads and its wineserver on any CPU"
+  fi
+}
 
 SAMPLER_PID=""
 start_sampler() {
@@ -133,6 +147,7 @@ echo_run() {
   local echo_job=$!
   local echo_pid
   echo_pid="$(wait_process UdpEcho.exe "$SERVER_PREFIX")"
+  place "$echo_pid" "echo server"
   start_sampler "$RUN/echo-samples-$tag.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
   sleep 2
   for i in $(seq "$PROCESSES"); do
@@ -170,7 +185,10 @@ FIRST_UIN=100000
 PASSWORD="$(head -c 64 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9' | head -c 8)"
 printf '%s\n' "$PASSWORD" | on_server wine "$BUILD/server/tools/kivdbsetup.exe" "$CONNECT" --add-user "$FIRST_UIN" \
   >"$RUN/setup.txt" 2>&1 || { cat "$RUN/setup.txt" >&2; exit 1; }
-python3 - "$DB" "$FIRST_UIN" "$USERS" <<'EOF'
+# Behind the load's users: the guessing stage's probes and the UIN guessed.
+GUESS_FIRST=$((FIRST_UIN + USERS))
+GUESS_UIN=$((GUESS_FIRST + GUESS_PROBES))
+python3 - "$DB" "$FIRST_UIN" "$((USERS + GUESS_PROBES + 1))" <<'EOF'
 import sqlite3, sys
 db, first, users = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 c = sqlite3.connect(db)
@@ -203,6 +221,15 @@ on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
 hubrin_job=$!
 hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
 wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
+echo "== Hubrin"
+place "$hubrin_pid" Hubrin
+# The socket's receive buffer as the system keeps it (twice what was asked).
+ss -uamn "sport = :$port" 2>/dev/null | awk '/skmem/ { if (match($0, /rb[0-9]+/)) print "  receive buffer: " substr($0, RSTART + 2, RLENGTH - 2) " bytes" }'
+if [ "$GUESS_SECONDS" != 0 ]; then
+  echo "== guessing: 127.0.0.2 guesses UIN $GUESS_UIN's password at 2,000 sign-ins/s for ${GUESS_SECONDS} s, 127.0.0.1 signs $GUESS_PROBES users in meanwhile"
+  python3 "$ROOT/bench/guess-stage.py" --port "$port" --password "$PASSWORD" --first-uin "$GUESS_FIRST" \
+    --probes "$GUESS_PROBES" --guess-uin "$GUESS_UIN" --seconds "$GUESS_SECONDS"
+fi
 watched=("Hubrin.exe=$hubrin_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")")
 for i in $(seq "$PROCESSES"); do
   watched+=("load-wineserver-$i=$(wineserver_of "${LOAD_PREFIXES[$((i - 1))]}")")

@@ -100,6 +100,34 @@ start_wineserver() {
 }
 stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 
+# The newest process of a program running in the given prefix, by name.
+find_process() {
+  local name="$1" prefix="$2" pid found=""
+  for pid in $(pgrep -f "$name" 2>/dev/null); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+      found="$pid"
+    fi
+  done
+  [ -n "$found" ] && echo "$found"
+}
+
+# Hubrin's main thread and its prefix's wineserver on one CPU, the last one
+# this script may use: every datagram costs a few round trips between the
+# two, which on one CPU are hand-overs instead of cross-CPU wake-ups. Only
+# the main thread (under Wine the process's first thread, whose id is the
+# process id) is placed, after start-up: the database, digest and web
+# threads were made before and keep every CPU. Prints the CPU used.
+place_server_cpu() {
+  local pid="$1" prefix="$2" cpu wineserver_pid
+  command -v taskset >/dev/null 2>&1 || return 0
+  cpu="$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')"
+  [ -n "$cpu" ] && [ "$(nproc)" -gt 1 ] || return 0
+  wineserver_pid="$(find_process wineserver "$prefix")" || return 0
+  taskset -pc "$cpu" "$wineserver_pid" >/dev/null 2>&1 || return 0
+  taskset -pc "$cpu" "$pid" >/dev/null 2>&1 || return 0
+  echo "$cpu"
+}
+
 # free_test_port OFFSET: a port of 127.0.0.1 for a test server of this
 # build folder, from 40000 + OFFSET on, that nothing holds. A port still held
 # by any socket (a listener, or a connection that used it as its own and

@@ -148,3 +148,27 @@ TEST(IntrusiveList, ClearAndDestructionUnlinkEntries)
 }
 
 } // namespace
+
+TEST(IntrusiveList, RotatingMovesTheEntriesBeforeBehindTheBack)
+{
+    // which entry becomes the front, and the order then
+    struct Case {
+        char front;
+        const char* order;
+    } cases[] = {{'a', "abcd"}, {'b', "bcda"}, {'c', "cdab"}, {'d', "dabc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.front);
+        Item items[] = {Item('a'), Item('b'), Item('c'), Item('d')};
+        List list;
+        for (Item& item : items)
+            list.PushBack(&item);
+        list.RotateToFront(&items[c.front - 'a']);
+        EXPECT_EQ(Order(list), c.order);
+        Item stranger('x');
+        List other;
+        other.PushBack(&stranger);
+        list.RotateToFront(&stranger); // not in this list
+        EXPECT_EQ(Order(list), c.order);
+        EXPECT_EQ(Order(other), "x");
+    }
+}

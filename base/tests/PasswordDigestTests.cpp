@@ -1,6 +1,8 @@
-// Password digests: the key derivation against published PBKDF2-HMAC-SHA256
-// vectors, the stored text form, verification and refusal of bad texts.
+// Password digests: SHA-256 against published answers on both of its ways,
+// the key derivation against published PBKDF2-HMAC-SHA256 vectors, the
+// stored text form, verification and refusal of bad texts.
 #include "PasswordDigest.h"
+#include "Sha256.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <regex>
@@ -35,6 +37,44 @@ std::string MakeDigest(const char* password)
 }
 
 } // namespace
+
+TEST(Sha256, PublishedAnswersAndBothWaysAgree)
+{
+    // messages that end inside, at and past the padding's room in a block
+    struct Case {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.size());
+        BCSha256 h;
+        h.Update(c.message.data(), c.message.size() / 2);
+        h.Update(c.message.data() + c.message.size() / 2, c.message.size() - c.message.size() / 2);
+        unsigned char out[SHA256_SIZE];
+        h.Final(out);
+        EXPECT_EQ(ToHex(out, sizeof out), c.digest);
+    }
+    // The processor's way, where it has one, gives the portable way's state.
+    unsigned char block[SHA256_BLOCK];
+    for (int round = 0; round < 8; ++round) {
+        for (size_t i = 0; i < sizeof block; ++i)
+            block[i] = static_cast<unsigned char>(i * 37 + round * 101);
+        uint32_t portable[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                0x510e527f, 0x9b05688c, 0x1f83d9ab, uint32_t(0x5be0cd19 + round)};
+        uint32_t hardware[8];
+        memcpy(hardware, portable, sizeof hardware);
+        Sha256CompressPortable(portable, block);
+        if (!Sha256CompressHardware(hardware, block))
+            GTEST_SKIP() << "no SHA instructions here";
+        EXPECT_EQ(0, memcmp(portable, hardware, sizeof portable)) << round;
+    }
+}
 
 TEST(PasswordDigest, KeyDerivationMatchesPublishedVectors)
 {

@@ -4,6 +4,7 @@
 #include "BCClock.h"
 #include "BCPeerBody.h"
 #include "BCPeerFrame.h"
+#include "BCWinsock.h"
 #include "ClientMessages.h"
 #include "PeerCodes.h"
 #include "ZCException.h"
@@ -11,6 +12,14 @@
 namespace {
 
 constexpr long BC_PEER_EVENTS = FD_READ | FD_WRITE | FD_CLOSE;
+
+// Requests and answers are small and awaited: each frame goes out at once
+// rather than wait for the peer's delayed acknowledgement of the last.
+void SendAtOnce(SOCKET handle)
+{
+    BOOL on = TRUE;
+    g_winsock.setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
 
 } // namespace
 
@@ -37,6 +46,8 @@ void BCPeerConnection::OnConnectionLost(int) { Notify(BC_PEER_EV_LOST, LPARAM(th
 void BCPeerConnection::OnConnected(int result)
 {
     m_lastActivity = BCClock::Milliseconds();
+    if (result == 0)
+        SendAtOnce(GetHandle());
     Notify(result ? WPARAM(result) : BC_PEER_EV_CONNECTED, LPARAM(this));
 }
 
@@ -132,6 +143,7 @@ BCTcpConnection* BCPeerListenSocket::CreateConnectionEx(UINT message, HWND windo
         delete connection;
         return nullptr;
     }
+    SendAtOnce(connection->GetHandle());
     return connection;
 }
 

@@ -25,8 +25,14 @@ BCSocketsWindow::~BCSocketsWindow()
     CancelMailLookup();
     delete m_mailSocket;
     m_mailSocket = nullptr;
-    while (GetConnectionCount() > 0)
-        delete GetConnection(GetConnectionCount() - 1); // its report takes it out of the list
+    // The window may be gone already, and with it the reports that would
+    // take each connection out of the list: empty the list first.
+    std::vector<BCTcpConnection*> left;
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        left.push_back(GetConnection(i));
+    m_connections.RemoveAll();
+    for (BCTcpConnection* c : left)
+        delete c;
     for (const Lookup& l : m_lookups)
         delete[] l.buffer;
 }

@@ -2,50 +2,24 @@
 #include "BCResendQueue.h"
 #include "BCSession.h"
 
-void BCResendQueue::Append(BCServerPacket* entry)
-{
-    entry->queueNext = nullptr;
-    entry->queuePrev = m_tail;
-    if (m_tail)
-        m_tail->queueNext = entry;
-    else
-        m_head = entry;
-    m_tail = entry;
-    ++m_count;
-}
-
-void BCResendQueue::Unlink(BCServerPacket* entry)
-{
-    if (entry->queuePrev)
-        entry->queuePrev->queueNext = entry->queueNext;
-    else
-        m_head = entry->queueNext;
-    if (entry->queueNext)
-        entry->queueNext->queuePrev = entry->queuePrev;
-    else
-        m_tail = entry->queuePrev;
-    entry->queueNext = entry->queuePrev = nullptr;
-    --m_count;
-}
-
 int BCResendQueue::AddToUserWindow(BCSession* session, BCServerPacket* entry)
 {
     if (!session->QueueSend(entry))
         return 0;
-    Append(entry);
+    m_queue.PushBack(entry);
     return 1;
 }
 
 void BCResendQueue::RemoveFromResendQueue(BCSession* session, BCServerPacket* entry)
 {
-    if (entry->tries != -1)
-        Unlink(entry);
+    // A parked entry is in its session's overflow queue, not here.
+    m_queue.Remove(entry);
     session->RemoveAcked(entry);
 }
 
 BCServerPacket* BCResendQueue::MatchAck(BCSession* session, uint16_t sequence)
 {
-    for (BCServerPacket* e = session->windowHead; e; e = e->windowNext) {
+    for (BCServerPacket* e = session->GetWindowHead(); e; e = BCPacketWindow::Next(e)) {
         if (!e->chain) {
             if (e->GetSequence() == sequence) {
                 RemoveFromResendQueue(session, e);
@@ -71,9 +45,10 @@ BCServerPacket* BCResendQueue::MatchAck(BCSession* session, uint16_t sequence)
 
 void BCResendQueue::DropUserPackets(BCSession* session)
 {
-    for (BCServerPacket* e = session->windowHead; e;) {
-        BCServerPacket* next = e->windowNext;
-        Unlink(e);
+    for (BCServerPacket* e = session->GetWindowHead(); e;) {
+        BCServerPacket* next = BCPacketWindow::Next(e);
+        m_queue.Remove(e);
+        session->RemoveAcked(e);
         FreePacketChain(e);
         e = next;
     }
@@ -82,26 +57,12 @@ void BCResendQueue::DropUserPackets(BCSession* session)
 
 void BCResendQueue::RotateResendQueue(BCServerPacket* packet)
 {
-    if (!packet || packet == m_head)
-        return;
-    // Cut before the packet and put the front part behind the tail.
-    BCServerPacket* front = m_head;
-    BCServerPacket* frontEnd = packet->queuePrev;
-    frontEnd->queueNext = nullptr;
-    packet->queuePrev = nullptr;
-    m_tail->queueNext = front;
-    front->queuePrev = m_tail;
-    m_tail = frontEnd;
-    m_head = packet;
+    if (packet)
+        m_queue.RotateToFront(packet);
 }
 
 void BCResendQueue::FreeAll()
 {
-    for (BCServerPacket* e = m_head; e;) {
-        BCServerPacket* next = e->queueNext;
+    while (BCServerPacket* e = m_queue.PopFront())
         FreePacketChain(e);
-        e = next;
-    }
-    m_head = m_tail = nullptr;
-    m_count = 0;
 }

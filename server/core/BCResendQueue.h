@@ -25,15 +25,11 @@ public:
     void RotateResendQueue(BCServerPacket* packet);
     void FreeAll();
 
-    BCServerPacket* GetHead() const { return m_head; }
-    BCServerPacket* GetTail() const { return m_tail; }
-    int GetCount() const { return m_count; }
+    BCServerPacket* GetHead() const { return m_queue.Front(); }
+    BCServerPacket* GetTail() const { return m_queue.Back(); }
+    int GetCount() const { return m_queue.GetCount(); }
+    static BCServerPacket* Next(const BCServerPacket* entry) { return BCPacketQueue::Next(entry); }
 
 private:
-    void Append(BCServerPacket* entry);
-    void Unlink(BCServerPacket* entry);
-
-    BCServerPacket* m_head = nullptr;
-    BCServerPacket* m_tail = nullptr;
-    int m_count = 0;
+    BCPacketQueue m_queue;
 };

@@ -25,17 +25,47 @@ void BCServerCore::LogMalformed(const sockaddr_in& from, const char* reason)
     WriteLog(BC_LOG_DEBUG, BC_LOG_SERVER, "Malformed Packet", sender, reason);
 }
 
-void BCServerCore::OnUdpEvent()
+namespace {
+
+// What keeps a user on line goes before what the user asks.
+bool GoesFirst(const BCServerPacket& packet)
 {
-    BCReceiveResult result;
-    BCServerPacket* packet = m_udp.ReceivePacket(&result);
-    if (packet) {
-        DispatchClientPacket(packet);
-        return;
-    }
+    const uint16_t command = packet.GetCommand();
+    return command == BC_CMD_ACK || command == BC_CMD_KEEPALIVE;
+}
+
+} // namespace
+
+int BCServerCore::OnUdpEvent(int limit)
+{
+    if (limit < 1 || limit > BC_RECEIVE_BATCH)
+        limit = BC_RECEIVE_BATCH;
+    BCServerPacket* batch[BC_RECEIVE_BATCH];
+    int count = 0;
+    int reads = 0;
     static const char* const reasons[] = {nullptr, nullptr, "short", "too long", "check code"};
-    if (result != BC_RECEIVE_NONE && result != BC_RECEIVE_OK)
-        LogMalformed(m_udp.GetLastSender(), reasons[result]);
+    for (bool first = true; reads < limit; first = false) {
+        BCReceiveResult result;
+        BCServerPacket* packet = first ? m_udp.ReceivePacket(&result) : m_udp.ReceiveNext(&result);
+        if (result == BC_RECEIVE_NONE)
+            break;
+        ++reads;
+        if (packet)
+            batch[count++] = packet;
+        else
+            LogMalformed(m_udp.GetLastSender(), reasons[result]);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            if (batch[i] && GoesFirst(*batch[i]) == (pass == 0)) {
+                DispatchClientPacket(batch[i]);
+                batch[i] = nullptr;
+            }
+        }
+    }
+    // Only a full batch asks whether more are waiting.
+    m_behind = reads == limit && m_udp.HasWaiting();
+    return m_behind ? 1 : 0;
 }
 
 BCOnlineUser* BCServerCore::FindSignedIn(uint32_t uin, const sockaddr_in& from)
@@ -203,7 +233,9 @@ void BCServerCore::ResendUnacked()
             if (p->acknowledged)
                 continue;
             p->timeStamp = now;
-            if (++p->tries >= BC_TRIES)
+            if (++p->tries >= BC_TRIES && m_behind)
+                p->tries = BC_TRIES - 1; // its answer may be waiting in our own queue
+            else if (p->tries >= BC_TRIES)
                 giveUp = true;
             else
                 SendDirect(*p);
@@ -212,13 +244,13 @@ void BCServerCore::ResendUnacked()
         // the queue in time order.
         e->timeStamp = now;
         if (!giveUp) {
-            e = e->queueNext;
+            e = BCResendQueue::Next(e);
             continue;
         }
         BCOnlineUser* user = e->user;
-        BCServerPacket* next = e->queueNext;
+        BCServerPacket* next = BCResendQueue::Next(e);
         while (next && next->user == user)
-            next = next->queueNext;
+            next = BCResendQueue::Next(next);
         WriteServerLog(BC_LOG_DEBUG, "Msg Retry PAss%u", user ? user->uin : 0u);
         TakeUserOffline(user, 0);
         e = next;

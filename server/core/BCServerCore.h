@@ -12,6 +12,10 @@
 #include "ServerParts.h"
 
 constexpr uint32_t BC_USER_BUCKETS = 1024;
+// Datagrams read per signal of the socket: enough to empty the socket's
+// queue in few turns of the loop, few enough that the private queue, the
+// timer and the pipe are served in between.
+constexpr int BC_RECEIVE_BATCH = 64;
 
 class BCServerCore {
 public:
@@ -36,8 +40,13 @@ public:
     uint32_t GetOnlineCount() const { return m_onlineCount; }
     void SetOnlineCount(uint32_t count) { m_onlineCount = count; }
 
-    // The UDP event was signalled: at most one datagram.
-    void OnUdpEvent();
+    // The UDP event was signalled: every waiting datagram, at most limit;
+    // acknowledgements and keep-alives of the batch are handled first.
+    // 1 when the batch was full and more are waiting.
+    int OnUdpEvent(int limit = BC_RECEIVE_BATCH);
+    // The last drain left datagrams waiting: the server, not its clients,
+    // is late, so nobody is given up or expired for want of an answer.
+    bool IsBehind() const { return m_behind; }
     // Running flag, address rules, acknowledgements, then the request's
     // intake and its handler. Consumes the packet.
     void DispatchClientPacket(BCServerPacket* packet);
@@ -92,4 +101,5 @@ private:
     BCSessionList m_keepAlives;
     int m_running = 0;
     uint32_t m_onlineCount = 0;
+    bool m_behind = false;
 };

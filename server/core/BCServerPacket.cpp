@@ -172,7 +172,6 @@ void BCServerPacket::Reset()
 {
     BCServerPacketBuffer::Reset();
     SetVersion(BC_PROTOCOL_VERSION);
-    queueNext = queuePrev = windowNext = windowPrev = nullptr;
     user = nullptr;
     tries = 0;
     acknowledged = 0;

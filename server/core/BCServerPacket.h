@@ -3,6 +3,7 @@
 // delivery keeps it in a session's window and the resend queue.
 #pragma once
 #include "ServerCommands.h"
+#include "BCIntrusiveList.h"
 #include "ServerMessages.h"
 #include <winsock2.h>
 #include <windows.h>
@@ -79,8 +80,9 @@ class BCServerPacket : public BCServerPacketBuffer {
 public:
     BCServerPacket();
 
-    // Version 3, empty body, links, user, tries and flag cleared, stamped
-    // now; header fields, address, chain link and body bytes stay.
+    // Version 3, empty body, user, tries and flag cleared, stamped now;
+    // header fields, address, links and body bytes stay (a packet is reset
+    // only while it is in no queue).
     void Reset() override;
     void SetLength(uint32_t length) override;
     uint8_t* GetData() override { return m_datagram; }
@@ -141,11 +143,9 @@ public:
     // Sender of a received packet, destination of one to send.
     sockaddr_in address = {};
     // Resend queue or overflow queue (never both).
-    BCServerPacket* queueNext = nullptr;
-    BCServerPacket* queuePrev = nullptr;
+    BCListLink queueLink;
     // The session's send window.
-    BCServerPacket* windowNext = nullptr;
-    BCServerPacket* windowPrev = nullptr;
+    BCListLink windowLink;
     uint32_t timeStamp = 0;
     // Resends so far; -1 while waiting in an overflow queue.
     int32_t tries = 0;
@@ -156,6 +156,9 @@ public:
     // comes back with (BC_MSG_REQUEST, or BC_MSG_PAGE for a page's data).
     uint16_t requestCommand = 0;
     UINT replyMessage = BC_MSG_REQUEST;
+    // Whose request it is while it waits in the database queue (0: nobody's
+    // in particular); see BCQueuedWork.
+    uint64_t queuedAsker = 0;
     // A client's message for a user off line is acknowledged only once its
     // rows are stored: the sequence to acknowledge then (for parts, the part
     // that completed it). Kept through Reset, like the header.
@@ -189,6 +192,11 @@ struct BCPacketChain {
         tail = p;
     }
 };
+
+// The resend queue and a session's overflow queue, through queueLink; a
+// session's window, through windowLink.
+using BCPacketQueue = BCIntrusiveList<BCServerPacket, &BCServerPacket::queueLink>;
+using BCPacketWindow = BCIntrusiveList<BCServerPacket, &BCServerPacket::windowLink>;
 
 // Frees a packet and every packet of its chain.
 void FreePacketChain(BCServerPacket* first);

@@ -128,9 +128,13 @@ LRESULT BCServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void BCServerThread::OnHandle(HANDLE handle)
 {
-    if (handle == m_core.GetUdpPort().GetEvent())
-        m_core.OnUdpEvent();
-    else if (m_parts.pipe && handle == m_parts.pipe->GetEvent())
+    if (handle == m_core.GetUdpPort().GetEvent()) {
+        // A full batch means the socket stays signalled, and it stands
+        // before the pipe and the timer in the wait set: serve them now
+        // when they are due, so that a flood cannot starve them.
+        if (m_core.OnUdpEvent())
+            ServeStarvedHandles();
+    } else if (m_parts.pipe && handle == m_parts.pipe->GetEvent())
         m_parts.pipe->Service();
     else if (m_parts.pipe && handle == m_parts.pipe->GetPauseTimer())
         m_parts.pipe->OnPauseTimer();
@@ -138,12 +142,26 @@ void BCServerThread::OnHandle(HANDLE handle)
         Stop();
 }
 
+void BCServerThread::ServeStarvedHandles()
+{
+    HANDLE timer = GetTimer();
+    if (m_parts.pipe && WaitForSingleObject(m_parts.pipe->GetEvent(), 0) == WAIT_OBJECT_0)
+        m_parts.pipe->Service();
+    for (int i = 0; i < GetWaitCount(); ++i) {
+        if (GetWaitHandle(i) == timer && WaitForSingleObject(timer, 0) == WAIT_OBJECT_0) {
+            OnTimer();
+            break;
+        }
+    }
+}
+
 void BCServerThread::OnTimer() { RunPeriodicTasks(); }
 
 void BCServerThread::RunPeriodicTasks()
 {
     BCProtocolPart* protocol = m_core.GetProtocol();
-    if (protocol)
+    // Keep-alives still waiting in our own receive queue are not missing.
+    if (protocol && !m_core.IsBehind())
         protocol->CheckKeepAlives(m_core);
     m_core.ResendUnacked();
     if (protocol)

@@ -30,6 +30,9 @@ public:
     // Re-reads the settings; 0 when the server cannot run with them.
     int ReloadSettings();
     void RunPeriodicTasks();
+    // The pipe and the timer when due, after a drain that left the socket
+    // signalled.
+    void ServeStarvedHandles();
     // Fills the install directory from the server's "App Paths" entry.
     void GetInstallDirectory();
 

@@ -30,7 +30,7 @@ void BCSession::Init()
     nextSequence = 0;
     delete contacts;
     contacts = nullptr;
-    windowHead = windowTail = nullptr;
+    window.Clear();
     windowPackets = 0;
     FreeParts();
 }
@@ -38,33 +38,20 @@ void BCSession::Init()
 int BCSession::QueueSend(BCServerPacket* entry)
 {
     if (windowPackets < BC_WINDOW_SIZE) {
-        entry->windowNext = nullptr;
-        entry->windowPrev = windowTail;
-        if (windowTail)
-            windowTail->windowNext = entry;
-        else
-            windowHead = entry;
-        windowTail = entry;
+        window.PushBack(entry);
         windowPackets += CountChain(entry);
         return 1;
     }
-    entry->queueNext = nullptr;
-    entry->queuePrev = overflowTail;
-    if (overflowTail)
-        overflowTail->queueNext = entry;
-    else
-        overflowHead = entry;
-    overflowTail = entry;
-    ++overflowCount;
+    overflow.PushBack(entry);
     entry->tries = -1;
     return 0;
 }
 
 BCServerPacket* BCSession::TakeNextPending()
 {
-    if (windowPackets >= BC_WINDOW_SIZE || !overflowHead)
+    if (windowPackets >= BC_WINDOW_SIZE || overflow.IsEmpty())
         return nullptr;
-    BCServerPacket* entry = overflowHead;
+    BCServerPacket* entry = overflow.Front();
     RemoveAcked(entry);
     entry->tries = 0;
     return entry;
@@ -72,42 +59,22 @@ BCServerPacket* BCSession::TakeNextPending()
 
 void BCSession::RemoveAcked(BCServerPacket* entry)
 {
-    if (entry->tries == -1) {
-        if (entry->queuePrev)
-            entry->queuePrev->queueNext = entry->queueNext;
-        else
-            overflowHead = entry->queueNext;
-        if (entry->queueNext)
-            entry->queueNext->queuePrev = entry->queuePrev;
-        else
-            overflowTail = entry->queuePrev;
-        entry->queueNext = entry->queuePrev = nullptr;
-        --overflowCount;
+    if (overflow.Contains(entry)) {
+        overflow.Remove(entry);
         return;
     }
-    if (entry->windowPrev)
-        entry->windowPrev->windowNext = entry->windowNext;
-    else
-        windowHead = entry->windowNext;
-    if (entry->windowNext)
-        entry->windowNext->windowPrev = entry->windowPrev;
-    else
-        windowTail = entry->windowPrev;
-    entry->windowNext = entry->windowPrev = nullptr;
+    if (!window.Contains(entry))
+        return;
+    window.Remove(entry);
     windowPackets -= CountChain(entry);
 }
 
 void BCSession::ClearQueues()
 {
-    windowHead = windowTail = nullptr;
+    window.Clear(); // the resend queue owns them
     windowPackets = 0;
-    for (BCServerPacket* e = overflowHead; e;) {
-        BCServerPacket* next = e->queueNext;
+    while (BCServerPacket* e = overflow.PopFront())
         FreePacketChain(e);
-        e = next;
-    }
-    overflowHead = overflowTail = nullptr;
-    overflowCount = 0;
 }
 
 int BCSession::CheckDuplicate(uint16_t sequence)

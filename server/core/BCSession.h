@@ -71,10 +71,11 @@ public:
     void ForEachQueuedPacket(Action action);
 
     int GetWindowPackets() const { return windowPackets; }
-    int GetOverflowCount() const { return overflowCount; }
+    int GetOverflowCount() const { return overflow.GetCount(); }
     int GetRememberedCount() const { return rememberedCount; }
     int GetHeldParts() const { return heldParts; }
-    BCServerPacket* GetWindowHead() const { return windowHead; }
+    BCServerPacket* GetWindowHead() const { return window.Front(); }
+    BCServerPacket* GetOverflowHead() const { return overflow.Front(); }
 
     // Keep-alive list or address table, and which of them holds it.
     BCListLink m_link;
@@ -86,13 +87,11 @@ public:
 
     BCUserListBase* contacts = nullptr;
 
-    BCServerPacket* windowHead = nullptr;
-    BCServerPacket* windowTail = nullptr;
+    // The window's entries belong to the resend queue; the parked ones in
+    // the overflow queue to the session.
+    BCPacketWindow window;
     int windowPackets = 0;
-
-    BCServerPacket* overflowHead = nullptr;
-    BCServerPacket* overflowTail = nullptr;
-    int overflowCount = 0;
+    BCPacketQueue overflow;
 
     // Parts by message number, then index, linked through their chains.
     BCServerPacket* parts = nullptr;
@@ -158,13 +157,13 @@ private:
 template <typename Action>
 void BCSession::ForEachQueuedPacket(Action action)
 {
-    for (BCServerPacket* e = windowHead; e;) {
-        BCServerPacket* next = e->windowNext;
+    for (BCServerPacket* e = window.Front(); e;) {
+        BCServerPacket* next = BCPacketWindow::Next(e);
         action(e);
         e = next;
     }
-    for (BCServerPacket* e = overflowHead; e;) {
-        BCServerPacket* next = e->queueNext;
+    for (BCServerPacket* e = overflow.Front(); e;) {
+        BCServerPacket* next = BCPacketQueue::Next(e);
         action(e);
         e = next;
     }

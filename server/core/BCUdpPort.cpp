@@ -17,6 +17,35 @@ int CompareAddress(const BCSession* session, const sockaddr_in& address)
     return SameAddress(session->clientAddress, address) ? 0 : 1;
 }
 
+namespace {
+
+// A system that refuses the size keeps its own: not a reason to fail.
+int SetReceiveBuffer(SOCKET socket)
+{
+    const int size = BC_RECEIVE_BUFFER;
+    g_winsock.setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    return 1;
+}
+
+} // namespace
+
+bool BCUdpPort::HasWaiting() const
+{
+    u_long waiting = 0;
+    return m_socket != INVALID_SOCKET && g_winsock.ioctlsocket(m_socket, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+int BCUdpPort::GetReceiveBuffer() const
+{
+    int size = 0;
+    int length = sizeof size;
+    if (m_socket == INVALID_SOCKET
+        || g_winsock.getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length)
+               == SOCKET_ERROR)
+        return 0;
+    return size;
+}
+
 int BCUdpPort::OpenUdpPort(BCWorkerThread* thread, uint16_t port)
 {
     CloseUdpPort();
@@ -35,7 +64,7 @@ int BCUdpPort::OpenUdpPort(BCWorkerThread* thread, uint16_t port)
     local.sin_addr.s_addr = g_winsock.htonl(INADDR_ANY);
     if (m_socket == INVALID_SOCKET
         || g_winsock.bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR
-        || g_winsock.WSAEventSelect(m_socket, m_event, FD_READ) == SOCKET_ERROR
+        || !SetReceiveBuffer(m_socket) || g_winsock.WSAEventSelect(m_socket, m_event, FD_READ) == SOCKET_ERROR
         || (m_thread && !m_thread->AddWaitHandle(m_event))) {
         int error = g_winsock.WSAGetLastError();
         m_thread = nullptr; // the event never joined the wait set
@@ -82,6 +111,14 @@ BCServerPacket* BCUdpPort::ReceivePacket(BCReceiveResult* result)
     WSANETWORKEVENTS events;
     if (g_winsock.WSAEnumNetworkEvents(m_socket, m_event, &events) == SOCKET_ERROR
         || !(events.lNetworkEvents & FD_READ))
+        return nullptr;
+    return ReceiveNext(result);
+}
+
+BCServerPacket* BCUdpPort::ReceiveNext(BCReceiveResult* result)
+{
+    *result = BC_RECEIVE_NONE;
+    if (m_socket == INVALID_SOCKET)
         return nullptr;
     BCServerPacket* packet = AllocPacket();
     if (!packet)

@@ -9,6 +9,13 @@
 class BCWorkerThread;
 class BCSession;
 
+// The socket's receive buffer: about a second of what the main thread
+// drains at its limit (some 2,500 datagrams of a kilobyte each as the
+// system counts them), far under the clients' 5 s resend time, so that a
+// request waiting in it is still worth answering; deeper would only turn
+// loss into lateness.
+constexpr int BC_RECEIVE_BUFFER = 1024 * 1024;
+
 enum BCReceiveResult {
     BC_RECEIVE_NONE, // nothing to read, or a receive error
     BC_RECEIVE_OK,
@@ -29,6 +36,12 @@ public:
     void CloseUdpPort();
     // One datagram when the event says one is ready; *result tells why not.
     BCServerPacket* ReceivePacket(BCReceiveResult* result);
+    // The next waiting datagram of the same wake, without asking the event.
+    BCServerPacket* ReceiveNext(BCReceiveResult* result);
+    // Whether a datagram waits to be read.
+    bool HasWaiting() const;
+    // The receive buffer the system gave the socket, in bytes.
+    int GetReceiveBuffer() const;
     BCReceiveResult ReadDatagram(BCServerPacket* packet);
 
     int SendHeaderPacket(const sockaddr_in& to, uint16_t command, uint16_t sequence, uint32_t uin, uint16_t second);

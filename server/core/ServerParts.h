@@ -82,7 +82,10 @@ public:
     virtual void HandleReply(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Nonzero when queued (the pool then owns the packet). The reply comes
     // back with 1034, or for a page request with 1056 and 1059.
+    // A client's request counts against its asker's share of the queue.
     virtual int PostRequest(BCServerPacket* request) { return 0; }
+    // The server's own work (messages it stores on someone's behalf).
+    virtual int PostServerRequest(BCServerPacket* request) { return PostRequest(request); }
     virtual int PostPageRequest(BCServerPacket* request) { return 0; }
 };
 

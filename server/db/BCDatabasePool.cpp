@@ -24,16 +24,10 @@ int BCDatabaseSlot::Start(DWORD waitMs)
     if (!m_thread)
         return 0;
     m_running = m_thread;
-    if (!SendThreadMessage(m_thread, BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0)) {
+    bool running = false;
+    if (!StartWorkerThread(m_thread, &m_handle, waitMs, BCWorkerThread::ThreadProc, &running)) {
         m_running = nullptr;
         return 0;
-    }
-    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, BC_START_EVENT_NAME);
-    m_handle = started ? CreateThread(nullptr, 0, BCWorkerThread::ThreadProc, m_thread, 0, &m_threadId) : nullptr;
-    bool running = m_handle && WaitForSingleObject(started, waitMs) == WAIT_OBJECT_0;
-    if (started) {
-        ResetEvent(started);
-        CloseHandle(started);
     }
     if (running)
         return 1;
@@ -76,12 +70,18 @@ int BCDatabasePool::Create()
         m_members[i] = new (std::nothrow) BCDatabaseSlot;
         if (!m_members[i] || !m_members[i]->Create(i, m_mainThread, m_findExecutor))
             return 0;
+        BCDatabaseThread* thread = m_members[i]->GetThread();
+        thread->SetQueuedWork(&m_queued);
+        if (!thread->SetDigestPool(&m_digests))
+            return 0;
     }
     return 1;
 }
 
 int BCDatabasePool::Start()
 {
+    if (!m_digests.Start())
+        return 0;
     for (BCDatabaseSlot* member : m_members)
         if (!member || !member->Start())
             return 0;
@@ -90,6 +90,8 @@ int BCDatabasePool::Start()
 
 void BCDatabasePool::Stop()
 {
+    // Verdicts still coming would go to threads that are gone.
+    m_digests.Stop();
     for (BCDatabaseSlot*& member : m_members) {
         if (member)
             member->Stop();
@@ -102,6 +104,20 @@ void BCDatabasePool::Destroy() { Stop(); }
 
 int BCDatabasePool::PostRequest(BCServerPacket* request)
 {
+    const uint64_t asker = RequestAsker(*request);
+    if (!m_queued.Admit(asker))
+        return 0;
+    if (Post(request, asker))
+        return 1;
+    m_queued.Leave(asker);
+    return 0;
+}
+
+int BCDatabasePool::PostServerRequest(BCServerPacket* request) { return Post(request, 0); }
+
+int BCDatabasePool::Post(BCServerPacket* request, uint64_t asker)
+{
+    request->queuedAsker = asker;
     request->requestCommand = request->GetCommand();
     request->replyMessage = BC_MSG_REQUEST;
     return m_members[0] ? m_members[0]->Post(request) : 0;

@@ -3,6 +3,8 @@
 // Replies come back to the main thread, which hands them to the reply router.
 #pragma once
 #include "BCDatabaseThread.h"
+#include "BCDigestPool.h"
+#include "BCQueuedWork.h"
 #include "ServerParts.h"
 
 class BCOnlineUser;
@@ -36,7 +38,6 @@ public:
     BCDatabaseThread* GetRunningThread() const { return m_running; }
 
 private:
-    DWORD m_threadId = 0;
     BCDatabaseThread* m_running = nullptr;
     BCDatabaseThread* m_thread = nullptr;
     HANDLE m_handle = nullptr;
@@ -59,14 +60,21 @@ public:
     // Nonzero when queued (the pool then owns the packet). The reply comes
     // back to the reply router, or for a page request to the page writer.
     int PostRequest(BCServerPacket* request) override;
+    int PostServerRequest(BCServerPacket* request) override;
     int PostPageRequest(BCServerPacket* request) override;
     LRESULT OnReply(UINT message, WPARAM wParam, BCServerPacket* packet);
 
     BCDatabaseSlot* GetMember(int index) const { return m_members[index]; }
+    BCDigestPool& GetDigestPool() { return m_digests; }
+    BCQueuedWork& GetQueuedWork() { return m_queued; }
 
 private:
+    int Post(BCServerPacket* request, uint64_t asker);
+
     BCWorkerThread* m_mainThread;
     BCDbReplyRouter* m_router;
     BCFindExecutor m_findExecutor;
     BCDatabaseSlot* m_members[BC_DATABASE_THREADS] = {};
+    BCDigestPool m_digests;
+    BCQueuedWork m_queued;
 };

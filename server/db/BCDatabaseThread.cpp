@@ -1,6 +1,7 @@
 // A database thread's life: connect and prepare, execute requests in posting
 // order, post replies back to the main thread, disconnect.
 #include "BCDatabaseThread.h"
+#include "BCQueuedWork.h"
 #include "BCSettings.h"
 #include "OdbcSupport.h"
 #include "ServerClock.h"
@@ -13,7 +14,13 @@ BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFind
 {
 }
 
-BCDatabaseThread::~BCDatabaseThread() { Disconnect(); }
+BCDatabaseThread::~BCDatabaseThread()
+{
+    Disconnect();
+    for (auto& waiting : m_deferred)
+        for (BCServerPacket* p : waiting.second)
+            FreePacketChain(p);
+}
 
 LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -88,6 +95,18 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
 {
     if (!packet)
         return 1;
+    // Verdicts that came back go first: a busy queue would otherwise keep
+    // the return event, later in the wait set, from ever being served.
+    if (m_digests)
+        ResumeDigestJobs();
+    if (m_queuedWork)
+        m_queuedWork->Leave(packet->queuedAsker);
+    packet->queuedAsker = 0;
+    const uint32_t owner = RequestOwner(*packet);
+    if (owner && m_digestsOut.count(owner)) {
+        m_deferred[owner].push_back(packet);
+        return 1;
+    }
     const BCDbExecution* e = FindExecutor(packet->GetCommand());
     if (!e || !e->execute) {
         PostReply(packet); // no executor: back unchanged
@@ -95,9 +114,15 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
     }
     SaveUnsaved(); // older messages first
     const uint16_t command = packet->GetCommand();
+    m_current = e;
+    m_currentCommand = command;
     BCServerPacket* untouched = nullptr;
     if (Attempt(*e, packet, &untouched)) {
         FreePacketChain(untouched);
+        if (m_suspended) {
+            m_suspended = false; // the digest job owns the request now
+            return 1;
+        }
     } else if (e->kind == BC_REQUEST_STORE && !packet->ackWhenStored) {
         // Nobody to tell: the server acknowledged it long ago.
         if (!untouched) {
@@ -121,8 +146,9 @@ int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BC
             return 0;
         BCServerPacket* copy = ClonePacketChain(packet);
         m_failed = m_lost = false;
+        m_suspended = false;
         (this->*e.execute)(packet);
-        if (!m_failed) {
+        if (!m_failed || m_suspended) {
             FreePacketChain(copy);
             return 1;
         }
@@ -136,6 +162,78 @@ int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BC
         RestorePacket(packet, copy); // once more, on a new connection
     }
     return 0;
+}
+
+int BCDatabaseThread::SetDigestPool(BCDigestPool* pool)
+{
+    if (!pool)
+        return 1;
+    if (!m_digestReturn.Init() || !AddWaitHandle(m_digestReturn.GetEvent()))
+        return 0;
+    m_digests = pool;
+    return 1;
+}
+
+void BCDatabaseThread::OnHandle(HANDLE handle)
+{
+    if (handle == m_digestReturn.GetEvent())
+        ResumeDigestJobs();
+}
+
+void BCDatabaseThread::ResumeDigestJobs()
+{
+    BCIntrusiveList<BCDigestJob> jobs;
+    m_digestReturn.TakeAll(&jobs);
+    while (BCDigestJob* done = jobs.PopFront()) {
+        BCDbDigestJob* job = static_cast<BCDbDigestJob*>(done);
+        BCServerPacket* packet = job->packet;
+        // The rest of the executor, once more on a new connection when the
+        // first attempt lost the old one (it starts from the job each time).
+        m_failed = true;
+        for (int attempt = 0; attempt < 2 && EnsureConnected(); ++attempt) {
+            m_failed = m_lost = false;
+            (this->*job->resume)(job);
+            if (!m_failed || !m_lost)
+                break;
+            ConnectionLost();
+        }
+        if (m_failed && job->execution)
+            AnswerUnavailable(*job->execution, packet, job->command);
+        const uint32_t uin = job->uin;
+        job->packet = nullptr;
+        delete job;
+        PostReply(packet);
+        auto out = m_digestsOut.find(uin);
+        if (out != m_digestsOut.end() && --out->second <= 0) {
+            m_digestsOut.erase(out);
+            RunDeferred(uin);
+        }
+    }
+}
+
+uint32_t BCDatabaseThread::RequestOwner(BCServerPacket& packet)
+{
+    if (packet.GetUin())
+        return packet.GetUin();
+    return packet.GetCommand() == BC_CMD_CHECK_PASSWORD ? packet.GetU32At(0) : 0;
+}
+
+void BCDatabaseThread::RunDeferred(uint32_t uin)
+{
+    for (;;) {
+        auto waiting = m_deferred.find(uin);
+        if (waiting == m_deferred.end())
+            return;
+        if (waiting->second.empty()) {
+            m_deferred.erase(waiting);
+            return;
+        }
+        if (m_digestsOut.count(uin))
+            return;
+        BCServerPacket* next = waiting->second.front();
+        waiting->second.pop_front();
+        ExecuteRequest(0, next);
+    }
 }
 
 void BCDatabaseThread::AnswerUnavailable(const BCDbExecution& e, BCServerPacket* packet, uint16_t command)

@@ -3,6 +3,7 @@
 // the executors that turn each request packet into its reply.
 #pragma once
 #include "BCDbStatements.h"
+#include "BCDigestPool.h"
 #include "BCServerPacket.h"
 #include "BCWorkerThread.h"
 #include "DbRequestCodes.h"
@@ -11,7 +12,9 @@
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <deque>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 // A lost connection is made anew after 1 s, then after twice as long each
@@ -48,6 +51,22 @@ struct BCDbExecution {
 // the request back unchanged.
 using BCFindExecutor = const BCDbExecution* (*)(uint16_t command);
 
+class BCQueuedWork;
+
+// A request waiting for its password digest: the rest of its executor runs
+// on the database thread again once the verdict is in.
+struct BCDbDigestJob : BCDigestJob {
+    ~BCDbDigestJob() override { FreePacketChain(packet); }
+
+    BCServerPacket* packet = nullptr;
+    void (BCDatabaseThread::*resume)(BCDbDigestJob* job) = nullptr;
+    const BCDbExecution* execution = nullptr;
+    uint16_t command = 0;
+    uint32_t uin = 0;
+    // What the first half read from the row, for the second.
+    int32_t values[5] = {};
+};
+
 class BCDatabaseThread : public BCWorkerThread {
 public:
     BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFindExecutor findExecutor);
@@ -81,6 +100,14 @@ public:
     static BCServerPacket* NewReplyPacket();
 
     int GetIndex() const { return m_index; }
+    // Digests then run on the pool and the thread takes the next request
+    // meanwhile; without one they run here. Before the thread starts.
+    int SetDigestPool(BCDigestPool* pool);
+    // The asker's count of queued requests drops as each is taken.
+    void SetQueuedWork(BCQueuedWork* work) { m_queuedWork = work; }
+    void OnHandle(HANDLE handle) override;
+    // The requests whose digests came back: the rest of each runs.
+    void ResumeDigestJobs();
     // How long a stored server message waits before it is announced.
     void SetAnnounceDelay(DWORD ms) { m_announceDelay = ms; }
 
@@ -141,8 +168,22 @@ private:
                        uint16_t failure);
     // Reads a text field of the body into a buffer, cut to its column.
     int ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column);
-    // Whether password matches the check-hello or check-password row.
-    int PasswordMatches(const char* password);
+    // A job for the password of the current request, the row's digest in it.
+    BCDbDigestJob* NewDigestJob(BCServerPacket* packet, void (BCDatabaseThread::*resume)(BCDbDigestJob*),
+                                const char* password, uint32_t uin);
+    // Hands the job to the digest pool (the request then waits there), or
+    // computes it at once and resumes; a full pool answers busy.
+    void AwaitDigest(BCDbDigestJob* job);
+    void FinishHello(BCDbDigestJob* job);
+    void FinishCheckPass(BCDbDigestJob* job);
+    void FinishPasswordChange(BCDbDigestJob* job);
+    void FinishDeleteUser(BCDbDigestJob* job);
+    // The UIN a request is about: its sender's, or for a password check
+    // the one checked.
+    static uint32_t RequestOwner(BCServerPacket& packet);
+    // Runs the requests that waited for the UIN's digests, in order, until
+    // one sends a digest out again.
+    void RunDeferred(uint32_t uin);
     void GetDisableMessage(char* text, size_t size);
     int32_t NextStoredDate(int32_t recipient);
     int StoreParts(BCServerPacket* packet, int statement);
@@ -158,6 +199,18 @@ private:
 
     int m_index;
     BCWorkerThread* m_mainThread;
+    BCDigestPool* m_digests = nullptr;
+    BCDigestReturn m_digestReturn;
+    BCQueuedWork* m_queuedWork = nullptr;
+    // The request being executed, for a digest job made on its way.
+    const BCDbExecution* m_current = nullptr;
+    uint16_t m_currentCommand = 0;
+    // The current request waits for its digest: it is not posted back yet.
+    bool m_suspended = false;
+    // Digests out per UIN, and the UIN's later requests waiting behind
+    // them, so that a check after a change sees the new digest.
+    std::unordered_map<uint32_t, int> m_digestsOut;
+    std::unordered_map<uint32_t, std::deque<BCServerPacket*>> m_deferred;
     BCFindExecutor m_findExecutor;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;

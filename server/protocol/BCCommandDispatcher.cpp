@@ -37,6 +37,11 @@ void BCCommandDispatcher::HandleRequest(BCServerCore& core, const BCCommandLooku
 
 int BCCommandDispatcher::PostRequest(BCServerPacket* packet) { return m_pool ? m_pool->PostRequest(packet) : 0; }
 
+int BCCommandDispatcher::PostServerRequest(BCServerPacket* packet)
+{
+    return m_pool ? m_pool->PostServerRequest(packet) : 0;
+}
+
 void BCCommandDispatcher::ForwardToDatabase(BCOnlineUser* user, BCServerPacket* packet)
 {
     if (!PostRequest(packet))

@@ -161,6 +161,8 @@ public:
     void MoveToKeepAliveTail(BCOnlineUser* user, uint32_t seconds);
     // 0 when the pool is missing or its queue is full (the caller keeps it).
     int PostRequest(BCServerPacket* packet);
+    // The same for work the server does on its own, not refused for its asker.
+    int PostServerRequest(BCServerPacket* packet);
 
     // The externals list's last entry, which the sign-in reply names.
     void SetExternalsVersion(uint16_t version) { m_lists.externalsVersion = version; }

@@ -171,7 +171,7 @@ void BCCommandDispatcher::AnnounceServerMessage(uint32_t date, uint16_t, uint32_
         request->PutU32(date - 1);
         request->PutU32(category);
         request->Rewind();
-        if (!PostRequest(request))
+        if (!PostServerRequest(request))
             delete request;
     }
 }

@@ -197,7 +197,7 @@ void BCCommandDispatcher::StoreMultiPart(uint32_t sender, BCServerPacket* chain)
     }
     StripAll(chain, BC_CMD_SEND_MESSAGE);
     chain->SetUin(sender);
-    if (!PostRequest(chain))
+    if (!PostServerRequest(chain))
         FreePacketChain(chain);
 }
 
@@ -276,7 +276,7 @@ void BCCommandDispatcher::StoreUndeliveredMessage(BCServerCore& core, BCOnlineUs
     entry->SetUin(entry->GetU32At(0));
     entry->SetU32At(user->uin, 0);
     entry->Rewind();
-    if (!PostRequest(entry))
+    if (!PostServerRequest(entry))
         FreePacketChain(entry);
 }
 
@@ -310,7 +310,7 @@ int BCCommandDispatcher::DeliverMessage(BCServerPacketBuffer& source, uint32_t f
         for (BCServerPacket* p = chain; p; p = p->chain)
             p->SetUin(from);
         chain->Rewind();
-        done = PostRequest(chain);
+        done = PostServerRequest(chain);
         if (!done)
             FreePacketChain(chain);
     }

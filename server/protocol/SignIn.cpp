@@ -207,8 +207,14 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
     if (!user)
         return nullptr;
     const bool accepted = reply->GetCommand() == BC_CMD_LOGIN_ANSWER;
+    // A verdict belongs to the sign-in that asked for it: same address and
+    // port, same sign-in datagram. Digests finish in any order, and a
+    // sign-in that went away may have been followed by another.
+    auto asked = [reply](const BCSession* s) {
+        return SameAddress(s->clientAddress, reply->GetAddress()) && s->helloSequence == reply->GetSequence();
+    };
     auto it = m_signIn.pendingHellos.find(uin);
-    if (it != m_signIn.pendingHellos.end() && SameAddress(it->second->clientAddress, reply->GetAddress())) {
+    if (it != m_signIn.pendingHellos.end() && asked(it->second)) {
         BCSession* pending = it->second;
         m_signIn.pendingHellos.erase(it);
         if (!accepted) {
@@ -229,8 +235,7 @@ BCOnlineUser* BCCommandDispatcher::HandleLoginVerdict(BCServerPacket* reply)
         LogAddress(uin, pending->clientAddress);
         user->state = BC_USER_CHECKING;
         MoveToKeepAliveTail(user, BC_KEEPALIVE_INTERVAL + BC_SIGN_IN_GRACE);
-    } else if (user->state != BC_USER_CHECKING || !user->session
-               || user->session->clientAddress.sin_addr.s_addr != reply->GetAddressIp()) {
+    } else if (user->state != BC_USER_CHECKING || !user->session || !asked(user->session)) {
         // Only the sign-in that asked, still waiting, from that address.
         return nullptr;
     }

@@ -147,13 +147,26 @@ void BCHttpConnection::OnRequest(int status)
 int BCHttpConnection::RequestPage()
 {
     m_pageOut = 1;
-    if (!m_thread->GetMainThread()
-        || !SendThreadMessage(m_thread, BC_MSG_PAGE, BC_WEB_WRITE_PAGE, reinterpret_cast<LPARAM>(this))) {
+    // The main thread works on its own copy of the request.
+    auto* order =
+        m_thread->GetMainThread() ? new BCPageOrder(this, m_thread, m_request ? *m_request : BCHttpRequest()) : nullptr;
+    if (!order || !SendThreadMessage(m_thread, BC_MSG_PAGE, BC_WEB_WRITE_PAGE, reinterpret_cast<LPARAM>(order))) {
+        delete order;
         m_pageOut = 0;
         Refuse(503);
         return 0;
     }
     return 1;
+}
+
+void BCHttpConnection::ApplyPageOrder(const BCPageOrder& order)
+{
+    if (!order.pageFile.empty())
+        SetPageFile(order.pageFile.c_str());
+    if (order.needsAuthorization)
+        SetNeedsAuthorization();
+    if (order.hasPageUrl)
+        SetRequestUrl(order.pageUrl.c_str());
 }
 
 void BCHttpConnection::OnPageReturned(int written)

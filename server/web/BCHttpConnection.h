@@ -6,6 +6,7 @@
 #pragma once
 #include "BCFramedSocket.h"
 #include "BCHttpRequest.h"
+#include "BCPageOrder.h"
 #include "PasswordDigest.h"
 #include <memory>
 
@@ -40,6 +41,8 @@ public:
     int Authorize();
     // The main thread handed the connection back (written or not).
     void OnPageReturned(int written);
+    // What the page writer decided, from the order that came back.
+    void ApplyPageOrder(const BCPageOrder& order);
     // No activity for too long: the connection ends without an answer.
     void TimeOut();
 

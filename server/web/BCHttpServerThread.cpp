@@ -118,18 +118,24 @@ int BCHttpServerThread::CountFromAddress(uint32_t address)
     return count;
 }
 
-void BCHttpServerThread::OnPageDone(WPARAM code, BCHttpConnection* connection)
+void BCHttpServerThread::OnPageDone(WPARAM code, BCPageOrder* order)
 {
-    if (HasConnection(connection)) {
-        connection->OnPageReturned(code == BC_PAGE_READY);
+    if (!order)
         return;
-    }
-    for (int i = 0; i < m_orphans.GetCount(); ++i) {
-        if (m_orphans[i] == connection) {
-            m_orphans.RemoveAt(i);
-            delete connection;
-            return;
-        }
+    BCHttpConnection* connection = order->connection;
+    const bool live = HasConnection(connection);
+    int orphan = -1;
+    for (int i = 0; !live && i < m_orphans.GetCount(); ++i)
+        if (m_orphans[i] == connection)
+            orphan = i;
+    if (live || orphan >= 0)
+        connection->ApplyPageOrder(*order); // its page file goes with it
+    delete order;
+    if (live) {
+        connection->OnPageReturned(code == BC_PAGE_READY);
+    } else if (orphan >= 0) {
+        m_orphans.RemoveAt(orphan);
+        delete connection;
     }
 }
 
@@ -139,7 +145,7 @@ LRESULT BCHttpServerThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case BC_MSG_REQUEST:
         if (wParam == BC_PAGE_READY || wParam == BC_WEB_PAGE_FAILED)
-            OnPageDone(wParam, connection);
+            OnPageDone(wParam, reinterpret_cast<BCPageOrder*>(lParam));
         return 1;
     case BC_MSG_THREAD_CONTROL:
         if (wParam == BC_THREAD_START)

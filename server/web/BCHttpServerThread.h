@@ -68,7 +68,9 @@ public:
 private:
     int StartListening();
     void StopListening();
-    void OnPageDone(WPARAM code, BCHttpConnection* connection);
+    // A page order came back: applied to its connection, which is then
+    // served, or deleted when it was orphaned meanwhile.
+    void OnPageDone(WPARAM code, BCPageOrder* order);
 
     int m_listening = 0;
     BCWorkerThread* m_mainThread;

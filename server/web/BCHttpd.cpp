@@ -30,10 +30,8 @@ int BCHttpd::Start()
         CloseHandle(m_threadHandle);
         m_threadHandle = nullptr;
     }
-    if (!SendThreadMessage(m_thread, BC_MSG_THREAD_CONTROL, BC_THREAD_START, 0))
-        return 0;
-    m_threadHandle = CreateThread(nullptr, 0, WebThreadProc, m_thread, 0, &m_threadId);
-    return m_threadHandle != nullptr;
+    // No wait for the start event: its entry does not set it.
+    return StartWorkerThread(m_thread, &m_threadHandle, 0, WebThreadProc) && m_threadHandle;
 }
 
 void BCHttpd::Stop()

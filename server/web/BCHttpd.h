@@ -21,7 +21,6 @@ public:
     BCHttpServerThread* GetThread() const { return m_thread; }
 
 private:
-    DWORD m_threadId = 0;
     BCHttpServerThread* m_thread = nullptr;
     HANDLE m_threadHandle = nullptr;
 };

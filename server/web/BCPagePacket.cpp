@@ -15,8 +15,8 @@ std::string ReadReplyText(BCServerPacketBuffer& reply)
     return reply.GetString(text, sizeof text) ? std::string(text) : std::string();
 }
 
-BCPagePacket::BCPagePacket(BCHttpConnection* owner, const BCPageFile& pageFile, uint32_t run)
-    : connection(owner), file(pageFile), generation(run)
+BCPagePacket::BCPagePacket(BCPageOrder* owner, const BCPageFile& pageFile, uint32_t run)
+    : order(owner), file(pageFile), generation(run)
 {
     Reset();
 }

@@ -1,8 +1,9 @@
 // A dynamic page while it is written: a server packet, so that it can
 // travel to a database thread as a request and come back as its reply,
-// with the connection that waits for it, its page file and what the page
+// with the order of the connection that waits for it, its page file and what the page
 // still has to show.
 #pragma once
+#include "BCPageOrder.h"
 #include "BCServerPacket.h"
 #include "PageFileNames.h"
 #include <string>
@@ -29,7 +30,7 @@ enum BCPagePhase {
 
 class BCPagePacket : public BCServerPacket {
 public:
-    BCPagePacket(BCHttpConnection* connection, const BCPageFile& file, uint32_t generation);
+    BCPagePacket(BCPageOrder* order, const BCPageFile& file, uint32_t generation);
     // Closes the file; a page that never went out deletes it.
     ~BCPagePacket() override;
     BCPagePacket(const BCPagePacket&) = delete;
@@ -43,7 +44,8 @@ public:
     // could not take it.
     bool Close();
 
-    BCHttpConnection* connection;
+    // The request's copy, and what goes back to its connection.
+    BCPageOrder* order;
     BCPageFile file;
     int started = BC_PAGE_NEW;
     // The writer that the URL chose when the page started; each database

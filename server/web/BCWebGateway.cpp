@@ -52,8 +52,11 @@ void BCWebGateway::DropQueuedPageRequests()
     WPARAM wParam;
     LPARAM lParam;
     while (m_mainThread->GetMessage(&message, &wParam, &lParam)) {
-        if (message == BC_MSG_PAGE && (wParam == BC_WEB_WRITE_PAGE || wParam == BC_WEB_CONNECTION_ENDED))
+        if (message == BC_MSG_PAGE && (wParam == BC_WEB_WRITE_PAGE || wParam == BC_WEB_CONNECTION_ENDED)) {
+            if (wParam == BC_WEB_WRITE_PAGE)
+                delete reinterpret_cast<BCPageOrder*>(lParam);
             continue;
+        }
         m_mainThread->OnMessage(message, wParam, lParam);
     }
 }
@@ -61,19 +64,22 @@ void BCWebGateway::DropQueuedPageRequests()
 void BCWebGateway::WritePageFile(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == BC_WEB_WRITE_PAGE) {
-        auto* connection = reinterpret_cast<BCHttpConnection*>(lParam);
+        auto* order = reinterpret_cast<BCPageOrder*>(lParam);
         if (m_pageWriter)
-            m_pageWriter->StartPage(connection);
+            m_pageWriter->StartPage(order);
         else
-            ReturnPage(connection, 0);
+            ReturnPage(order, 0);
         return;
     }
     if (m_pageWriter)
         m_pageWriter->OnPageMessage(wParam, lParam);
 }
 
-int BCWebGateway::ReturnPage(BCHttpConnection* connection, int written)
+int BCWebGateway::ReturnPage(BCPageOrder* order, int written)
 {
-    return PostThreadMessageTo(connection->GetThread(), BC_MSG_REQUEST, written ? BC_PAGE_READY : BC_WEB_PAGE_FAILED,
-                               reinterpret_cast<LPARAM>(connection));
+    if (PostThreadMessageTo(order->webThread, BC_MSG_REQUEST, written ? BC_PAGE_READY : BC_WEB_PAGE_FAILED,
+                            reinterpret_cast<LPARAM>(order)))
+        return 1;
+    delete order;
+    return 0;
 }

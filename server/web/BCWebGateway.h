@@ -4,16 +4,17 @@
 // page request is answered at once as unavailable.
 #pragma once
 #include "BCHttpd.h"
+#include "BCPageOrder.h"
 #include "ServerParts.h"
 #include <memory>
 
-// Writes dynamic pages on the main thread. Every connection it is given
-// must go back through BCWebGateway::ReturnPage exactly once.
+// Writes dynamic pages on the main thread. Every order it is given must go
+// back through BCWebGateway::ReturnPage exactly once.
 class BCPageWriter {
 public:
     virtual ~BCPageWriter() = default;
-    // 1056 with 1060: a page for the connection's request.
-    virtual void StartPage(BCHttpConnection* connection) = 0;
+    // 1056 with 1060: a page for the order's copy of the request.
+    virtual void StartPage(BCPageOrder* order) = 0;
     // 1056 with any other code (1059 from a database thread, 1061 for a
     // connection that ended).
     virtual void OnPageMessage(WPARAM code, LPARAM lParam) = 0;
@@ -34,9 +35,9 @@ public:
     void WritePageFile(WPARAM wParam, LPARAM lParam) override;
     // Stops a running gateway whatever "Enable Httpd" says.
     void Stop() override;
-    // Hands a connection back to its web thread: its page file is written
+    // Hands an order back to its web thread: its page file is written
     // (1059) or no page could be written (1062).
-    static int ReturnPage(BCHttpConnection* connection, int written);
+    static int ReturnPage(BCPageOrder* order, int written);
 
     BCHttpd* GetHttpd() const { return m_httpd.get(); }
 

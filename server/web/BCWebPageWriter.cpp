@@ -14,22 +14,22 @@ BCWebPageWriter::BCWebPageWriter(BCWebGateway& gateway, BCServerThread& server) 
 // Pages still out when the server ends go with the process.
 BCWebPageWriter::~BCWebPageWriter() = default;
 
-void BCWebPageWriter::StartPage(BCHttpConnection* connection)
+void BCWebPageWriter::StartPage(BCPageOrder* order)
 {
     BCPageFile file;
     if (!m_names.Create(m_gateway.GetConfig().webRoot.c_str(), &file)) {
-        BCWebGateway::ReturnPage(connection, 0);
+        BCWebGateway::ReturnPage(order, 0);
         return;
     }
-    connection->SetPageFile(file.path);
-    auto* page = new (std::nothrow) BCPagePacket(connection, file, m_generation);
+    order->SetPageFile(file.path);
+    auto* page = new (std::nothrow) BCPagePacket(order, file, m_generation);
     if (!page) {
         CloseHandle(file.handle);
         m_names.Release(file.number);
-        BCWebGateway::ReturnPage(connection, 0);
+        BCWebGateway::ReturnPage(order, 0);
         return;
     }
-    const BCHttpRequest* request = connection->GetRequest();
+    const BCHttpRequest* request = order->GetRequest();
     page->step = FindPage(request ? request->url.c_str() : "");
     page->Write("<html>\n<body bgcolor=\"%s\" link=\"%s\" vlink=\"%s\">\n<img src=\"%s\">", "WHITE", "#0000A0",
                 "#000068", "/images/kivlogo3md.gif");
@@ -64,19 +64,19 @@ void BCWebPageWriter::ContinuePage(BCPagePacket* page)
 
 void BCWebPageWriter::FinishPage(BCPagePacket* page)
 {
-    BCHttpConnection* connection = page->connection;
+    BCPageOrder* order = page->order;
     FreePacketChain(page->chain);
     page->chain = nullptr;
     page->WriteText("</HTML>");
     const bool written = page->Close();
     if (written) {
         m_names.HandOver(page->file.number);
-        connection->SetRequestUrl(page->file.name);
+        order->SetRequestUrl(page->file.name);
     } else {
         m_names.Release(page->file.number);
     }
     delete page;
-    BCWebGateway::ReturnPage(connection, written);
+    BCWebGateway::ReturnPage(order, written);
 }
 
 int BCWebPageWriter::DispatchPage(BCPagePacket* page) { return (this->*page->step)(page); }
@@ -101,7 +101,7 @@ BCPageStep BCWebPageWriter::FindPage(const char* url)
 
 int BCWebPageWriter::WriteBadRequestPage(BCPagePacket* page)
 {
-    const BCHttpRequest* request = page->connection->GetRequest();
+    const BCHttpRequest* request = page->order->GetRequest();
     const char* url = request ? request->url.c_str() : "";
     const std::string query = request && request->query ? *request->query : std::string();
     page->Write("<H1>Bad request:</H1><br><H2>%s %s</H2></HTML>", EscapeHtml(url).c_str(),

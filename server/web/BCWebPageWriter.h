@@ -19,7 +19,7 @@ public:
     BCWebPageWriter(const BCWebPageWriter&) = delete;
     BCWebPageWriter& operator=(const BCWebPageWriter&) = delete;
 
-    void StartPage(BCHttpConnection* connection) override;
+    void StartPage(BCPageOrder* order) override;
     // 1059: a page's database reply; anything else is ignored.
     void OnPageMessage(WPARAM code, LPARAM lParam) override;
     void OnGatewayStopped() override;

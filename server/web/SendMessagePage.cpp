@@ -21,7 +21,7 @@ bool HasSeparator(const char* text) { return CountFieldSeparators(text, strlen(t
 
 int BCWebPageWriter::HandleSendMessagePage(BCPagePacket* page)
 {
-    const BCHttpRequest* request = page->connection->GetRequest();
+    const BCHttpRequest* request = page->order->GetRequest();
     std::string form;
     if (request && request->query)
         form = *request->query;

@@ -96,7 +96,7 @@ void PlaceRows(BCPagePacket* page, const Place& p)
 
 int BCWebPageWriter::WriteUserInfoPage(BCPagePacket* page)
 {
-    const BCHttpRequest* request = page->connection->GetRequest();
+    const BCHttpRequest* request = page->order->GetRequest();
     const std::string query = request && request->query ? *request->query : std::string();
     char number[512];
     const uint32_t uin = GetFormField(query.c_str(), "kiv", number, sizeof number) ? ReadUserNumber(number) : 0;

@@ -30,7 +30,7 @@ int BCWebPageWriter::WriteUsersPage(BCPagePacket* page)
 
 int BCWebPageWriter::WriteOnlinePage(BCPagePacket* page)
 {
-    page->connection->SetNeedsAuthorization();
+    page->order->SetNeedsAuthorization();
     if (page->started == BC_PAGE_NEW) {
         m_server.GetCore().ForEachOnlineUser([page](BCOnlineUser& user) {
             page->list.push_back(user.uin);

@@ -362,11 +362,12 @@ TEST_F(SocketsThreadTest, KeepAlivesGoOverConnectionsOpenedHere)
         SCOPED_TRACE(c.name);
         RawListener peer;
         RawSocket remote = Connected(peer, c.version);
-        // The accepted side gets none; half the time-out after the last
-        // pass, the next tick sends one.
+        // Half the time-out after the last pass, the next tick sends one;
+        // the accepted side gets none (it connects after the clock moved,
+        // so that its 30 s for a first frame do not end meanwhile).
+        BCClock::Advance(31000);
         RawSocket accepted;
         ASSERT_TRUE(accepted.Connect(uint16_t(port)));
-        BCClock::Advance(31000);
         Tick(1);
         std::string got;
         while (got.size() < c.frame.size() && remote.ReceiveSome(&got) == 1) {
@@ -448,4 +449,41 @@ TEST_F(SocketsThreadTest, RequestsReachPeersThroughSocksOrByConnectingBack)
     while (got.size() < 2 + 10 + 30 + 4 && back.ReceiveSome(&got) == 1) {
     }
     EXPECT_EQ(got.size(), 46u) << "the request, without a greeting of ours";
+}
+
+TEST_F(SocketsThreadTest, HostileFramesCloseTheConnectionOrAreDropped)
+{
+    Bytes hello;
+    hello.u32(kPeer).u16(1).u16(B_PEER_HELLO).u16(0).u32(kPeer).u32(0);
+    struct Case {
+        const char* name;
+        std::string bytes; // after the hello
+        bool closes;
+    } cases[] = {
+        {"a frame of length 0", std::string("\x00\x00", 2), true},
+        {"a frame of length 65535", std::string("\xFF\xFF", 2) + std::string(100, 'x'), true},
+        {"a frame shorter than the packet header", Frame("short"), false},
+        {"a packet with a body too short for its owner", Frame(Str(Bytes().u32(kPeer).u16(2).u16(2030).u16(0).u16(7))),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int packets = Count(B_MSG_SOCKETS, BC_SOCK_PACKET);
+        const int lost = Count(B_MSG_SOCKETS, BC_SOCK_LOST);
+        RawSocket remote;
+        ASSERT_TRUE(remote.Connect(uint16_t(port)));
+        remote.SendAll(Frame(Str(hello)) + c.bytes);
+        if (c.closes) {
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST, lost + 1), nullptr);
+            std::string rest;
+            EXPECT_EQ(remote.ReceiveSome(&rest), 0);
+        } else {
+            // Dropped: the next good packet still comes through.
+            remote.SendAll(PeerFrame(kPeer, B_PEER_REQUEST, kPeer, -9));
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_PACKET, packets + 1), nullptr);
+            remote.Close();
+            ASSERT_NE(WaitFor(B_MSG_SOCKETS, BC_SOCK_LOST, lost + 1), nullptr);
+        }
+        EXPECT_EQ(Count(B_MSG_SOCKETS, BC_SOCK_PACKET), packets + (c.closes ? 0 : 1));
+    }
 }

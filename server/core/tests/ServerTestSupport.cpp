@@ -26,7 +26,7 @@ bool CoreRig::Pump(DWORD timeoutMs)
 {
     if (WaitForSingleObject(m_core.GetUdpPort().GetEvent(), timeoutMs) != WAIT_OBJECT_0)
         return false;
-    m_core.OnUdpEvent();
+    m_core.OnUdpEvent(1);
     return true;
 }
 

@@ -57,6 +57,7 @@ protected:
     void TearDown() override;
 
     // Serves one datagram that has arrived (waits for its event).
+    // Serves one datagram.
     bool Pump(DWORD timeoutMs = 2000);
     // A user signed in from the test client's address, on line.
     BCOnlineUser* SignIn(uint32_t uin, BCTestClient& from);

@@ -194,6 +194,48 @@ TEST_F(ServerThread, QueuedRepliesComeBeforeDatagramsAndAReloadKeepsThePort)
     EXPECT_EQ(server.GetDatabasePool(), nullptr);
 }
 
+TEST_F(ServerThread, AFloodedPortLeavesTheQueueAndThePeriodicPassServed)
+{
+    auto* pool = new TestPool;
+    TestPool::made = pool;
+    m_parts.makeDatabasePool = TestPool::Make;
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    BCPartialServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    ASSERT_EQ(server.InitServer(), 1);
+    server.GetCore().SetServerRunning(1);
+    ASSERT_EQ(server.StartTimer(BC_PERIODIC_MS), 1); // due at once
+
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    const int flood = 3 * BC_RECEIVE_BATCH;
+    for (int i = 0; i < flood; ++i)
+        client.Send(1070, uint16_t(i), 42);
+    ASSERT_EQ(WaitForSingleObject(server.GetCore().GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
+
+    // One turn reads a whole batch, and the periodic pass that stands
+    // behind the socket in the wait set runs in the same turn. Keep-alives
+    // are not expired while datagrams still wait: the server is late.
+    server.RunOnce(0);
+    EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
+    EXPECT_EQ(m_protocol.calls, std::vector<std::string>{"broadcast"});
+    EXPECT_TRUE(server.GetCore().IsBehind());
+    // The private queue still comes first while the flood lasts.
+    server.PostMessage(BC_MSG_REQUEST, 0, 0);
+    server.RunOnce(0);
+    EXPECT_EQ(pool->replies, std::vector<UINT>{BC_MSG_REQUEST});
+    EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
+
+    for (int turn = 0; turn < 8 && server.GetCore().IsBehind(); ++turn)
+        server.RunOnce(0);
+    EXPECT_FALSE(server.GetCore().IsBehind());
+    EXPECT_EQ(m_protocol.handled.size(), size_t(flood));
+    EXPECT_EQ(client.Collect(300).size(), size_t(flood)) << "every datagram acknowledged";
+    server.ShutdownServer();
+}
+
 TEST_F(ServerThread, RunsFromTheServiceKeyAndStopsInOrder)
 {
     uint16_t port = FreeUdpPort();

@@ -66,7 +66,7 @@ TEST_F(Session, FifteenGoOutAndTheSixteenthWaitsForAnAcknowledgement)
     ASSERT_EQ(got.size(), 15u);
     EXPECT_EQ(got.back().sequence, 14);
     EXPECT_EQ(user->session->GetOverflowCount(), 1);
-    EXPECT_EQ(user->session->overflowHead->tries, -1);
+    EXPECT_EQ(user->session->GetOverflowHead()->tries, -1);
 
     Ack(1001, 6); // any one of them makes room
     got = Received(m_client);

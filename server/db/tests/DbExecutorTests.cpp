@@ -183,6 +183,51 @@ TEST_P(Executors, PasswordCheckAndChange)
     EXPECT_EQ(Run(1000, 2001, SignInBody("secret1")).packet->GetCommand(), 100);
 }
 
+TEST_P(Executors, AVerdictFromTheDigestPoolGoesOutBeforeTheNextRequestsReply)
+{
+    AddUser(2001, "secret1");
+    BCDigestPool pool(2);
+    ASSERT_EQ(pool.Start(), 1);
+    ASSERT_EQ(m_thread->SetDigestPool(&pool), 1);
+    EXPECT_EQ(Run(1000, 2001, SignInBody("secret1")).packet, nullptr) << "the sign-in waits for its digest";
+    HANDLE back = m_thread->GetWaitHandle(m_thread->GetWaitCount() - 1);
+    ASSERT_EQ(WaitForSingleObject(back, 20000), WAIT_OBJECT_0);
+
+    // A thread whose queue is never empty never waits on that event: the
+    // next request takes the verdict out first.
+    BCServerPacket* next = AllocPacket();
+    next->SetCommand(1190);
+    next->SetUin(2001);
+    m_thread->ExecuteRequest(0, next);
+    std::vector<BCReplySink::Posted> posted = m_sink.TakeAll();
+    for (const BCReplySink::Posted& p : posted)
+        m_kept.push_back(p.packet);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].packet->GetCommand(), 90);
+    EXPECT_EQ(posted[1].packet->GetCommand(), 1190);
+}
+
+TEST_P(Executors, ACheckAfterAChangeWaitsForTheChangesDigest)
+{
+    AddUser(2001, "secret1");
+    BCDigestPool pool(2);
+    ASSERT_EQ(pool.Start(), 1);
+    ASSERT_EQ(m_thread->SetDigestPool(&pool), 1);
+    EXPECT_EQ(Run(1180, 2001, BCTestBody().String("n3wpass")).packet, nullptr);
+    EXPECT_EQ(Run(1010, 0, BCTestBody().U32(2001).String("n3wpass").U16(122)).packet, nullptr);
+    HANDLE back = m_thread->GetWaitHandle(m_thread->GetWaitCount() - 1);
+    std::vector<uint16_t> replies;
+    for (int i = 0; i < 10 && replies.size() < 2; ++i) {
+        ASSERT_EQ(WaitForSingleObject(back, 20000), WAIT_OBJECT_0);
+        m_thread->ResumeDigestJobs();
+        for (const BCReplySink::Posted& p : m_sink.TakeAll()) {
+            m_kept.push_back(p.packet);
+            replies.push_back(p.packet->GetCommand());
+        }
+    }
+    EXPECT_EQ(replies, (std::vector<uint16_t>{320, 50})) << "the check ran after the change, on the new digest";
+}
+
 TEST_P(Executors, DetailsAreStoredAndReadBack)
 {
     AddUser(2001, "secret1");

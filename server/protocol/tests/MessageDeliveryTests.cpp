@@ -106,7 +106,7 @@ protected:
         m_sequence = uint16_t(m_sequence + parts);
         for (size_t i = 0; i < parts; ++i) {
             ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
-            m_core.OnUdpEvent();
+            m_core.OnUdpEvent(1);
         }
     }
 

@@ -112,7 +112,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
-            m_core.OnUdpEvent();
+            m_core.OnUdpEvent(1);
         }
     }
     // Serves what has reached the core by now (the client's acknowledgements).

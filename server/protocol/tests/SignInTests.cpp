@@ -201,6 +201,31 @@ TEST_P(SignInFlow, ACheckThatOutlivesItsKeepAliveIsDropped)
     EXPECT_NE(Log().find("Didnt Get KA2001"), std::string::npos);
 }
 
+TEST_P(SignInFlow, VerdictsReachTheSignInThatAskedEvenWhenItWentAwayMeanwhile)
+{
+    // Digests are computed beside the database thread and finish in any
+    // order: each verdict finds its own sign-in or nobody, never a later
+    // sign-in of the same UIN from the same machine.
+    AddUser(2001, "secret1");
+    AddUser(2002, "secret2");
+    BCTestClient second, later;
+    ASSERT_TRUE(second.Open());
+    ASSERT_TRUE(later.Open());
+    Deliver(m_client, 1000, 7, 2001, HelloBody("secret1"));
+    m_clock.clock.Advance(100);
+    Deliver(second, 1000, 8, 2002, HelloBody("secret2"));
+    m_clock.clock.Advance(46);
+    m_dispatcher.CheckKeepAlives(m_core); // the first sign-in went away
+    Deliver(later, 1000, 9, 2001, HelloBody("wrong"));
+    ServeReplies(3);
+
+    EXPECT_EQ(Commands(Received(m_client)), (Codes{10, 40}));
+    EXPECT_EQ(Commands(Received(second)), (Codes{10, 90}));
+    EXPECT_EQ(Commands(Received(later)), (Codes{10, 100})) << "the first verdict is not the later sign-in's";
+    EXPECT_EQ(User(2001)->state, BC_USER_IDLE);
+    EXPECT_EQ(User(2002)->state, BC_USER_ACCEPTED);
+}
+
 TEST_P(SignInFlow, AnAddressGuessingPasswordsIsAnsweredBusyButTheUinIsNotLocked)
 {
     AddUser(2001, "secret1");

@@ -43,7 +43,7 @@ class TestPageWriter : public BCPageWriter {
 public:
     explicit TestPageWriter(const WebRoot& root) : m_root(root) {}
 
-    void StartPage(BCHttpConnection* connection) override
+    void StartPage(BCPageOrder* connection) override
     {
         const BCHttpRequest* r = connection->GetRequest();
         urls.push_back(r->url);
@@ -61,7 +61,7 @@ public:
     }
     void OnGatewayStopped() override { held.clear(); }
 
-    void Finish(BCHttpConnection* connection)
+    void Finish(BCPageOrder* connection)
     {
         lastPage = "_tmp_0" + std::to_string(pages++ % 10) + ".html";
         m_root.Write(lastPage, "<html>page for " + connection->GetRequest()->url + "</HTML>");
@@ -78,7 +78,7 @@ public:
     int ended = 0;
     std::string lastPage;
     std::vector<std::string> urls, queries, bodies;
-    std::vector<BCHttpConnection*> held;
+    std::vector<BCPageOrder*> held;
 
 private:
     const WebRoot& m_root;
@@ -561,7 +561,7 @@ TEST_F(HttpServerTest, ConnectionWhosePageIsOutIsKeptUntilThePageComesBack)
     EXPECT_EQ(web->GetConnectionCount(), 0);
     EXPECT_TRUE(ServeUntil([&] { return writer.ended == 2; }));
 
-    for (BCHttpConnection* c : writer.held) {
+    for (BCPageOrder* c : writer.held) {
         writer.Finish(c);
         const std::string page = writer.lastPage;
         EXPECT_TRUE(ServeUntil([&] { return !root.Exists(page); }));

@@ -370,11 +370,25 @@ TEST_F(ListenerTest, ConnectBackHandsTheSocketOverOrReportsTheFailure)
     EXPECT_EQ(listener->GetConnectionCount(), 1);
 }
 
-TEST_F(ListenerTest, SilentAcceptedConnectionsCloseAfterThirtySeconds)
+TEST_F(ListenerTest, AcceptedConnectionsWaitAtMostThirtyTwoAtOnceAndThirtySeconds)
 {
     BCClock::Freeze(1000000, 5000000);
     const LRESULT port = Configure(BC_CONN_INCOMING);
     ASSERT_GT(port, 0);
+    // At most 32 wait at once; the others are closed as they come.
+    // (one at a time: the window runs on this thread and the backlog is 5)
+    std::vector<RawSocket> crowd(BC_LISTENER_MAX_ACCEPTED + 8);
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        ASSERT_TRUE(crowd[i].Connect(uint16_t(port)));
+        if (i < size_t(BC_LISTENER_MAX_ACCEPTED))
+            ASSERT_TRUE(PumpMessagesUntil([&] { return listener->GetAcceptedCount() == int(i) + 1; }));
+        else
+            ASSERT_TRUE(PumpMessagesUntil([&] { return crowd[i].IsReadable(); })) << "refused at once";
+    }
+    EXPECT_EQ(listener->GetAcceptedCount(), BC_LISTENER_MAX_ACCEPTED);
+    crowd.clear();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return listener->GetAcceptedCount() == 0; }));
+
     RawSocket silent;
     ASSERT_TRUE(silent.Connect(uint16_t(port)));
     ASSERT_TRUE(PumpMessagesUntil([&] { return listener->GetAcceptedCount() == 1; }));

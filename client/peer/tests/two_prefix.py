@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""A request between two programs in two Wine prefixes (each with its own
+wineserver): the answering side runs in the second prefix, the asking side
+in the test run's own, and the request and its answer cross over loopback.
+
+usage: two_prefix.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
+"""
+import os
+import subprocess
+import sys
+
+wine, program = sys.argv[1], sys.argv[2]
+second = os.environ.get("KIV_SECOND_PREFIX")
+if not second:
+    print("no second prefix (scripts/test makes one)")
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+
+def run(prefix, test, extra):
+    env = dict(os.environ, WINEPREFIX=prefix, KIV_TWO_PREFIX_ROLE=test, **extra)
+    return subprocess.Popen([wine, program, "--gtest_filter=TwoPrefix." + test], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
+answerer = run(second, "Answers", {})
+port = None
+lines = []
+for line in answerer.stdout:
+    lines.append(line)
+    if line.startswith("PORT "):
+        port = line.split()[1]
+        break
+if port is None:
+    answerer.kill()
+    print("".join(lines))
+    print("FAIL: the answering side did not listen")
+    sys.exit(1)
+asker = run(os.environ.get("WINEPREFIX", ""), "Asks", {"KIV_PEER_PORT": port})
+try:
+    asked, _ = asker.communicate(timeout=120)
+    answered, _ = answerer.communicate(timeout=60)
+except subprocess.TimeoutExpired:
+    asker.kill()
+    answerer.kill()
+    print("FAIL: a side did not finish")
+    sys.exit(1)
+print(asked)
+print("".join(lines) + answered)
+ok = asker.returncode == 0 and answerer.returncode == 0 and "[  PASSED  ] 1 test" in asked \
+    and "[  PASSED  ] 1 test" in answered
+print("two prefixes:", "passed" if ok else "FAILED")
+sys.exit(0 if ok else 1)
