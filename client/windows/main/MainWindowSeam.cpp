@@ -4,6 +4,7 @@
 #include "BCConnectDialog.h"
 #include "BCMainWnd.h"
 #include "BCNoticeDialog.h"
+#include "BCSplashWnd.h"
 #include "BCTextEntryDialog.h"
 #include "BCWarningDialog.h"
 #include "CoreState.h"
@@ -160,3 +161,5 @@ void BCMainWindowSeam::ShowError(const char* text, const char* caption, CWnd* pa
 }
 
 void BCMainWindowSeam::ShowMessage(const char* text) { AfxMessageBox(text); }
+
+void BCMainWindowSeam::CloseSplash() { BCSplashWnd::CloseStartupSplash(); }
