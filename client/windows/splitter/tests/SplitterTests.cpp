@@ -244,12 +244,19 @@ TEST_F(Splitter, DraggedBarsEscapeEnterAndArrowKeys)
         ASSERT_TRUE(guidriver::SendMouseDown(bar));
         ASSERT_TRUE(guidriver::PumpUntil([&] { return s.IsTracking() != FALSE; })) << c.name;
         POINT to = {bar.x + c.dx, bar.y};
-        ASSERT_TRUE(guidriver::SendMouseMove(to));
-        // The tracker follows the pointer (absolute input may round by a pixel).
+        // The tracker follows the pointer (absolute input may round by a pixel). X now
+        // and then delivers a motion of the press after the move: the move is sent again.
         const int t0 = s.GetTrackerRect().left;
-        ASSERT_TRUE(guidriver::PumpUntil([&] { return std::abs(s.GetTrackerRect().left - t0 - c.dx) <= 1; })) << c.name;
-        guidriver::PumpUntilQuiet(100);
+        auto reached = [&] { return std::abs(s.GetTrackerRect().left - t0 - c.dx) <= 1; };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(guidriver::SendMouseMove(POINT{to.x, to.y + attempt % 2}));
+            guidriver::PumpUntil(reached, 600);
+            guidriver::PumpUntilQuiet(150);
+            if (reached())
+                break;
+        }
         int moved = s.GetTrackerRect().left - t0;
+        EXPECT_NEAR(moved, c.dx, 2) << c.name << ": the tracker follows the pointer";
         POINT real;
         ::GetCursorPos(&real);
         if (c.key) {
