@@ -2,11 +2,15 @@
 """Draws the client's shared art into a folder: the 16-pixel image strip of
 the shared image list (shared_images.bmp, 89 images in 1424 x 16 pixels,
 magenta transparent) and the waiting animation (busy.avi, uncompressed
-frames that the animation control plays as they are), and the splitter's two
-cursors (split_we.cur, split_ns.cur: a double arrow across a bar), and the
-main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19 pixels in
-753 x 19, 8 bits with a colour table, magenta transparent), and the start-up
-picture (splash.bmp, 160 x 48, an elliptic badge, 8 bits, magenta around it).
+frames that the animation control plays as they are) and the main menu's
+side bar (menu_sidebar.bmp, 22 x 170, drawn up the menu's left edge); the
+dialogs' button strips (toggle_48.bmp, two 48-pixel images, released and
+latched; buttons_16.bmp, four 16-pixel images) and the about box's two
+pictures (about_logo.bmp and about_banner.bmp, 8-bit, their colour tables
+being their palettes); the
+splitter's two cursors (split_we.cur, split_ns.cur: a double arrow across a
+bar) and the main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19
+pixels in 753 x 19, 8 bits with a colour table, magenta transparent).
 
     make_art.py OUTPUT_DIR
 """
@@ -295,6 +299,121 @@ def busy_frames(count=8, size=32):
     return frames
 
 
+# The letters of the side bar, 5 x 7 each, read bottom to top once turned.
+GLYPHS = {
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
+    # lower case, for the main-menu button's "Kiv"
+    "i": ["00100", "00000", "01100", "00100", "00100", "00100", "01110"],
+    "v": ["00000", "00000", "10001", "10001", "01010", "01010", "00100"],
+}
+
+
+def sidebar(w=22, h=170):
+    """A dark-to-light blue band with "KIV" written upwards near its foot."""
+    cv = Canvas(w, h, BLACK)
+    for y in range(h):
+        t = y / (h - 1)
+        colour = (int(10 + 30 * t), int(30 + 60 * t), int(90 + 130 * t))
+        for x in range(w):
+            cv.set(x, y, colour)
+    # Turned a quarter left: glyph row r becomes column, glyph column c row.
+    scale = 2
+    bottom = h - 8
+    for n, letter in enumerate("KIV"):
+        for r, bits in enumerate(GLYPHS[letter]):
+            for c, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = 4 + r * scale
+                    y0 = bottom - (n * 6 + c + 1) * scale
+                    cv.rect(x0, y0, x0 + scale - 1, y0 + scale - 1, WHITE)
+    mark = Canvas(SIZE, SIZE, MAGENTA)
+    flower(mark, YELLOW, GREEN)
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if mark.px[y][x] != MAGENTA:
+                cv.set(3 + x, 6 + y, mark.px[y][x])
+    return cv
+
+
+def toggle_strip(size=48):
+    """A released and a latched face of a two-state button: a bell, lit when latched."""
+    strip = Canvas(size * 2, size, MAGENTA)
+    for i, lit in enumerate((False, True)):
+        cx = i * size + size / 2
+        strip.disc(cx, size / 2, size / 2 - 3, (250, 220, 60) if lit else LIGHT, BLACK)
+        strip.rect(int(cx) - 8, 12, int(cx) + 8, 30, (90, 90, 90) if not lit else (200, 120, 0))
+        strip.rect(int(cx) - 12, 30, int(cx) + 12, 33, BLACK)
+        strip.disc(cx, 37, 3, BLACK)
+    return strip
+
+
+def button_strip():
+    """Four 16-pixel button images: envelope, globe, document, people."""
+    strip = Canvas(SIZE * 4, SIZE, MAGENTA)
+    drawings = [lambda cv: envelope(cv, YELLOW), lambda cv: globe(cv, BLUE),
+                lambda cv: document(cv, GREEN), lambda cv: people(cv, RED)]
+    for i, draw in enumerate(drawings):
+        cv = Canvas(SIZE, SIZE, MAGENTA)
+        draw(cv)
+        for y in range(SIZE):
+            for x in range(SIZE):
+                strip.px[y][i * SIZE + x] = cv.px[y][x]
+    return strip
+
+
+def about_logo(size=96):
+    """The about box's flower, on magenta, in few colours."""
+    cv = Canvas(size, size, MAGENTA)
+    for i in range(8):
+        a = i * math.pi / 4
+        cv.disc(size / 2 + size * 0.26 * math.cos(a), size / 2 + size * 0.26 * math.sin(a), size * 0.16,
+                GREEN if i == 0 else RED, BLACK)
+    cv.disc(size / 2, size / 2, size * 0.14, YELLOW, BLACK)
+    return cv
+
+
+def about_banner(w=180, h=40):
+    """A blue band with "KIV" in big pixel letters."""
+    cv = Canvas(w, h, MAGENTA)
+    for y in range(h):
+        for x in range(w):
+            cv.set(x, y, (20, 40 + y * 2, 120 + y * 3))
+    scale = 4
+    for n, letter in enumerate("KIV"):
+        for r, bits in enumerate(GLYPHS[letter]):
+            for c, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = 50 + n * 28 + c * scale
+                    y0 = 6 + r * scale
+                    cv.rect(x0, y0, x0 + scale - 1, y0 + scale - 1, WHITE)
+    return cv
+
+
+def bmp8_bytes(cv):
+    """An 8-bit bitmap whose colour table holds every colour the picture uses."""
+    colours = []
+    for row in cv.px:
+        for c in row:
+            if c not in colours:
+                colours.append(c)
+    if len(colours) > 256:
+        raise ValueError("more than 256 colours")
+    index = {c: i for i, c in enumerate(colours)}
+    stride = (cv.w + 3) & ~3
+    rows = []
+    for y in range(cv.h - 1, -1, -1):
+        row = bytes(index[c] for c in cv.px[y])
+        rows.append(row + b"\0" * (stride - len(row)))
+    data = b"".join(rows)
+    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
+    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 0, len(data), 2835, 2835, len(colours), len(colours))
+    offset = 14 + len(info) + len(table)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return head + info + table + data
+
+
 def chunk(fourcc, data):
     pad = b"\0" if len(data) % 2 else b""
     return fourcc + struct.pack("<I", len(data)) + data + pad
@@ -364,14 +483,6 @@ def split_cursor(stacked):
     return head + image
 
 
-# "Kiv" in a 5 x 7 pixel face, for the main-menu button.
-GLYPHS = {
-    "K": ["X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"],
-    "i": ["..X..", ".....", ".XX..", "..X..", "..X..", "..X..", ".XXX."],
-    "v": [".....", ".....", "X...X", "X...X", ".X.X.", ".X.X.", "..X.."],
-}
-
-
 def menu_button_strip(frames=16, w=47, h=19):
     strip = Canvas(w * frames + 1, h, MAGENTA)
     for f in range(frames):
@@ -383,45 +494,9 @@ def menu_button_strip(frames=16, w=47, h=19):
         for k, ch in enumerate("Kiv"):
             for y, row in enumerate(GLYPHS[ch]):
                 for x, bit in enumerate(row):
-                    if bit == "X":
+                    if bit == "1":
                         strip.set(f * w + 21 + k * 7 + x, 6 + y, BLACK)
     return strip
-
-
-def splash_picture(w=160, h=48):
-    cv = Canvas(w, h, MAGENTA)
-    for y in range(h):
-        for x in range(w):
-            dx, dy = (x + 0.5 - w / 2) / (w / 2), (y + 0.5 - h / 2) / (h / 2)
-            d = dx * dx + dy * dy
-            if d <= 1:
-                shade = int(40 + 60 * (1 - d))
-                cv.set(x, y, BLACK if d > 0.9 else (shade, shade + 60, 120 + shade))
-    petals = Canvas(16, 16, MAGENTA)
-    flower(petals, YELLOW, (240, 240, 240), lit=0)
-    for y in range(16):
-        for x in range(16):
-            if petals.px[y][x] != MAGENTA:
-                cv.set(24 + x, 16 + y, petals.px[y][x])
-    for k, ch in enumerate("Kiv"):
-        for y, row in enumerate(GLYPHS[ch]):
-            for x, bit in enumerate(row):
-                if bit == "X":
-                    cv.rect(52 + k * 24 + x * 3, 13 + y * 3, 54 + k * 24 + x * 3, 15 + y * 3, WHITE)
-    return cv
-
-
-def bmp8_bytes(cv):
-    colours = sorted({c for row in cv.px for c in row})
-    assert len(colours) <= 256
-    index = {c: i for i, c in enumerate(colours)}
-    stride = (cv.w + 3) & ~3
-    data = b"".join(bytes(index[c] for c in cv.px[y]) + b"\0" * (stride - cv.w) for y in range(cv.h - 1, -1, -1))
-    palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
-    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 0, len(data), 2835, 2835, len(colours), 0)
-    offset = 14 + len(info) + len(palette)
-    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-    return head + info + palette + data
 
 
 def main():
@@ -431,8 +506,16 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
-    with open(os.path.join(out, "splash.bmp"), "wb") as f:
-        f.write(bmp8_bytes(splash_picture()))
+    with open(os.path.join(out, "menu_sidebar.bmp"), "wb") as f:
+        f.write(bmp_bytes(sidebar()))
+    with open(os.path.join(out, "toggle_48.bmp"), "wb") as f:
+        f.write(bmp_bytes(toggle_strip()))
+    with open(os.path.join(out, "buttons_16.bmp"), "wb") as f:
+        f.write(bmp_bytes(button_strip()))
+    with open(os.path.join(out, "about_logo.bmp"), "wb") as f:
+        f.write(bmp8_bytes(about_logo()))
+    with open(os.path.join(out, "about_banner.bmp"), "wb") as f:
+        f.write(bmp8_bytes(about_banner()))
     with open(os.path.join(out, "menu_button.bmp"), "wb") as f:
         f.write(bmp8_bytes(menu_button_strip()))
     for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):

@@ -91,7 +91,8 @@ BOOL BCSplashWnd::Create()
     LPCSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW));
     if (!CreateEx(WS_EX_TOOLWINDOW, cls, "Kiv...", WS_POPUP, work.left, work.bottom - 51, 240, 51, nullptr, nullptr))
         return FALSE;
-    m_hPicture = LoadPicture(IDB_SPLASH, &m_hPalette, &m_cx, &m_cy);
+    // Picture 217, shared with the about box.
+    m_hPicture = LoadPicture(IDB_ABOUT_BANNER, &m_hPalette, &m_cx, &m_cy);
     if (m_hPicture) {
         SetWindowPos(nullptr, work.left, work.bottom - m_cy, m_cx, m_cy, SWP_NOZORDER | SWP_NOACTIVATE);
         ::SetWindowRgn(m_hWnd, ::CreateEllipticRgn(0, 0, m_cx, m_cy), FALSE);

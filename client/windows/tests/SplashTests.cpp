@@ -29,11 +29,12 @@ TEST(Splash, SlidesOffTheScreenAndCloses)
     ::GetWindowRect(hWnd, &rect);
     EXPECT_EQ(rect.left, work.left);
     EXPECT_EQ(rect.bottom, work.bottom);
-    EXPECT_EQ(rect.right - rect.left, 160);
+    const int width = rect.right - rect.left;
+    EXPECT_EQ(width, 180) << "the picture's width";
     HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
     EXPECT_NE(::GetWindowRgn(hWnd, rgn), ERROR) << "an elliptic shape";
     EXPECT_FALSE(::PtInRegion(rgn, 1, 1)) << "the corner lies outside the ellipse";
-    EXPECT_TRUE(::PtInRegion(rgn, 80, 24));
+    EXPECT_TRUE(::PtInRegion(rgn, width / 2, 20));
     ::DeleteObject(rgn);
     guidriver::PumpUntilQuiet(200);
     guidriver::Screenshot shot = guidriver::CaptureScreenshot(hWnd, "main_splash");
@@ -54,7 +55,7 @@ TEST(Splash, SlidesOffTheScreenAndCloses)
     }
     EXPECT_FALSE(::IsWindow(hWnd));
     EXPECT_EQ(BCSplashWnd::Current(), nullptr);
-    EXPECT_EQ(ticks, (int)((160 + step - 1) / step) + 1) << "moved until its right edge reached 0, then closed";
+    EXPECT_EQ(ticks, (width + step - 1) / step + 1) << "moved until its right edge reached 0, then closed";
 
     ASSERT_TRUE(BCSplashWnd::ShowStartupSplash(FALSE));
     BCSplashWnd::CloseStartupSplash();
