@@ -67,6 +67,10 @@ constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
 // 1058: as 1057 for "< Back".
 constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
+// 1059: a chat's stream socket -> the chat window (posted): a member asks
+// for a kick vote; wParam the sender's UIN, lParam the target's. (1057 and
+// 1058 carry that member's vote for and against in the same way.)
+constexpr UINT B_WM_CHAT_KICK_REQUEST = WM_USER + 35;
 // 1060: -> a chat dialog, close yourself (its close request); 0, 0.
 constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // 1061: core -> address-book window (sent, 0, node): a node was added.
