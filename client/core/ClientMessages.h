@@ -48,7 +48,8 @@ constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
 constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
 // 1055: a file transfer's socket -> its transfer window and dialog (sent);
 // a chat's sockets -> the chat window: wParam the event code, lParam its
-// value (a number, an entry, a nickname or a question packet).
+// value (a number, an entry, a nickname or a question packet); the tray
+// icon -> the main window, wParam the icon id, lParam the mouse message.
 constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);

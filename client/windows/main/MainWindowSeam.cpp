@@ -5,6 +5,7 @@
 #include "BCConnectDialog.h"
 #include "BCMainWnd.h"
 #include "BCNoticeDialog.h"
+#include "BCSplashWnd.h"
 #include "BCTextEntryDialog.h"
 #include "BCWarningDialog.h"
 #include "CoreState.h"
@@ -168,3 +169,5 @@ void BCMainWindowSeam::ShowError(const char* text, const char* caption, CWnd* pa
 }
 
 void BCMainWindowSeam::ShowMessage(const char* text) { AfxMessageBox(text); }
+
+void BCMainWindowSeam::CloseSplash() { BCSplashWnd::CloseStartupSplash(); }

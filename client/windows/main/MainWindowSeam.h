@@ -20,6 +20,7 @@ public:
     bool IsMainWindowVisible() override;
     void ShowMessage(const char* text, const char* caption) override;
     void CloseMainWindow() override;
+    void CloseSplash() override;
     void CreateHelperWindow() override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
     int RunChangePassword() override;
