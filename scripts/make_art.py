@@ -7,7 +7,10 @@ side bar (menu_sidebar.bmp, 22 x 170, drawn up the menu's left edge); the
 dialogs' button strips (toggle_48.bmp, two 48-pixel images, released and
 latched; buttons_16.bmp, four 16-pixel images) and the about box's two
 pictures (about_logo.bmp and about_banner.bmp, 8-bit, their colour tables
-being their palettes).
+being their palettes); the
+splitter's two cursors (split_we.cur, split_ns.cur: a double arrow across a
+bar) and the main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19
+pixels in 753 x 19, 8 bits with a colour table, magenta transparent).
 
     make_art.py OUTPUT_DIR
 """
@@ -301,6 +304,9 @@ GLYPHS = {
     "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
     "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
     "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
+    # lower case, for the main-menu button's "Kiv"
+    "i": ["00100", "00000", "01100", "00100", "00100", "00100", "01110"],
+    "v": ["00000", "00000", "10001", "10001", "01010", "01010", "00100"],
 }
 
 
@@ -436,6 +442,63 @@ def avi_bytes(frames, fps=8):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def split_cursor(stacked):
+    """A 32 x 32 monochrome cursor: two parallel lines with an arrow out of
+    each side, hot spot in the middle. Pixels: 1 black, 2 white, 0 clear."""
+    px = [[0] * 32 for _ in range(32)]
+
+    def put(x, y, v):
+        if stacked:
+            x, y = y, x
+        if 0 <= x < 32 and 0 <= y < 32:
+            px[y][x] = v
+
+    for y in range(6, 26):  # the bar: two black lines in a white band
+        for x in range(13, 19):
+            put(x, y, 1 if x in (14, 17) else 2)
+    for x in list(range(3, 13)) + list(range(19, 29)):  # the shaft
+        for y in (15, 16):
+            put(x, y, 1)
+        for y in (14, 17):
+            put(x, y, 2)
+    for i in range(5):  # arrow heads
+        for y in range(15 - i, 17 + i):
+            put(3 + i, y, 1)
+            put(28 - i, y, 1)
+    rows_xor, rows_and = b"", b""
+    for y in range(31, -1, -1):  # bottom-up
+        xor = and_ = 0
+        for x in range(32):
+            bit = 1 << (31 - x)
+            if px[y][x] == 0:
+                and_ |= bit
+            elif px[y][x] == 2:
+                xor |= bit
+        rows_xor += struct.pack(">I", xor)
+        rows_and += struct.pack(">I", and_)
+    info = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, len(rows_xor) + len(rows_and), 0, 0, 2, 0)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = info + palette + rows_xor + rows_and
+    head = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 16, 16, len(image), 22)
+    return head + image
+
+
+def menu_button_strip(frames=16, w=47, h=19):
+    strip = Canvas(w * frames + 1, h, MAGENTA)
+    for f in range(frames):
+        cv = Canvas(16, 16, MAGENTA)
+        flower(cv, YELLOW, LIGHT, lit=f % 8, lit_colour=GREEN if f < 8 else (255, 140, 0))
+        for y in range(16):
+            for x in range(16):
+                strip.set(f * w + 2 + x, 1 + y, cv.px[y][x])
+        for k, ch in enumerate("Kiv"):
+            for y, row in enumerate(GLYPHS[ch]):
+                for x, bit in enumerate(row):
+                    if bit == "1":
+                        strip.set(f * w + 21 + k * 7 + x, 6 + y, BLACK)
+    return strip
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -453,6 +516,11 @@ def main():
         f.write(bmp8_bytes(about_logo()))
     with open(os.path.join(out, "about_banner.bmp"), "wb") as f:
         f.write(bmp8_bytes(about_banner()))
+    with open(os.path.join(out, "menu_button.bmp"), "wb") as f:
+        f.write(bmp8_bytes(menu_button_strip()))
+    for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(split_cursor(stacked))
 
 
 if __name__ == "__main__":

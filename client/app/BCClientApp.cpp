@@ -1,5 +1,6 @@
 // Start-up and exit of the client program.
 #include "BCClientApp.h"
+#include "BoardOpeners.h"
 #include "BCDDE.h"
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
@@ -11,6 +12,7 @@
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include <cstdio>
 #include <ctime>
@@ -112,6 +114,8 @@ BOOL BCClientApp::InitInstance()
     }
     if (!CreateSharedGdiResources())
         return FALSE;
+    InstallSendWindowMakers();
+    InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;

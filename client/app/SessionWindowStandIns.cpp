@@ -4,9 +4,6 @@
 #include "BCChatWindow.h"
 #include "SessionWindows.h"
 
-bool BCChatRoom::IsEmpty() const { return true; }
-bool BCChatRoom::HasParticipant(uint32_t) const { return false; }
-
 BCChatWindow::BCChatWindow(CWnd*, BCNetSettings*, const char*) { RegisterChatWindow(this); }
 BCChatWindow::~BCChatWindow() { UnregisterChatWindow(this); }
 int BCChatWindow::ConnectToHost(BCPeerAddress*) { return 0; }
@@ -16,6 +13,6 @@ const char* BCChatWindow::GetChatName() const { return ""; }
 uint16_t BCChatWindow::GetListenPort() const { return 0; }
 BCChatRoom* BCChatWindow::GetRoom()
 {
-    static BCChatRoom empty;
+    static BCChatRoom empty(nullptr, nullptr);
     return &empty;
 }

@@ -48,7 +48,8 @@ constexpr UINT BC_MSG_COMMAND_QUIET_A = WM_USER + 13;
 constexpr UINT BC_MSG_COMMAND_QUIET_B = WM_USER + 14;
 // 1055: a file transfer's socket -> its transfer window and dialog (sent);
 // a chat's sockets -> the chat window: wParam the event code, lParam its
-// value (a number, an entry, a nickname or a question packet).
+// value (a number, an entry, a nickname or a question packet); the tray
+// icon -> the main window, wParam the icon id, lParam the mouse message.
 constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // 1056: transfer dialog -> transfer window, commands (wParam 104 speed,
 // 112 skip, 113 answer packet, 117 send packet, 118 directory packet);
@@ -69,9 +70,12 @@ constexpr UINT BC_MSG_PAGE_CHECK = WM_USER + 33;
 // 1058: as 1057 for "< Back". Also the event details -> the history: nonzero
 // when a row precedes the current one.
 constexpr UINT BC_MSG_PAGE_CHECK_BACK = WM_USER + 34;
-// 1059: the event details -> the history (sent, 0, 0): the next row becomes
+// 1059: a chat's stream socket -> the chat window (posted): a member asks
+// for a kick vote; wParam the sender's UIN, lParam the target's. (1057 and
+// 1058 carry that member's vote for and against in the same way.)
+// Also the event details -> the history (sent, 0, 0): the next row becomes
 // current; answers its event, or 0 when none follows.
-constexpr UINT BC_MSG_HISTORY_NEXT = WM_USER + 35;
+constexpr UINT B_WM_CHAT_KICK_REQUEST = WM_USER + 35;
 // 1060: -> a chat dialog, close yourself (its close request); 0, 0.
 // Also the event details -> the history: as 1059 towards the first row.
 constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;

@@ -3,21 +3,9 @@
 // name (the chat's title) and a listening socket, and its room knows who
 // takes part. The chat module provides the implementation.
 #pragma once
+#include "BCChatRoom.h"
 #include "Framework.h"
 #include <cstdint>
-
-class BCNetSettings;
-class BCPeerAddress;
-
-class BCChatRoom {
-public:
-    // No participant is connected.
-    bool IsEmpty() const;
-    // The user is among the connected or pending participants.
-    bool HasParticipant(uint32_t uin) const;
-    // Posts WM_CLOSE to the chat window.
-    void PostClose();
-};
 
 class BCChatWindow : public CWnd {
 public:

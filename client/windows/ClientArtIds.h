@@ -7,3 +7,6 @@
 #define IDB_ABOUT_LOGO 218    // the about box's picture, 8-bit with its palette
 #define IDB_BUTTONS_16 187    // 16-pixel images of the dialogs' picture buttons
 #define IDB_TOGGLE_48 290     // the two 48-pixel faces of a two-state button
+#define IDC_SPLIT_SIDE_BY_SIDE 30980 // the splitter's bar cursor between panes side by side
+#define IDC_SPLIT_STACKED 30981      // and between stacked panes
+#define IDB_MENU_BUTTON 294 // the main-menu button's animation strip

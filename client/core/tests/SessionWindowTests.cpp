@@ -23,12 +23,9 @@ SessionTestApp g_app;
 struct ChatState {
     std::string name;
     uint16_t port = 0; // network order
-    std::set<uint32_t> participants;
-    bool connected = false;
-    BCChatRoom room;
+    BCChatRoom room{nullptr, nullptr};
 };
 std::map<const void*, ChatState> g_chats;
-std::map<const BCChatRoom*, const void*> g_rooms;
 int g_nextPort = 4500;    // 0: no port can be opened
 int g_connectResult = 1;  // ConnectToHost
 int g_sendResult = 7;     // StartSending
@@ -41,22 +38,31 @@ uint16_t NetworkOrder(int port) { return uint16_t((port & 0xFF) << 8 | (port >> 
 
 } // namespace
 
-bool BCChatRoom::IsEmpty() const { return !StateOf(g_rooms[this]).connected; }
-bool BCChatRoom::HasParticipant(uint32_t uin) const { return StateOf(g_rooms[this]).participants.count(uin) > 0; }
-void BCChatRoom::PostClose() {}
+// The room's members: connected ones, or only pending ones.
+void AddMembers(BCChatRoom& room, const std::set<uint32_t>& uins, bool connected)
+{
+    for (uint32_t uin : uins) {
+        auto* address = new BCPeerAddress;
+        address->m_uin = uin;
+        auto* p = new BCChatParticipant(&room);
+        p->SetAddress(address);
+        if (connected)
+            room.AddConnected(p);
+        else
+            room.AddPending(p);
+    }
+}
 
 BCChatWindow::BCChatWindow(CWnd*, BCNetSettings* session, const char* title)
 {
     ChatState& state = StateOf(this);
     state.name = title ? title : session ? session->GetDisplayName() : "";
-    g_rooms[&state.room] = this;
     RegisterChatWindow(this);
 }
 
 BCChatWindow::~BCChatWindow()
 {
     UnregisterChatWindow(this);
-    g_rooms.erase(&StateOf(this).room);
     g_chats.erase(this);
 }
 
@@ -127,8 +133,7 @@ protected:
         BCChatWindow* chat = CreateChatWindow(nullptr, &m_settings, &result, title);
         EXPECT_EQ(result, port);
         if (chat) {
-            StateOf(chat).participants = participants;
-            StateOf(chat).connected = connected;
+            AddMembers(StateOf(chat).room, participants, connected);
         }
         return chat;
     }

@@ -1,9 +1,11 @@
 // The main window and the sign-in's dialogs behind the core's seam.
 #include "MainWindowSeam.h"
+#include "BCChangePasswordDialog.h"
 #include "BCChoiceDialog.h"
 #include "BCConnectDialog.h"
 #include "BCMainWnd.h"
 #include "BCNoticeDialog.h"
+#include "BCSplashWnd.h"
 #include "BCTextEntryDialog.h"
 #include "BCWarningDialog.h"
 #include "CoreState.h"
@@ -123,6 +125,13 @@ int BCMainWindowSeam::RunPasswordPrompt(BCPasswordPrompt& prompt)
     return 1;
 }
 
+// 1 once the server took the new password.
+int BCMainWindowSeam::RunChangePassword()
+{
+    BCChangePasswordDialog dialog(MainWindow());
+    return dialog.DoModal() == IDOK ? 1 : 0;
+}
+
 BCNetErrorChoice BCMainWindowSeam::RunNetError(int*)
 {
     BCChoiceDialog box(nullptr, "Kiv Network Error", "Connection to Kiv Server lost !  Try to Reconnect", "Reconnect",
@@ -160,3 +169,5 @@ void BCMainWindowSeam::ShowError(const char* text, const char* caption, CWnd* pa
 }
 
 void BCMainWindowSeam::ShowMessage(const char* text) { AfxMessageBox(text); }
+
+void BCMainWindowSeam::CloseSplash() { BCSplashWnd::CloseStartupSplash(); }

@@ -20,8 +20,10 @@ public:
     bool IsMainWindowVisible() override;
     void ShowMessage(const char* text, const char* caption) override;
     void CloseMainWindow() override;
+    void CloseSplash() override;
     void CreateHelperWindow() override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
+    int RunChangePassword() override;
     BCNetErrorChoice RunNetError(int* reconnectBox) override;
     void ShowNotice(UINT captionId, UINT textId, const char* linkText, const char* helpTopic) override;
     void ShowRefusalText(UINT captionId, UINT promptId, const char* text) override;

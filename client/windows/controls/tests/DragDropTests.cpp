@@ -320,14 +320,9 @@ TEST_F(DragDrop, RealDragReleasedOverTheDesktopOpensAFloatingWindow)
     guidriver::PumpUntilQuiet(300);
     // Out onto the desktop, released there: 1099 with the UIN and the point.
     POINT desktop = {900, 700};
-    POINT start = RowCentre(5);
-    guidriver::SendMouseMove(start);
-    guidriver::PumpUntilQuiet(200);
-    guidriver::SendMouseDown(start);
-    for (int step = 1; step <= 6; ++step)
-        guidriver::SendMouseMove(
-            POINT{start.x + (desktop.x - start.x) * step / 6, start.y + (desktop.y - start.y) * step / 6});
-    guidriver::SendMouseUp(desktop);
+    // Stepped once the drag runs, like the reorder: moves sent before the
+    // drag loop starts are over before it looks at the mouse.
+    StartDrag(list, RowCentre(5), desktop);
     guidriver::PumpUntil([&] { return !main.got.empty(); }, 4000);
     guidriver::PumpUntilQuiet(300);
     ::KillTimer(nullptr, watchdog);

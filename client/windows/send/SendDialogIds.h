@@ -1,0 +1,24 @@
+// Templates and controls of the send dialogs.
+#pragma once
+
+#define IDD_SEND_MESSAGE 143
+#define IDD_SEND_URL 152
+
+#define IDC_SEND_TEXT 1025
+#define IDC_SEND_URL 1093
+#define IDC_SEND_UIN 1098
+#define IDC_SEND_NICK 1099
+#define IDC_SEND_EMAIL 1100
+#define IDC_SEND_DETAILS 1101
+#define IDC_SEND_SEND 1102
+#define IDC_SEND_ANIMATION 1104
+#define IDC_SEND_HISTORY 1116
+#define IDC_SEND_ONLINE_ONLY 1287
+#define IDC_SEND_ANY_STATUS 1288
+#define IDC_SEND_RECIPIENTS 1301
+#define IDC_SEND_M 1306
+#define IDC_SEND_MULTIPLE 1307
+#define IDC_SEND_STATUS 1308
+#define IDC_SEND_GROUP 1309
+#define IDC_SEND_LATER 1311
+#define IDC_SEND_RETRY 1312
