@@ -38,6 +38,7 @@
 #include "Menu.h"
 #include "MessageMap.h"
 #include "ObList.h"
+#include "Ole.h"
 #include "Object.h"
 #include "String.h"
 #include "WinApp.h"

@@ -397,6 +397,7 @@ protected:                                                                      
 #define ON_WM_KEYUP() KIV_ENTRY(WM_KEYUP, 0, 0, 0, Key, OnKeyUp)
 #define ON_WM_CHAR() KIV_ENTRY(WM_CHAR, 0, 0, 0, Key, OnChar)
 #define ON_WM_SYSKEYDOWN() KIV_ENTRY(WM_SYSKEYDOWN, 0, 0, 0, Key, OnSysKeyDown)
+#define ON_WM_SYSKEYUP() KIV_ENTRY(WM_SYSKEYUP, 0, 0, 0, Key, OnSysKeyUp)
 #define ON_WM_SETCURSOR() KIV_ENTRY(WM_SETCURSOR, 0, 0, 0, SetCursor, OnSetCursor) // BOOL (CWnd*, UINT, UINT)
 #define ON_WM_HSCROLL() KIV_ENTRY(WM_HSCROLL, 0, 0, 0, Scroll, OnHScroll)          // void (UINT, UINT, CWnd*)
 #define ON_WM_VSCROLL() KIV_ENTRY(WM_VSCROLL, 0, 0, 0, Scroll, OnVScroll)

@@ -2,7 +2,12 @@
 """Draws the client's shared art into a folder: the 16-pixel image strip of
 the shared image list (shared_images.bmp, 89 images in 1424 x 16 pixels,
 magenta transparent) and the waiting animation (busy.avi, uncompressed
-frames that the animation control plays as they are).
+frames that the animation control plays as they are) and the main menu's
+side bar (menu_sidebar.bmp, 22 x 170, drawn up the menu's left edge); the
+dialogs' button strips (toggle_48.bmp, two 48-pixel images, released and
+latched; buttons_16.bmp, four 16-pixel images) and the about box's two
+pictures (about_logo.bmp and about_banner.bmp, 8-bit, their colour tables
+being their palettes).
 
     make_art.py OUTPUT_DIR
 """
@@ -291,6 +296,118 @@ def busy_frames(count=8, size=32):
     return frames
 
 
+# The letters of the side bar, 5 x 7 each, read bottom to top once turned.
+GLYPHS = {
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
+}
+
+
+def sidebar(w=22, h=170):
+    """A dark-to-light blue band with "KIV" written upwards near its foot."""
+    cv = Canvas(w, h, BLACK)
+    for y in range(h):
+        t = y / (h - 1)
+        colour = (int(10 + 30 * t), int(30 + 60 * t), int(90 + 130 * t))
+        for x in range(w):
+            cv.set(x, y, colour)
+    # Turned a quarter left: glyph row r becomes column, glyph column c row.
+    scale = 2
+    bottom = h - 8
+    for n, letter in enumerate("KIV"):
+        for r, bits in enumerate(GLYPHS[letter]):
+            for c, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = 4 + r * scale
+                    y0 = bottom - (n * 6 + c + 1) * scale
+                    cv.rect(x0, y0, x0 + scale - 1, y0 + scale - 1, WHITE)
+    mark = Canvas(SIZE, SIZE, MAGENTA)
+    flower(mark, YELLOW, GREEN)
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if mark.px[y][x] != MAGENTA:
+                cv.set(3 + x, 6 + y, mark.px[y][x])
+    return cv
+
+
+def toggle_strip(size=48):
+    """A released and a latched face of a two-state button: a bell, lit when latched."""
+    strip = Canvas(size * 2, size, MAGENTA)
+    for i, lit in enumerate((False, True)):
+        cx = i * size + size / 2
+        strip.disc(cx, size / 2, size / 2 - 3, (250, 220, 60) if lit else LIGHT, BLACK)
+        strip.rect(int(cx) - 8, 12, int(cx) + 8, 30, (90, 90, 90) if not lit else (200, 120, 0))
+        strip.rect(int(cx) - 12, 30, int(cx) + 12, 33, BLACK)
+        strip.disc(cx, 37, 3, BLACK)
+    return strip
+
+
+def button_strip():
+    """Four 16-pixel button images: envelope, globe, document, people."""
+    strip = Canvas(SIZE * 4, SIZE, MAGENTA)
+    drawings = [lambda cv: envelope(cv, YELLOW), lambda cv: globe(cv, BLUE),
+                lambda cv: document(cv, GREEN), lambda cv: people(cv, RED)]
+    for i, draw in enumerate(drawings):
+        cv = Canvas(SIZE, SIZE, MAGENTA)
+        draw(cv)
+        for y in range(SIZE):
+            for x in range(SIZE):
+                strip.px[y][i * SIZE + x] = cv.px[y][x]
+    return strip
+
+
+def about_logo(size=96):
+    """The about box's flower, on magenta, in few colours."""
+    cv = Canvas(size, size, MAGENTA)
+    for i in range(8):
+        a = i * math.pi / 4
+        cv.disc(size / 2 + size * 0.26 * math.cos(a), size / 2 + size * 0.26 * math.sin(a), size * 0.16,
+                GREEN if i == 0 else RED, BLACK)
+    cv.disc(size / 2, size / 2, size * 0.14, YELLOW, BLACK)
+    return cv
+
+
+def about_banner(w=180, h=40):
+    """A blue band with "KIV" in big pixel letters."""
+    cv = Canvas(w, h, MAGENTA)
+    for y in range(h):
+        for x in range(w):
+            cv.set(x, y, (20, 40 + y * 2, 120 + y * 3))
+    scale = 4
+    for n, letter in enumerate("KIV"):
+        for r, bits in enumerate(GLYPHS[letter]):
+            for c, bit in enumerate(bits):
+                if bit == "1":
+                    x0 = 50 + n * 28 + c * scale
+                    y0 = 6 + r * scale
+                    cv.rect(x0, y0, x0 + scale - 1, y0 + scale - 1, WHITE)
+    return cv
+
+
+def bmp8_bytes(cv):
+    """An 8-bit bitmap whose colour table holds every colour the picture uses."""
+    colours = []
+    for row in cv.px:
+        for c in row:
+            if c not in colours:
+                colours.append(c)
+    if len(colours) > 256:
+        raise ValueError("more than 256 colours")
+    index = {c: i for i, c in enumerate(colours)}
+    stride = (cv.w + 3) & ~3
+    rows = []
+    for y in range(cv.h - 1, -1, -1):
+        row = bytes(index[c] for c in cv.px[y])
+        rows.append(row + b"\0" * (stride - len(row)))
+    data = b"".join(rows)
+    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
+    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 0, len(data), 2835, 2835, len(colours), len(colours))
+    offset = 14 + len(info) + len(table)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return head + info + table + data
+
+
 def chunk(fourcc, data):
     pad = b"\0" if len(data) % 2 else b""
     return fourcc + struct.pack("<I", len(data)) + data + pad
@@ -326,6 +443,16 @@ def main():
         f.write(bmp_bytes(image_strip()))
     with open(os.path.join(out, "busy.avi"), "wb") as f:
         f.write(avi_bytes(busy_frames()))
+    with open(os.path.join(out, "menu_sidebar.bmp"), "wb") as f:
+        f.write(bmp_bytes(sidebar()))
+    with open(os.path.join(out, "toggle_48.bmp"), "wb") as f:
+        f.write(bmp_bytes(toggle_strip()))
+    with open(os.path.join(out, "buttons_16.bmp"), "wb") as f:
+        f.write(bmp_bytes(button_strip()))
+    with open(os.path.join(out, "about_logo.bmp"), "wb") as f:
+        f.write(bmp8_bytes(about_logo()))
+    with open(os.path.join(out, "about_banner.bmp"), "wb") as f:
+        f.write(bmp8_bytes(about_banner()))
 
 
 if __name__ == "__main__":

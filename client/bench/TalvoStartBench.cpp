@@ -72,12 +72,13 @@ void Measure(long contacts)
     double start = Now();
     talvo.Start(" -minimize");
     HANDLE process = talvo.process.hProcess;
-    bool online = Until(process, [&] { return hubrin.LogHas("User Online 2001"); }, 120000);
+    bool online = Until(
+        process, [&] { return hubrin.LogHas("User Online 2001"); }, 120000);
     double serverOnline = Now() - start;
     HWND main = nullptr;
-    bool shown = Until(process,
-                       [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) && StatusText(main) == "Online"; },
-                       120000);
+    bool shown = Until(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) && StatusText(main) == "Online"; },
+        120000);
     double windowOnline = Now() - start;
     std::printf("%ld contacts: on line at the server after %.0f ms%s, window \"Online\" after %.0f ms%s; "
                 "ratio to the floor %.1f\n",

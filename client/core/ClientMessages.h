@@ -72,7 +72,8 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // Also: a search's user found -> the waiting window (lParam the record).
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1062: core -> a send-files dialog opened without files: ask for them;
-// 0, 0.
+// 0, 0. Also a contact list -> the main window (posted): a row was
+// selected, wParam the list kind.
 constexpr UINT BC_MSG_CHOOSE_FILES = WM_USER + 38;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".

@@ -4,6 +4,7 @@
 // second start hands over to the first and ends.
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -57,12 +58,16 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     std::string error;
     ASSERT_TRUE(hubrin.Start(&error)) << error;
     ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
-    // The other user first, so that the server is known to be up.
+    // The other user first, so that the server is known to be up; with its
+    // own list sent it is on line.
     BCTestClient other;
     ASSERT_TRUE(other.Open());
     other.SetServerPort(hubrin.port);
     other.SetAutoAck(true);
-    ASSERT_TRUE(SignInOther(other));
+    uint16_t next = SignInOther(other);
+    ASSERT_NE(next, 0);
+    other.Send(1030, next++, RIG_OTHER, 0, BCTestBody().U8(1).U32(RIG_OWNER).Get());
+    other.Collect(300);
 
     TalvoRun talvo;
     ASSERT_TRUE(talvo.Start(" -minimize"));
@@ -86,11 +91,12 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
 
     // A message through the server: the server delivers it to the signed-in
     // owner, whose acknowledgement keeps it out of the stored messages.
-    other.Send(270, 100, RIG_OTHER, 0, BCTestBody().U32(RIG_OWNER).U16(1).String("hello from 2002").Get());
+    const uint16_t message = next++;
+    other.Send(270, message, RIG_OTHER, 0, BCTestBody().U32(RIG_OWNER).U16(1).String("hello from 2002").Get());
     bool acked = false;
     BCTestDatagram d;
     while (!acked && other.Receive(&d, 10000))
-        acked = d.command == 10 && d.sequence == 100;
+        acked = d.command == 10 && d.sequence == message;
     EXPECT_TRUE(acked);
     // Long enough for the server to give a message up when it is not acknowledged.
     other.Collect(3000);

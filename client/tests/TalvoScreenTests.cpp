@@ -18,8 +18,11 @@ TEST(TalvoScreen, SignedInMainWindow)
     ASSERT_TRUE(talvo.Start(""));
     HANDLE process = talvo.process.hProcess;
     HWND main = nullptr;
-    ASSERT_TRUE(WaitFor(process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 60000));
-    EXPECT_TRUE(WaitFor(process, [&] { return StatusText(main) == "Online"; }, 60000)) << StatusText(main);
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 60000));
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return StatusText(main) == "Online"; }, 60000))
+        << StatusText(main);
     EXPECT_TRUE(IsWindowVisible(main));
     char title[64] = "";
     GetWindowTextA(main, title, sizeof title);

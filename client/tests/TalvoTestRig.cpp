@@ -81,6 +81,25 @@ std::string StatusText(HWND mainWindow)
     return text;
 }
 
+std::vector<std::string> ContactRows(HWND mainWindow)
+{
+    std::vector<std::string> rows;
+    HWND list = GetDlgItem(mainWindow, 107);
+    DWORD_PTR count = 0;
+    if (!list || !SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return rows;
+    // Across processes Wine hands list-box texts over in UTF-16 whichever
+    // form is asked, so the wide form is asked and narrowed here.
+    for (int i = 0; i < int(count); ++i) {
+        wchar_t text[256] = L"";
+        SendMessageTimeoutW(list, LB_GETTEXT, WPARAM(i), LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+        char narrow[256] = "";
+        WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+        rows.push_back(narrow);
+    }
+    return rows;
+}
+
 ClientRegistry::ClientRegistry()
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, TALVO_KEY);
@@ -177,7 +196,7 @@ TalvoRun::~TalvoRun()
     CloseHandle(process.hProcess);
 }
 
-bool SignInOther(BCTestClient& client)
+uint16_t SignInOther(BCTestClient& client)
 {
     for (int i = 0; i < 50; ++i) {
         BCTestBody hello;
@@ -185,7 +204,7 @@ bool SignInOther(BCTestClient& client)
         client.Send(1000, uint16_t(i), RIG_OTHER, 0, hello.Get());
         for (const BCTestDatagram& d : client.Collect(300))
             if (d.command == 90)
-                return true;
+                return uint16_t(i + 1);
     }
-    return false;
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include "TestSql.h"
 #include <windows.h>
 #include <string>
+#include <vector>
 
 constexpr uint32_t RIG_OWNER = 2001;
 constexpr uint32_t RIG_OTHER = 2002;
@@ -22,6 +23,8 @@ std::string SetupCommand();
 HWND FindMainWindow(DWORD processId);
 // The status button's text ("Online", "Connecting", ...).
 std::string StatusText(HWND mainWindow);
+// The rows of the contact list, one text each.
+std::vector<std::string> ContactRows(HWND mainWindow);
 
 // Waits for an outside program's effect (a log line, a window) for up to
 // the limit, looking again whenever the watched process has run a while;
@@ -75,5 +78,6 @@ struct TalvoRun {
     ~TalvoRun();
 };
 
-// The other user signs in with a plain client and gets the acceptance.
-bool SignInOther(BCTestClient& client);
+// The other user signs in with a plain client and gets the acceptance;
+// the sequence its next request takes, or 0 when it was not accepted.
+uint16_t SignInOther(BCTestClient& client);

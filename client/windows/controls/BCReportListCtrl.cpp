@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(BCReportListCtrl, CListCtrl)
     ON_NOTIFY_REFLECT(NM_KILLFOCUS, OnKillFocusReflect)
     ON_NOTIFY_REFLECT(NM_SETFOCUS, OnSetFocusReflect)
     ON_WM_SYSKEYDOWN()
+    ON_WM_SYSKEYUP()
 END_MESSAGE_MAP()
 
 int BCReportListCtrl::InsertColumnTracked(LPCSTR heading, int format, int width, int subItem)
@@ -98,15 +99,14 @@ void BCReportListCtrl::OnSetFocusReflect(NMHDR*, LRESULT* result)
 
 void BCReportListCtrl::OnSysKeyDown(UINT nChar, UINT, UINT)
 {
-    // Shift as it was when F10 went down: the live state misses a quick chord.
-    if (nChar == VK_F10 && ::GetKeyState(VK_SHIFT) < 0) {
-        POINT pt;
-        ::GetCursorPos(&pt);
-        ::ScreenToClient(m_hWnd, &pt);
-        PostMessage(WM_RBUTTONDOWN, MK_SHIFT, (LPARAM)((DWORD(pt.y) << 16) | (DWORD(pt.x) & 0xFFFF)));
-        return;
-    }
-    Default();
+    if (!m_contextKey.OnSysKeyDown(m_hWnd, nChar, WM_RBUTTONDOWN))
+        Default();
+}
+
+void BCReportListCtrl::OnSysKeyUp(UINT nChar, UINT, UINT)
+{
+    if (!m_contextKey.OnSysKeyUp(nChar))
+        Default();
 }
 
 int BCReportListCtrl::GetCellImage(void*, int) { return -1; }

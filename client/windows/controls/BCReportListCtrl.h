@@ -3,6 +3,7 @@
 // and a row remembered as current while the control has no focus.
 #pragma once
 #include "BCGrowArray.h"
+#include "ContextKey.h"
 #include "Framework.h"
 
 class BCReportListCtrl : public CListCtrl {
@@ -30,10 +31,12 @@ protected:
     void OnKillFocusReflect(NMHDR* header, LRESULT* result);
     void OnSetFocusReflect(NMHDR* header, LRESULT* result);
     void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
 
     BCGrowArray<int> m_widths;
     int m_rememberedRow = -1;
+    BCContextKey m_contextKey;
 };
 
 // A report row's height for WM_MEASUREITEM: font height + 1, at least 17.

@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(BCCommandWnd, CWnd)
     ON_MESSAGE(B_MSG_MAIL, OnMailResult)
     ON_MESSAGE(B_MSG_SESSION, OnSessionEvent)
     ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
     ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
@@ -155,7 +156,7 @@ LRESULT BCCommandWnd::OnUserMenu(WPARAM point, LPARAM record)
     BCContact* user = TakeUser(record);
     const auto* at = reinterpret_cast<const POINT*>(point);
     if (user && at)
-        ShowTransientContactMenu(this, user, *at);
+        ShowTransientContactMenu(user, at->x, at->y, this);
     return 1;
 }
 
@@ -185,6 +186,12 @@ BOOL BCCommandWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 void BCCommandWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT item)
 {
     if (!MeasureProgramMenuItem(item))
+        Default();
+}
+
+void BCCommandWnd::OnDrawItem(int, LPDRAWITEMSTRUCT item)
+{
+    if (!DrawProgramMenuItem(item))
         Default();
 }
 

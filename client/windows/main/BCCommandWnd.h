@@ -38,6 +38,7 @@ protected:
     LRESULT OnChatInvite(WPARAM port, LPARAM uin);
     LRESULT OnQuiet(WPARAM, LPARAM) { return 1; }
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     BOOL OnHelpInfo(HELPINFO* info);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Makes the record's user current (adding a reference); null when none.

@@ -9,9 +9,23 @@
 #include "BCCommandWnd.h"
 #include "ClientMessages.h"
 #include "CoreHandlers.h"
+#include "MenuTable.h"
 #include "PendingRequests.h"
 
 namespace {
+
+// Ends the per-user menu once it shows (or after two seconds without one).
+bool g_menuSeen = false;
+int g_menuTicks = 0;
+void CALLBACK CloseMenuWhenShown(HWND, UINT, UINT_PTR id, DWORD)
+{
+    bool shown = ::FindWindowA("#32768", nullptr) != nullptr;
+    g_menuSeen = g_menuSeen || shown;
+    if (shown || ++g_menuTicks > 40) {
+        ::KillTimer(nullptr, id);
+        ::EndMenu();
+    }
+}
 
 // The transient-user record as windows hand it over: UIN first.
 struct UserRecord {
@@ -210,7 +224,13 @@ TEST_F(CommandWindow, MenuAndChatInvitation)
 {
     UserRecord record{1002, 0, 0};
     POINT at{300, 200};
+    BuildMenus();
+    g_menuSeen = false;
+    g_menuTicks = 0;
+    ::SetTimer(nullptr, 0, 50, CloseMenuWhenShown);
     EXPECT_EQ(Send(BC_MSG_USER_MENU, (WPARAM)&at, (LPARAM)&record), 1);
+    DestroyMenus();
+    EXPECT_TRUE(g_menuSeen) << "the per-user menu opened at the point";
     EXPECT_EQ(command.GetCurrentUin(), 1002u);
     EXPECT_EQ(Send(BC_MSG_CHAT_INVITE, 2345, 1001), 1);
     EXPECT_EQ(core.log, (std::vector<std::string>{"acquire 1002", "invite 2345 1001"}));
@@ -227,6 +247,6 @@ TEST_F(CommandWindow, HelpAsTheMainWindowGivesIt)
     EXPECT_EQ(Send(WM_HELP, 0, (LPARAM)&fromMenu), TRUE);
     ASSERT_EQ(TestApp().helpCalls.size(), 2u);
     EXPECT_EQ(TestApp().helpCalls[0].first, 123u) << "the context the request carries";
-    EXPECT_EQ(TestApp().helpCalls[1].first, 0u) << "a menu command's own context (none yet)";
+    EXPECT_EQ(TestApp().helpCalls[1].first, 33u) << "a menu command's own context";
 }
 } // namespace

@@ -262,7 +262,7 @@ TEST_F(DialogFramework, IconHelpAndSystemMenu)
     EXPECT_EQ((HICON)::SendMessageA(h, WM_GETICON, ICON_BIG, 0), GetIcon(26));
 
     HELPINFO fromWindow{sizeof(HELPINFO), HELPINFO_WINDOW, IDC_SPINE_EDIT, nullptr, 0, {}};
-    HELPINFO fromMenu{sizeof(HELPINFO), HELPINFO_MENUITEM, 61204, nullptr, 0, {}};
+    HELPINFO fromMenu{sizeof(HELPINFO), HELPINFO_MENUITEM, 61596, nullptr, 0, {}};
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromWindow), TRUE);
     EXPECT_EQ(::SendMessageA(h, WM_HELP, 0, (LPARAM)&fromMenu), TRUE);
     ASSERT_EQ(TestApp().helpCalls.size(), 2u);

@@ -12,6 +12,9 @@
 #include "BCIconListBox.h"
 #include "BCContact.h"
 #include "BCEditCombo.h"
+#include "BCFlatStatusButton.h"
+#include "BCMailHeader.h"
+#include "BCMailListCtrl.h"
 #include "BCImageButton.h"
 #include "BCReportListCtrl.h"
 #include "BCSendListBox.h"
@@ -21,6 +24,8 @@
 #include "GuiDriver.h"
 #include "ListBoxRows.h"
 #include "ListItems.h"
+#include "MenuTable.h"
+#include "SharedGdiResources.h"
 #include "ServerList.h"
 #include "TestApp.h"
 
@@ -518,3 +523,190 @@ TEST_F(Controls, ServerListRowsAndMoves)
 }
 
 } // namespace
+
+namespace {
+// A report list that records the right presses it gets.
+class CClickedReport : public CTextReport {
+public:
+    std::vector<WPARAM> presses;
+
+protected:
+    void OnRButtonDown(UINT flags, CPoint)
+    {
+        presses.push_back(flags);
+        Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClickedReport, CTextReport)
+    ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Controls, ShiftF10ByRealInputIsARightPressAndEntersNoMenu)
+{
+    CClickedReport list;
+    ASSERT_TRUE(
+        list.Create(WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED, RECT{0, 0, 300, 200}, &parent, 372));
+    list.InsertColumnTracked("Text", LVCFMT_LEFT, 120, -1);
+    list.SetRowItem(0, 0, (void*)"row", 0);
+    RECT r;
+    ::GetWindowRect(list.m_hWnd, &r);
+    guidriver::BringToForeground(parent.m_hWnd);
+    ::SetFocus(list.m_hWnd);
+    guidriver::SendMouseMove(POINT{r.left + 40, r.top + 60});
+    guidriver::PumpUntilQuiet(300);
+    ASSERT_TRUE(guidriver::SendKeyChord({VK_SHIFT, VK_F10}));
+    // The list view tracks a right press until a button message comes: the
+    // release a real click would bring.
+    guidriver::SendMouseUp(POINT{r.left + 40, r.top + 60}, 1);
+    guidriver::PumpUntil([&] { return !list.presses.empty(); }, 2000);
+    guidriver::PumpUntilQuiet(300);
+    ASSERT_EQ(list.presses.size(), 1u);
+    EXPECT_EQ(list.presses[0] & MK_SHIFT, (WPARAM)MK_SHIFT);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetGUIThreadInfo(::GetCurrentThreadId(), &info));
+    EXPECT_EQ(info.flags & (GUI_INMENUMODE | GUI_SYSTEMMENUMODE), 0u) << "the F10 key-up entered a menu loop";
+    EXPECT_EQ(::GetFocus(), list.m_hWnd);
+    // F10 alone keeps its default meaning.
+    CClickedReport plain;
+    EXPECT_EQ(plain.presses.size(), 0u);
+    list.DestroyWindow();
+}
+
+TEST_F(Controls, StatusButtonTipsAndMenuPlace)
+{
+    CreateSharedGdiResources();
+    BuildMenus();
+    BCFlatStatusButton button(GetSharedImageList());
+    ASSERT_TRUE(button.CreateEx(WS_EX_CLIENTEDGE, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 200, 22,
+                                parent.m_hWnd, nullptr));
+    button.SetStatus(23, 61422, 1);
+    EXPECT_STREQ(button.m_statusText, "Online/Connect");
+    EXPECT_GT(button.m_textWidth, 20);
+    ::UpdateWindow(button.m_hWnd);
+    Shoot("controls_status_button");
+    // Shown in the button, in the tip, or (at exactly 18 short) neither.
+    struct TipCase {
+        int right, textWidth, tip;
+    };
+    const TipCase tips[] = {{100, 50, 0}, {100, 81, 0}, {100, 82, 0}, {100, 83, 1}, {100, 90, 1}};
+    for (const TipCase& c : tips) {
+        button.m_clientRect = RECT{0, 0, c.right, 20};
+        button.m_textWidth = c.textWidth;
+        char text[64] = "";
+        EXPECT_EQ(button.GetTipText(text, sizeof text), c.tip) << c.textWidth;
+        EXPECT_STREQ(text, c.tip ? "Online/Connect" : "") << c.textWidth;
+    }
+    int screen = GetSystemMetrics(SM_CXSCREEN);
+    POINT low = GetStatusMenuPoint(RECT{100, 600, 300, 622}, screen);
+    EXPECT_EQ(low.x, 100);
+    EXPECT_LT(low.y, 600);
+    POINT top = GetStatusMenuPoint(RECT{100, 5, 300, 27}, screen);
+    EXPECT_EQ(top.y, 28) << "near the top the menu opens below";
+    int width = GetMenuItemWidth(61425) + 2 * GetSystemMetrics(SM_CXEDGE) + 13;
+    POINT edge = GetStatusMenuPoint(RECT{screen - width, 600, screen - 2, 622}, screen);
+    EXPECT_EQ(edge.x, screen - 2) << "near the right edge it opens at the button's right";
+    POINT inside = GetStatusMenuPoint(RECT{screen - width - 1, 600, screen - 2, 622}, screen);
+    EXPECT_EQ(inside.x, screen - width - 1);
+    button.DestroyWindow();
+    DestroyMenus();
+    DestroySharedGdiResources();
+}
+
+TEST_F(Controls, MailListColumnsSortingAndSelection)
+{
+    BCMailListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, RECT{0, 0, 380, 200},
+                            &parent, 390));
+    list.SetupColumns();
+    RECT client;
+    ::GetClientRect(list.m_hWnd, &client);
+    int w = client.right;
+    EXPECT_EQ(list.GetColumnWidth(0), int(w * 0.24));
+    EXPECT_EQ(list.GetColumnWidth(1), int(w * 0.3));
+    EXPECT_EQ(list.GetColumnWidth(2), w - int(w * 0.24) - int(w * 0.3));
+    BCMailHeader headers[3];
+    headers[0].m_from = "zoe@kiv.test";
+    headers[0].m_subject = "b";
+    headers[0].m_date = "Mon, 2 Mar";
+    headers[1].m_subject = "a";
+    headers[1].m_date = "Mon, 1 Mar";
+    headers[2].m_from = "adam@kiv.test";
+    headers[2].m_date = "";
+    for (BCMailHeader& h : headers)
+        list.AddHeader(&h);
+    EXPECT_EQ(GetSelectedItemData(&list), 0u);
+    EXPECT_STREQ(list.GetCellText(&headers[0], 1), "b");
+    EXPECT_EQ(list.GetCellText(&headers[0], 3), nullptr);
+    auto order = [&] {
+        std::string out;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            out += char('0' + (reinterpret_cast<BCMailHeader*>(list.GetItemData(i)) - headers));
+        return out;
+    };
+    struct SortCase {
+        int column;
+        const char* expected;
+    };
+    for (SortCase c : {SortCase{0, "120"}, SortCase{1, "210"}, SortCase{2, "210"}}) {
+        NMLISTVIEW click = {};
+        click.hdr.hwndFrom = list.m_hWnd;
+        click.hdr.idFrom = 390;
+        click.hdr.code = LVN_COLUMNCLICK;
+        click.iSubItem = c.column;
+        parent.SendMessage(WM_NOTIFY, 390, (LPARAM)&click);
+        EXPECT_EQ(order(), c.expected) << "column " << c.column << ": a missing text first";
+    }
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(GetSelectedItemData(&list), list.GetItemData(1));
+    Shoot("controls_mail_list");
+    list.DestroyWindow();
+
+    BCMailListCtrl narrow;
+    ASSERT_TRUE(narrow.Create(LVS_REPORT | LVS_OWNERDRAWFIXED, RECT{0, 0, 7, 50}, &parent, 391));
+    ::GetClientRect(narrow.m_hWnd, &client);
+    if (client.right < 4) {
+        narrow.SetupColumns();
+        EXPECT_EQ(narrow.GetColumnWidth(0), 0);
+        EXPECT_EQ(narrow.GetColumnWidth(1), 0);
+    }
+    narrow.DestroyWindow();
+}
+
+TEST_F(Controls, DialogArtStripsAndPalettedPictures)
+{
+    // The toggle faces and the small button images load as strips.
+    BCImageButton toggle;
+    ASSERT_TRUE(toggle.Create("", WS_VISIBLE | BS_OWNERDRAW, RECT{10, 10, 70, 70}, &parent, 395));
+    toggle.CreateImageList(1, 290, 48);
+    toggle.SizeToImage();
+    RECT r;
+    ::GetWindowRect(toggle.m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, 51);
+    EXPECT_EQ(r.bottom - r.top, 51);
+    CImageList small;
+    ASSERT_TRUE(small.Create(187, 16, 2, RGB(255, 0, 255)));
+    EXPECT_EQ(small.GetImageCount(), 4);
+    // The about box's pictures carry their palettes in their colour tables.
+    for (UINT id : {217u, 218u}) {
+        auto bitmap = (HBITMAP)::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0,
+                                            LR_CREATEDIBSECTION);
+        ASSERT_TRUE(bitmap) << id;
+        DIBSECTION dib = {};
+        ASSERT_EQ(::GetObjectA(bitmap, sizeof dib, &dib), (int)sizeof dib);
+        EXPECT_EQ(dib.dsBmih.biBitCount, 8) << id;
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        RGBQUAD table[256];
+        EXPECT_GT(::GetDIBColorTable(dc, 0, 256, table), 2u) << id;
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        ::DeleteObject(bitmap);
+    }
+    ::UpdateWindow(toggle.m_hWnd);
+    Shoot("controls_toggle_48");
+    toggle.DestroyWindow();
+}

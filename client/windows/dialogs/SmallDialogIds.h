@@ -1,0 +1,33 @@
+// Templates and controls of the small dialogs and pickers.
+#pragma once
+
+#define IDD_REASON 110
+#define IDD_NAME 184
+#define IDD_CONFIRM_DELETE 185
+#define IDD_ONLINE_ALERT 188
+#define IDD_NET_ERROR 234
+#define IDD_AWAY_NOTICE 236
+#define IDD_FIND 258
+
+#define IDC_REASON_MESSAGE 1009
+#define IDC_REASON_OK 1010
+// Not 2: Esc (IDCANCEL) is the reason dialog's Cancel.
+#define IDC_REASON_REQUEST 1011
+#define IDC_REASON_EDIT 1045
+#define IDC_REASON_LABEL 1112
+#define IDC_CONFIRM_CHECK 1031
+#define IDC_NET_RECONNECT_CHECK 1031
+#define IDC_CONFIRM_TEXT 1200
+#define IDC_NAME_EDIT 1201
+#define IDC_NAME_PROMPT 1202
+#define IDC_ALERT_TEXT 1215
+#define IDC_NOTICE_AWAY_TEXT 1241
+#define IDC_FIND_DOWN 1268
+#define IDC_FIND_UP 1269
+#define IDC_FIND_TEXT 1270
+#define IDC_NOTICE_DONT_SHOW 1280
+#define IDC_FIND_MATCH_CASE 1287
+#define IDC_NOTICE_TEXT 1323
+#define IDC_NOTICE_LABEL 1324
+#define IDC_FIND_BUTTON 1384
+#define IDC_NET_STATUS 4
