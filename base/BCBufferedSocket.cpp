@@ -54,28 +54,32 @@ int BCBufferedSocket::QueuePacket(int lengthPrefix, uintptr_t cookie)
 
 int BCBufferedSocket::SendFirstPacket(const QueueEntry& entry)
 {
-    // A send that takes only part is tried again at once: the write event
-    // comes back only after a send that would have blocked.
-    while (entry.lengthPrefix && m_prefixState < 2) {
-        const uint8_t prefix[2] = {uint8_t(entry.length), uint8_t(entry.length >> 8)};
-        int n = Send(prefix + m_prefixState, 2 - m_prefixState, 0);
+    // The length and the body go out in one send, so that a frame travels
+    // in one segment where it fits. A send that takes only part is tried
+    // again at once: the write event comes back only after a send that
+    // would have blocked.
+    while (m_sentCount < entry.length || (entry.lengthPrefix && m_prefixState < 2)) {
+        const uint8_t* bytes = m_send.GetBuffer() + m_sentCount;
+        int length = entry.length - m_sentCount;
+        int prefixLeft = 0;
+        if (entry.lengthPrefix && m_prefixState < 2) {
+            const uint8_t prefix[2] = {uint8_t(entry.length), uint8_t(entry.length >> 8)};
+            prefixLeft = 2 - m_prefixState;
+            m_frameOut.assign(prefix + m_prefixState, prefix + 2);
+            m_frameOut.insert(m_frameOut.end(), bytes, bytes + length);
+            bytes = m_frameOut.data();
+            length += prefixLeft;
+        }
+        int n = Send(bytes, length, 0);
         if (n == SOCKET_ERROR) {
             int error = g_winsock.WSAGetLastError();
             if (error != WSAEWOULDBLOCK)
                 OnSent(entry.cookie, error);
             return 0;
         }
-        m_prefixState += n;
-    }
-    while (m_sentCount < entry.length) {
-        int n = Send(m_send.GetBuffer() + m_sentCount, entry.length - m_sentCount, 0);
-        if (n == SOCKET_ERROR) {
-            int error = g_winsock.WSAGetLastError();
-            if (error != WSAEWOULDBLOCK)
-                OnSent(entry.cookie, error);
-            return 0;
-        }
-        m_sentCount = uint16_t(m_sentCount + n);
+        const int prefixSent = n < prefixLeft ? n : prefixLeft;
+        m_prefixState += prefixSent;
+        m_sentCount = uint16_t(m_sentCount + (n - prefixSent));
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "BCEventSocket.h"
 #include "BCGrowArray.h"
 #include "ZCMemoryStream.h"
+#include <vector>
 
 constexpr int BC_SOCKET_RECEIVE_RESERVE = 2060;
 constexpr int BC_MAX_PACKET_LENGTH = 32767;
@@ -59,4 +60,6 @@ protected:
     UINT m_notice;
     int m_prefixState = 0;
     uint16_t m_sentCount = 0;
+    // The first packet's unsent prefix and body, for its one send.
+    std::vector<uint8_t> m_frameOut;
 };

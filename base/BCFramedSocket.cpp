@@ -1,6 +1,16 @@
 // The frame reader: length bytes and body may arrive in any pieces.
 #include "BCFramedSocket.h"
 #include "BCWinsock.h"
+#include <climits>
+
+// Frames read per read notice, so that a fast sender cannot hold the owner.
+constexpr int BC_FRAMES_PER_NOTICE = 64;
+
+BCFramedSocket::~BCFramedSocket()
+{
+    if (m_alive)
+        *m_alive = false;
+}
 
 bool BCFramedSocket::StopsReader(int received, int* answer)
 {
@@ -12,12 +22,49 @@ bool BCFramedSocket::StopsReader(int received, int* answer)
     }
     // The peer closed or the receive failed.
     m_receive.Seek(0);
-    OnFrame(1);
     *answer = -1;
+    if (m_draining)
+        return true;
+    OnFrame(1);
     return true;
 }
 
-void BCFramedSocket::OnReceive(int error) { ReadFrame(error); }
+int BCFramedSocket::ReadFrames(int error, int limit)
+{
+    LifeGuard guard(*this);
+    int answer = 1;
+    for (int step = 0; step < limit && answer == 1; ++step) {
+        // Past the bytes that are there the end of the stream would be
+        // read: the close event reports it.
+        u_long waiting = 0;
+        if (step > 0 && !m_draining && (g_winsock.ioctlsocket(GetHandle(), FIONREAD, &waiting) != 0 || waiting == 0))
+            break;
+        answer = ReadFrame(error);
+        if (!guard.Alive())
+            return -1; // deleted by a handler: nothing of it may be touched
+        if (!IsOpen())
+            answer = -1;
+    }
+    return answer;
+}
+
+void BCFramedSocket::OnReceive(int error) { ReadFrames(error, BC_FRAMES_PER_NOTICE); }
+
+void BCFramedSocket::OnClose(int error)
+{
+    const bool wasOpen = IsOpen() != 0;
+    if (wasOpen) {
+        LifeGuard guard(*this);
+        m_draining = true;
+        ReadFrames(0, INT_MAX);
+        if (!guard.Alive())
+            return;
+        m_draining = false;
+    }
+    // A handler that closed the socket has ended the connection itself.
+    if (!wasOpen || IsOpen())
+        BCBufferedSocket::OnClose(error);
+}
 
 int BCFramedSocket::ReadFrame(int error)
 {
@@ -66,7 +113,10 @@ int BCFramedSocket::ReceiveBody()
         return 1;
     m_receive.Seek(0);
     m_readerState = 0;
+    LifeGuard guard(*this);
     OnFrame(0);
+    if (!guard.Alive())
+        return -1;
     m_receive.Seek(0);
     return 1;
 }

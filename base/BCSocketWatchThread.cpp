@@ -56,9 +56,12 @@ void BCSocketWatchThread::DispatchSocketEvents(HANDLE handle)
         {FD_ACCEPT, FD_ACCEPT_BIT}, {FD_CONNECT, FD_CONNECT_BIT},
     };
     for (const auto& e : order) {
-        // A handler that closed the socket ends the batch.
-        if ((events.lNetworkEvents & e.event) && socket->IsOpen())
-            socket->DispatchNetworkEvent(e.event, events.iErrorCode[e.bit]);
+        if (!(events.lNetworkEvents & e.event))
+            continue;
+        // A handler that closed or deleted the socket ends the batch.
+        if (m_sockets.FindByEvent(handle) != socket || !socket->IsOpen())
+            return;
+        socket->DispatchNetworkEvent(e.event, events.iErrorCode[e.bit]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "BCWinsock.h"
 #include "SocketTestSupport.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
         }
         events.push_back("frame");
         frames.emplace_back(reinterpret_cast<const char*>(m_receive.GetBuffer()), size_t(GetFrameLength()));
+        if (afterFrame)
+            afterFrame(); // last: it may delete this socket
     }
     void OnSent(uintptr_t cookie, int error) override { sent.push_back({cookie, error, bytesOut}); }
     void OnReceive(int error) override
@@ -77,6 +80,7 @@ public:
     std::vector<std::string> events;
     std::vector<std::string> frames;
     std::vector<SentRecord> sent;
+    std::function<void()> afterFrame;
 };
 
 class EventSocketTest : public ::testing::Test {
@@ -201,6 +205,63 @@ TEST_F(EventSocketTest, PeerThatSendsAndClosesGivesTheFrameThenOneDisconnect)
     EXPECT_EQ(socket->events, (std::vector<std::string>{"frame", "disconnect"}));
     EXPECT_EQ(socket->frames, std::vector<std::string>{"last words"});
     EXPECT_EQ(thread.notices, (std::vector<std::pair<WPARAM, LPARAM>>{{1, self}, {2, self}}));
+}
+
+TEST_F(EventSocketTest, FramesThatArriveTogetherWithTheCloseAreAllDeliveredBeforeTheDisconnect)
+{
+    const std::vector<std::string> bodies = {"one", Pattern(2048, 'd'), "three", Pattern(BC_MAX_PACKET_LENGTH, 'q')};
+    std::string all;
+    for (const std::string& body : bodies)
+        all += Frame(body);
+    // How the sender's bytes are cut into sends before it closes.
+    const struct {
+        const char* name;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"one send", {}},
+        {"split inside a length", {Frame("one").size() + 1}},
+        {"split inside a body", {Frame("one").size() + 700}},
+        {"split after a length", {Frame("one").size() + 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawListener listener;
+        Connect(listener);
+        thread.notices.clear();
+        size_t from = 0;
+        for (size_t cut : c.cuts) {
+            peer.SendAll(all.substr(from, cut - from));
+            from = cut;
+        }
+        peer.SendAll(all.substr(from));
+        peer.Close();
+
+        const LPARAM self = reinterpret_cast<LPARAM>(socket.get());
+        ASSERT_TRUE(PumpUntil(thread, [&] { return !thread.notices.empty(); }));
+        EXPECT_EQ(socket->frames, bodies);
+        EXPECT_EQ(socket->events, (std::vector<std::string>{"frame", "frame", "frame", "frame", "disconnect"}));
+        EXPECT_EQ(thread.notices, (std::vector<std::pair<WPARAM, LPARAM>>{{2, self}}));
+    }
+}
+
+TEST_F(EventSocketTest, HandlerThatDeletesItsSocketStopsTheReader)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "then close" : "connection stays");
+        RawListener listener;
+        Connect(listener);
+        std::vector<std::string> seen;
+        socket->afterFrame = [&] {
+            seen = socket->frames;
+            socket.reset();
+        };
+        peer.SendAll(Frame("first") + Frame("second") + Frame("third"));
+        if (close)
+            peer.Close();
+        ASSERT_TRUE(PumpUntil(thread, [&] { return !socket; }));
+        EXPECT_EQ(seen, std::vector<std::string>{"first"});
+        peer.Close();
+    }
 }
 
 TEST_F(EventSocketTest, ReadNoticeWithNothingWaitingCallsNoHandler)

@@ -2,6 +2,7 @@
 // binding without event selection, registration and notices as window
 // messages through a BCSocketTable, and a raw conversation over loopback.
 #include "BCBufferedSocket.h"
+#include "BCFramedSocket.h"
 #include "BCSocketTable.h"
 #include "BCWinsock.h"
 #include "SocketTestSupport.h"
@@ -56,6 +57,24 @@ public:
     int disconnected = 0;
     std::string received;
     std::vector<int> sent;
+};
+
+class FrameSocket : public BCFramedSocket {
+public:
+    explicit FrameSocket(HWND owner) : BCFramedSocket(owner, kNotice) {}
+
+    void OnConnect(int error) override { connected = error == 0; }
+    void OnDisconnect(int) override { events.push_back("disconnect"); }
+    void OnFrame(int status) override
+    {
+        events.push_back(
+            status ? "frame error"
+                   : std::string(reinterpret_cast<const char*>(m_receive.GetBuffer()), size_t(GetFrameLength())));
+    }
+    void OnSent(uintptr_t, int) override {}
+
+    bool connected = false;
+    std::vector<std::string> events;
 };
 
 class WindowSocketTest : public ::testing::Test {
@@ -143,6 +162,34 @@ TEST_F(WindowSocketTest, ConversationThroughWindowNotices)
     socket.reset();
     ASSERT_EQ(g_notices.size(), 3u);
     EXPECT_EQ(g_notices[2], std::make_pair(WPARAM(2), reinterpret_cast<LPARAM>(gone)));
+}
+
+TEST_F(WindowSocketTest, FramesThatArriveTogetherWithTheCloseComeBeforeTheDisconnect)
+{
+    const std::string all = Frame("alpha") + Frame(std::string(3000, 'b')) + Frame("gamma") + Frame("delta");
+    const std::vector<std::string> expected = {"alpha", std::string(3000, 'b'), "gamma", "delta", "disconnect"};
+    // Where the sender cuts its bytes before it closes (0: one send).
+    for (size_t cut : {size_t(0), size_t(8), size_t(1000)}) {
+        SCOPED_TRACE(cut);
+        RawListener listener;
+        auto frames = std::make_unique<FrameSocket>(window);
+        ASSERT_EQ(frames->Create(SOCK_STREAM, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 1);
+        ASSERT_EQ(frames->Connect(g_winsock.inet_addr("127.0.0.1"), listener.Port()), 1);
+        RawSocket peer = listener.Accept();
+        ASSERT_TRUE(PumpMessagesUntil([&] { return frames->connected; }));
+        g_notices.clear();
+        if (cut)
+            peer.SendAll(all.substr(0, cut));
+        peer.SendAll(all.substr(cut));
+        peer.Close();
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !g_notices.empty(); }));
+        EXPECT_EQ(frames->events, expected);
+        // Read notices still queued behind the close find nothing more.
+        MSG msg;
+        while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(frames->events, expected);
+    }
 }
 
 TEST_F(WindowSocketTest, NoNoticeToAWindowThatIsGone)

@@ -121,7 +121,13 @@ void BCFileTransferControl::Stop()
         PostMessageA(m_window, B_MSG_LISTENER_COMMAND, BC_FT_LISTENER_QUIT, 0);
     }
     if (m_thread) {
-        WaitForSingleObject(m_thread->m_hThread, INFINITE);
+        // The thread may still be sending a report to a window of this
+        // thread: those are served while waiting, or neither would go on.
+        while (MsgWaitForMultipleObjects(1, &m_thread->m_hThread, FALSE, INFINITE, QS_SENDMESSAGE)
+               == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
         delete m_thread;
     }
     m_thread = nullptr;

@@ -54,6 +54,12 @@ TEST_F(TransferThread, FileCrossesBetweenTwoThreadsAndAbortEndsTheOtherSide)
         peer.m_uin = 2002;
         peer.m_ip = kLoopback;
         peer.m_port = port;
+        // Paced, so that the file cannot be wholly in flight (socket buffers
+        // hold megabytes on loopback) when the sender aborts.
+        if (abort) {
+            receiver.SetSpeed(50);
+            sender.SetSpeed(50);
+        }
         ASSERT_NE(sender.SendFiles(peer, list), 0);
         if (!abort) {
             EXPECT_TRUE(PumpUntil([&] {

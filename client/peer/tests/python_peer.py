@@ -142,6 +142,38 @@ def sender_to_program(base, wine, program):
     check(os.path.getsize(os.path.join(target, "long.bin")) <= 3, "nothing past the announced size")
 
 
+def burst_to_program(base, wine, program):
+    """We send frames the way a busy network delivers them: several in one
+    segment, and the last data arriving together with our close."""
+    target = os.path.join(base, "burst")
+    os.makedirs(target)
+    port_file = os.path.join(base, "burst.port")
+    env = dict(os.environ, KIV_PY_DIR=as_windows(target), KIV_PY_PORTFILE=as_windows(port_file))
+    data = os.urandom(50000)
+
+    def peer():
+        conn = socket.create_connection(("127.0.0.1", wait_for_port(port_file)))
+        conn.sendall(frame(greeting(SELF_UIN))
+                     + frame(struct.pack("<BIIII", 0, 0, 1, len(data), 100) + string("Py")))
+        reply = read_frame(conn)
+        check(reply[:1] == b"\x01", "introduction answered in a burst: %r" % reply)
+        conn.sendall(frame(struct.pack("<BB", 2, 0) + string("burst.bin") + string("")
+                           + struct.pack("<III", len(data), 1700000000, 100)))
+        answer = read_frame(conn)
+        check(answer == struct.pack("<BIII", 3, 0, 0, 100), "burst.bin accepted: %r" % answer)
+        conn.sendall(b"".join(frame(b"\x06" + data[at:at + 2048]) for at in range(0, len(data), 2048)))
+        conn.close()
+
+    thread = threading.Thread(target=peer)
+    thread.start()
+    code = run_program(wine, program, "ReceivesFromAnIndependentSender", env)
+    thread.join(60)
+    check(code == 0, "program exit %d" % code)
+    path = os.path.join(target, "burst.bin")
+    got = open(path, "rb").read() if os.path.exists(path) else b""
+    check(got == data, "burst.bin whole although the close came with its data (%d of %d)" % (len(got), len(data)))
+
+
 def receiver_for_program(base, wine, program):
     """The program sends its tree; we receive and check every frame."""
     listener = socket.socket()
@@ -208,6 +240,7 @@ def main():
     wine, program = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory(prefix="kivpy") as base:
         sender_to_program(base, wine, program)
+        burst_to_program(base, wine, program)
         receiver_for_program(base, wine, program)
     print("python peer: %d failure(s)" % len(failures))
     return 1 if failures else 0
