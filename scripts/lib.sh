@@ -104,7 +104,8 @@ stop_wineserver() { WINEPREFIX="$1" wineserver -k 2>/dev/null || true; }
 find_process() {
   local name="$1" prefix="$2" pid found=""
   for pid in $(pgrep -f "$name" 2>/dev/null); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+    # Quiet first: a process gone meanwhile has no environ to read.
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix"; then
       found="$pid"
     fi
   done
