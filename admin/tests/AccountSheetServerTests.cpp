@@ -30,6 +30,20 @@ namespace {
 
 constexpr const char* kAdmin = "admin@kiv.example";
 
+// Shows the registration page and selects its one request once it is
+// listed; null when none came.
+BCRegistrationPage* SelectTheOneRequest(BCAdminDialog& dialog)
+{
+    dialog.SelectPage(BCAdminDialog::PAGE_REGISTRATION);
+    PumpPending();
+    auto& page = *static_cast<BCRegistrationPage*>(dialog.GetPage(BCAdminDialog::PAGE_REGISTRATION));
+    if (!PumpUntil([&] { return page.GetList().GetItemCount() == 1; }, 10000))
+        return nullptr;
+    page.GetList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    PumpPending();
+    return &page;
+}
+
 class SheetWithServer : public testing::Test {
 protected:
     void SetUp() override
@@ -83,12 +97,9 @@ TEST_F(SheetWithServer, AddedUserSignsInWithTheMailedPasswordAndRefusingTakesEff
 
     BCAdminDialog dialog;
     RunLater([&] {
-        dialog.SelectPage(BCAdminDialog::PAGE_REGISTRATION);
-        PumpPending();
-        auto& page = *static_cast<BCRegistrationPage*>(dialog.GetPage(BCAdminDialog::PAGE_REGISTRATION));
-        ASSERT_TRUE(PumpUntil([&] { return page.GetList().GetItemCount() == 1; }, 10000));
-        page.GetList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        PumpPending();
+        BCRegistrationPage* found = SelectTheOneRequest(dialog);
+        ASSERT_NE(found, nullptr) << "the request reached the registration page";
+        BCRegistrationPage& page = *found;
         WhenDialogShows(IDC_SHEET_BROADCAST, [&](HWND window) {
             auto* sheet = dynamic_cast<BCAccountSheet*>(CWnd::FromHandlePermanent(window));
             ASSERT_NE(sheet, nullptr);
@@ -141,12 +152,9 @@ TEST_F(SheetWithServer, RequestAddedAsAUserGoesEvenWhenItsMailFails)
     }
     BCAdminDialog dialog;
     RunLater([&] {
-        dialog.SelectPage(BCAdminDialog::PAGE_REGISTRATION);
-        PumpPending();
-        auto& page = *static_cast<BCRegistrationPage*>(dialog.GetPage(BCAdminDialog::PAGE_REGISTRATION));
-        ASSERT_TRUE(PumpUntil([&] { return page.GetList().GetItemCount() == 1; }, 10000));
-        page.GetList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        PumpPending();
+        BCRegistrationPage* found = SelectTheOneRequest(dialog);
+        ASSERT_NE(found, nullptr) << "the request reached the registration page";
+        BCRegistrationPage& page = *found;
         WhenDialogShows(IDC_SHEET_BROADCAST, [&](HWND window) {
             auto* sheet = dynamic_cast<BCAccountSheet*>(CWnd::FromHandlePermanent(window));
             ASSERT_NE(sheet, nullptr);
