@@ -59,15 +59,16 @@ void BCSendContactsDialog::MoveRows(BCSendListBox& from, BCSendListBox& to)
         return;
     std::vector<int> rows(size_t(count), 0);
     from.GetSelItems(count, rows.data());
-    // From the bottom, so that the rows above keep their places.
-    for (int i = count - 1; i >= 0; --i) {
-        auto* contact = static_cast<BCContact*>(from.GetItemDataPtr(rows[size_t(i)]));
+    // Added in their order, then taken away from the bottom so that the
+    // rows above keep their places.
+    for (int row : rows) {
         CString name;
-        from.GetText(rows[size_t(i)], name);
-        from.DeleteString(UINT(rows[size_t(i)]));
-        int row = to.AddString(name);
-        to.SetItemDataPtr(row, contact);
+        from.GetText(row, name);
+        int added = to.AddString(name);
+        to.SetItemDataPtr(added, from.GetItemDataPtr(row));
     }
+    for (int i = count - 1; i >= 0; --i)
+        from.DeleteString(UINT(rows[size_t(i)]));
     if (count > 1)
         from.SetSel(0, TRUE);
 }
