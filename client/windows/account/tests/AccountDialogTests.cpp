@@ -1,9 +1,10 @@
-// The change-password dialog on the X display, against the core's real
-// request wrappers: each refusal and its text, the server's check after
-// five local failures, and the change that ends the dialog.
+// The change-password and password dialogs on the X display, against the
+// core's real request wrappers: each refusal and its text, the server's
+// check after the local failures, and the change that ends the dialog.
 #include "AccountDialogIds.h"
 #include "BCChangePasswordDialog.h"
 #include "BCClock.h"
+#include "BCConnectDialog.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCSessionProxy.h"
@@ -11,6 +12,7 @@
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "GuiDriver.h"
+#include "MainWindowIds.h"
 #include "NetworkThreads.h"
 #include "PendingRequests.h"
 #include "SessionCodes.h"
@@ -146,4 +148,46 @@ TEST_F(AccountDialogs, ChangePasswordRefusalsServerCheckAndChange)
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
     EXPECT_STREQ(g_owner->m_password, "newpass");
+}
+
+TEST_F(AccountDialogs, ConnectPickerAsksTheServerAfterThreeWrongPasswords)
+{
+    auto* dialog = new BCConnectDialog(nullptr, nullptr, 0, 61506, 61507, 0, 1, nullptr);
+    ASSERT_TRUE(dialog->CreateModeless(IDD_CONNECT));
+    dialog->ShowWindow(SW_SHOWNORMAL);
+    PumpUntilQuiet(200);
+    HWND h = dialog->GetSafeHwnd();
+    EXPECT_EQ(GetText(h), "Password Verification");
+    EXPECT_EQ(::SendDlgItemMessageA(h, IDC_CONNECT_PASSWORD, EM_GETLIMITTEXT, 0, 0), 8);
+    EXPECT_FALSE(IsVisible(::GetDlgItem(h, IDC_CONNECT_SAVE)));
+    CaptureScreenshot(h, "account_171");
+    auto press = [&](const char* password) {
+        App().boxes.clear();
+        ::SetDlgItemTextA(h, IDC_CONNECT_PASSWORD, password);
+        ::SendMessageA(h, WM_COMMAND, IDOK, 0);
+    };
+    for (int i = 0; i < 3; ++i) {
+        press("wrong");
+        ASSERT_EQ(App().boxes.size(), 1u) << i;
+        EXPECT_EQ(App().boxes[0].text, "Incorrect password");
+        EXPECT_EQ(App().boxes[0].type, UINT(MB_ICONHAND));
+        EXPECT_EQ(dialog->GetChosenUin(), 1000u);
+    }
+    // The fourth goes to the server: no local verdict, inputs off. Without
+    // a session proxy the connect itself does nothing here.
+    BCSessionProxy* session = g_sessionProxy;
+    g_sessionProxy = nullptr;
+    press("secret");
+    g_sessionProxy = session;
+    EXPECT_TRUE(App().boxes.empty());
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDOK)));
+    // The connection is up: the check goes out under the dialog.
+    ::SendMessageA(h, B_MSG_SOCKETS, 0, 0);
+    EXPECT_EQ(g_pendingRequests.FindWindowByKey(0), dialog);
+    g_pendingRequests.ForgetAll();
+    ::SendMessageA(h, BC_MSG_PASSWORD_CHECK_REPLY, 114, 1);
+    ASSERT_EQ(App().boxes.size(), 1u);
+    EXPECT_EQ(App().boxes[0].text, "Incorrect password");
+    EXPECT_TRUE(IsEnabled(::GetDlgItem(h, IDOK)));
+    ::DestroyWindow(h);
 }
