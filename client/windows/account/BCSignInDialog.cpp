@@ -318,10 +318,7 @@ void BCSignInDialog::StoreDetails(UINT message, BCProtocolPacket& reply)
         owner.UpdateDisplayName();
         break;
     case BC_MSG_HOME_INFO_REPLY:
-        ReadInto(reply, &details.m_homeStreet);
-        ReadInto(reply, &owner.m_homeCity);
-        ReadInto(reply, &owner.m_homeState);
-        owner.m_homeCountry = reply.ReadShort();
+        owner.m_homeCountry = ReadAddress(reply, &details.m_homeStreet, &owner.m_homeCity, &owner.m_homeState);
         ReadInto(reply, &owner.m_homePhone);
         ReadInto(reply, &details.m_homeFax);
         ReadInto(reply, &details.m_cellular);
@@ -336,10 +333,8 @@ void BCSignInDialog::StoreDetails(UINT message, BCProtocolPacket& reply)
         ReadInto(reply, &owner.m_homePage);
         break;
     case BC_MSG_WORK_INFO_REPLY:
-        ReadInto(reply, &details.m_businessStreet);
-        ReadInto(reply, &details.m_businessCity);
-        ReadInto(reply, &details.m_businessState);
-        details.m_businessCountry = reply.ReadShort();
+        details.m_businessCountry =
+            ReadAddress(reply, &details.m_businessStreet, &details.m_businessCity, &details.m_businessState);
         ReadInto(reply, &details.m_company);
         ReadInto(reply, &details.m_jobTitle);
         details.m_departmentCode = reply.ReadInt();
