@@ -46,6 +46,15 @@ void ReadText(BCProtocolPacket& packet, Setter set)
 }
 
 void ReadInto(BCProtocolPacket& packet, char** field) { ReplaceString(field, packet.ReadNewString()); }
+
+// Street, city and state, then the country: how both address replies open.
+int16_t ReadAddress(BCProtocolPacket& packet, char** street, char** city, char** state)
+{
+    ReadInto(packet, street);
+    ReadInto(packet, city);
+    ReadInto(packet, state);
+    return packet.ReadShort();
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(BCSignInDialog, BCDialog)
