@@ -9,6 +9,7 @@
 #include "PeerRequests.h"
 
 class BCContact;
+class BCOwner;
 class BCProtocolPacket;
 class CWnd;
 
@@ -38,6 +39,8 @@ uint16_t RequestUpdateNotes(const char* text, CWnd* window);
 uint16_t RequestGetNotes(uint32_t uin, CWnd* window);
 uint16_t RequestUpdateWorkPage(const char* text, CWnd* window);
 uint16_t RequestRegistrationQuery(CWnd* window);
+// The new owner's details and the reason, before any login.
+uint16_t RequestRegistration(const BCOwner& owner, const char* reason, CWnd* window);
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window);
 uint16_t RequestBroadcast(int kind, int32_t department, const char* subject, const char* text, const char* link,
                           const char* caption, CWnd* window);

@@ -3,7 +3,9 @@
 
 #include "AccountDialogIds.h"
 #include "BCOwner.h"
+#include "BCRemoveUserWizard.h"
 #include "BCSignInDialog.h"
+#include "CoreState.h"
 #include "Openers.h"
 
 namespace {
@@ -21,6 +23,23 @@ CWnd* MakeSignInDialog(const BCOpenerRequest& request)
     return nullptr;
 }
 
+// Kind 2026 names the owner to remove from this computer; 2027 lets the
+// user choose the account to delete on the server.
+CWnd* MakeRemoveUserWizard(const BCOpenerRequest& request)
+{
+    const uint32_t uin = request.kind == KIND_DELETE_OWNER ? uint32_t(request.value) : 0;
+    auto* wizard = new BCRemoveUserWizard(g_owner, uin, request.parent);
+    if (wizard->CreateModeless(IDD_REMOVE_USER))
+        return wizard;
+    delete wizard;
+    return nullptr;
+}
+
 } // namespace
 
-void InstallAccountWindowMakers() { SetWindowMaker(KIND_REGISTRATION_WIZARD, MakeSignInDialog); }
+void InstallAccountWindowMakers()
+{
+    SetWindowMaker(KIND_REGISTRATION_WIZARD, MakeSignInDialog);
+    SetWindowMaker(KIND_DELETE_OWNER, MakeRemoveUserWizard);
+    SetWindowMaker(KIND_REMOVE_USER, MakeRemoveUserWizard);
+}
