@@ -164,3 +164,70 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
         EXPECT_EQ(talvo.Close(), 0);
     }
 }
+
+namespace {
+
+// A control's text in another process.
+std::string RemoteText(HWND control)
+{
+    char text[256] = "";
+    SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+void RemoteSetText(HWND control, const std::string& text)
+{
+    SendMessageTimeoutA(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+// The sign-in takes ports up to 32767 only, below the system's own range.
+uint16_t FreeLowUdpPort()
+{
+    for (uint16_t port = uint16_t(20000 + GetCurrentProcessId() % 10000); port < 32768; ++port) {
+        BCTestClient probe;
+        if (probe.OpenOn(port))
+            return port;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Without an owner the client asks for a Kiv number: the server checks the
+// password, logs the new owner in and its details are fetched.
+TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
+{
+    HubrinRun hubrin;
+    hubrin.port = FreeLowUdpPort();
+    ASSERT_NE(hubrin.port, 0);
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(""));
+    HANDLE process = talvo.process.hProcess;
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (dialog = FindWindowA(nullptr, "Talvo Client - Sign In")) != nullptr; }, 60000));
+    RemoteSetText(GetDlgItem(dialog, 1002), "127.0.0.1");
+    RemoteSetText(GetDlgItem(dialog, 1003), std::to_string(hubrin.port));
+    RemoteSetText(GetDlgItem(dialog, 1010), std::to_string(RIG_OWNER));
+    RemoteSetText(GetDlgItem(dialog, 1001), "secret1");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    HWND done = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (done = FindWindowA(nullptr, "Success Login")) != nullptr; }, 60000))
+        << RemoteText(GetDlgItem(dialog, 1474));
+    EXPECT_EQ(RemoteText(GetDlgItem(dialog, 1474)), "Login Done");
+    EXPECT_TRUE(hubrin.LogHas("User Online 2001"));
+    if (done)
+        PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(dialog); }, 30000));
+    // The new owner is kept on this computer.
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners\\2001", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    if (key)
+        RegCloseKey(key);
+    talvo.Close();
+}

@@ -130,6 +130,8 @@ void BCRemoveProgressPage::Run()
 {
     GetDlgItem(IDC_REMOVE_RETRY)->EnableWindow(FALSE);
     m_failed = false;
+    // "< Back" follows: an earlier failure enabled it.
+    GetParent()->SendMessage(BC_MSG_PAGE_CHECK_BACK);
     if (m_serverPath) {
         SetDlgItemText(IDC_REMOVE_STATUS, "Negotiating Kiv Server");
         m_busy = true;
@@ -160,12 +162,7 @@ LRESULT BCRemoveProgressPage::OnPageBackward()
     return IDD_REMOVE_CONFIRM;
 }
 
-void BCRemoveProgressPage::OnRetry()
-{
-    m_failed = false;
-    GetParent()->SendMessage(BC_MSG_PAGE_CHECK_BACK);
-    Run();
-}
+void BCRemoveProgressPage::OnRetry() { Run(); }
 
 LRESULT BCRemoveProgressPage::OnDeleteReply(WPARAM code, LPARAM)
 {

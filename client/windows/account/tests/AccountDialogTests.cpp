@@ -530,6 +530,7 @@ TEST_F(RemoveUserWizards, AGivenOwnerIsRemovedLocallyAfterItsPassword)
     Back();
     Confirm("  pw1001");
     EXPECT_EQ(Status(), "Success");
+    EXPECT_FALSE(BackEnabled()) << "only after a failure";
     EXPECT_EQ(GetText(::GetDlgItem(h, IDCANCEL)), "Done");
     EXPECT_EQ(FindOwnerByUin(1001), nullptr);
     EXPECT_EQ(g_owner->GetUin(), 1000u) << "the current owner stays";
