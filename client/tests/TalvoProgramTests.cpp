@@ -191,6 +191,28 @@ uint16_t FreeLowUdpPort()
     return 0;
 }
 
+// Hubrin on a port the sign-in takes, Talvo without an owner: its sign-in
+// dialog with the server's fields filled in, or null.
+HWND StartAtSignIn(HubrinRun& hubrin, TalvoRun& talvo)
+{
+    hubrin.port = FreeLowUdpPort();
+    std::string error;
+    if (!hubrin.port || !hubrin.Start(&error) || !talvo.Start("")) {
+        ADD_FAILURE() << "no server or client: " << error;
+        return nullptr;
+    }
+    HWND dialog = nullptr;
+    if (!WaitFor(
+            talvo.process.hProcess,
+            [&] { return (dialog = FindWindowA(nullptr, "Talvo Client - Sign In")) != nullptr; }, 60000)) {
+        ADD_FAILURE() << "no sign-in dialog";
+        return nullptr;
+    }
+    RemoteSetText(GetDlgItem(dialog, 1002), "127.0.0.1");
+    RemoteSetText(GetDlgItem(dialog, 1003), std::to_string(hubrin.port));
+    return dialog;
+}
+
 } // namespace
 
 // Without an owner the client asks for a Kiv number: the server checks the
@@ -198,18 +220,10 @@ uint16_t FreeLowUdpPort()
 TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
 {
     HubrinRun hubrin;
-    hubrin.port = FreeLowUdpPort();
-    ASSERT_NE(hubrin.port, 0);
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
     TalvoRun talvo;
-    ASSERT_TRUE(talvo.Start(""));
+    HWND dialog = StartAtSignIn(hubrin, talvo);
+    ASSERT_NE(dialog, nullptr);
     HANDLE process = talvo.process.hProcess;
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor(
-        process, [&] { return (dialog = FindWindowA(nullptr, "Talvo Client - Sign In")) != nullptr; }, 60000));
-    RemoteSetText(GetDlgItem(dialog, 1002), "127.0.0.1");
-    RemoteSetText(GetDlgItem(dialog, 1003), std::to_string(hubrin.port));
     RemoteSetText(GetDlgItem(dialog, 1010), std::to_string(RIG_OWNER));
     RemoteSetText(GetDlgItem(dialog, 1001), "secret1");
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
@@ -230,4 +244,49 @@ TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
     if (key)
         RegCloseKey(key);
     talvo.Close();
+}
+
+// The sign-in's "Request Access" asks the server for its registration
+// notes; with registration closed (the server's default) it says so.
+TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
+{
+    HubrinRun hubrin;
+    TalvoRun talvo;
+    HWND signIn = StartAtSignIn(hubrin, talvo);
+    ASSERT_NE(signIn, nullptr);
+    HANDLE process = talvo.process.hProcess;
+    PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND request = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (request = FindWindowA(nullptr, "Request Access")) != nullptr; }, 30000));
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND note = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (note = FindWindowA(nullptr, "Administrator's Note")) != nullptr; }, 60000));
+    if (note)
+        PostMessageA(note, WM_COMMAND, IDOK, 0);
+    HWND closed = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (closed = FindWindowA(nullptr, "Registration Disabled")) != nullptr; }, 30000));
+    if (closed) {
+        char text[128] = "";
+        HWND label = FindWindowExA(closed, nullptr, "Static", nullptr);
+        while (label && !text[0]) {
+            SendMessageTimeoutA(label, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+            label = text[0] ? label : FindWindowExA(closed, label, "Static", nullptr);
+        }
+        EXPECT_STREQ(text, "Registration has been disabled.");
+        PostMessageA(closed, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_TRUE(WaitFor(
+        process,
+        [&] { return !IsWindowEnabled(GetDlgItem(request, 1007)) && IsWindowEnabled(GetDlgItem(request, 1006)); },
+        30000))
+        << "only the notes button comes back";
+    // Cancel when idle closes it; the sign-in stays.
+    PostMessageA(request, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(request); }, 30000));
+    EXPECT_TRUE(IsWindow(signIn));
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
 }

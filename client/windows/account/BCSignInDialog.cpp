@@ -224,12 +224,20 @@ void BCSignInDialog::OnRequestAccess()
         return;
     BCRequestAccountDialog request(m_newOwner, this);
     RunSubDialog(request);
+    // A close that came meanwhile was refused while the request ran; the
+    // client may be ending, and the record with it: it is left alone.
+    if (m_subDialog.IsClosePending()) {
+        PostMessage(B_MSG_CLOSE_WINDOW);
+        return;
+    }
     // Whatever the request filled in is not an owner of this computer.
-    if (m_newOwner && ::IsWindow(m_hWnd)) {
+    if (m_newOwner) {
         m_newOwner->Reset(0);
         m_newOwner->SetUin(0);
     }
 }
+
+BOOL BCSignInDialog::CanClose() { return m_subDialog.RequestClose() ? TRUE : FALSE; }
 
 LRESULT BCSignInDialog::OnConnectResult(WPARAM code, LPARAM)
 {

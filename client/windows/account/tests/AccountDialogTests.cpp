@@ -208,17 +208,18 @@ TEST_F(AccountDialogs, ConnectPickerAsksTheServerAfterThreeWrongPasswords)
 
 namespace {
 
-// The sign-in dialog of a new owner record, modeless so that the test
-// drives it; without a session proxy a connect does nothing here.
-class SignInDialogs : public AccountDialogs {
+// A dialog of a new owner record, modeless so that the test drives it;
+// without a session proxy a connect does nothing here.
+template <class Dialog, UINT TemplateId>
+class NewOwnerDialogs : public AccountDialogs {
 protected:
     void SetUp() override
     {
         AccountDialogs::SetUp();
         m_record = new BCOwner(0);
         m_record->m_preferences.m_servers.Add(new BCServerEntry("127.0.0.1", 4000, -1));
-        m_dialog = new BCSignInDialog(m_record, nullptr);
-        ASSERT_TRUE(m_dialog->CreateModeless(IDD_SIGN_IN));
+        m_dialog = new Dialog(m_record, nullptr);
+        ASSERT_TRUE(m_dialog->CreateModeless(TemplateId));
         m_dialog->ShowWindow(SW_SHOWNORMAL);
         PumpUntilQuiet(200);
         h = m_dialog->GetSafeHwnd();
@@ -233,6 +234,14 @@ protected:
         delete m_record;
         AccountDialogs::TearDown();
     }
+
+    BCOwner* m_record = nullptr;
+    Dialog* m_dialog = nullptr;
+    HWND h = nullptr;
+};
+
+class SignInDialogs : public NewOwnerDialogs<BCSignInDialog, IDD_SIGN_IN> {
+protected:
     // Types the fields (a null number picks the listed owner) and presses
     // Login; the boxes it showed.
     std::vector<std::string> Login(const char* number, const char* password, const char* port = "4000")
@@ -255,10 +264,6 @@ protected:
     }
     bool Waiting() { return !IsEnabled(::GetDlgItem(h, IDC_SIGNIN_LOGIN)); }
     void Reenable() { ::SendMessageA(h, BC_MSG_PASSWORD_CHECK_REPLY, 110, 0); }
-
-    BCOwner* m_record = nullptr;
-    BCSignInDialog* m_dialog = nullptr;
-    HWND h = nullptr;
 };
 
 BCProtocolPacket* Reply(std::function<void(BCProtocolPacket&)> write)
@@ -605,29 +610,9 @@ TEST_F(RemoveUserWizards, TheServerDeletesAChosenAccountAndFailuresRetry)
 
 namespace {
 
-// The request-account dialog of a new owner record; a connect goes
-// nowhere here, the test posts the replies.
-class RequestAccountDialogs : public AccountDialogs {
+// The request-account dialog; the test posts the server's replies.
+class RequestAccountDialogs : public NewOwnerDialogs<BCRequestAccountDialog, IDD_REQUEST_ACCOUNT> {
 protected:
-    void SetUp() override
-    {
-        AccountDialogs::SetUp();
-        m_record = new BCOwner(0);
-        m_record->m_preferences.m_servers.Add(new BCServerEntry("127.0.0.1", 4000, -1));
-        m_dialog = new BCRequestAccountDialog(m_record, nullptr);
-        ASSERT_TRUE(m_dialog->CreateModeless(IDD_REQUEST_ACCOUNT));
-        m_dialog->ShowWindow(SW_SHOWNORMAL);
-        PumpUntilQuiet(200);
-        h = m_dialog->GetSafeHwnd();
-    }
-    void TearDown() override
-    {
-        if (::IsWindow(h))
-            ::DestroyWindow(h);
-        PumpUntilQuiet(100);
-        delete m_record;
-        AccountDialogs::TearDown();
-    }
     void Press(int id)
     {
         App().boxes.clear();
@@ -665,10 +650,6 @@ protected:
         p->WriteString("www.orvelline.example");
         return p;
     }
-
-    BCOwner* m_record = nullptr;
-    BCRequestAccountDialog* m_dialog = nullptr;
-    HWND h = nullptr;
 };
 
 } // namespace
