@@ -12,8 +12,10 @@
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "UserInfoOpeners.h"
 #include <cstdio>
 #include <ctime>
 
@@ -117,6 +119,8 @@ BOOL BCClientApp::InitInstance()
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
+    InstallUserInfoWindowMakers();
+    InstallSearchWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
