@@ -2,7 +2,7 @@
 // the owner's Save, with one count of the replies still expected.
 #include "BCUserInfoDialog.h"
 
-#include "BCConnectDialog.h"
+#include "BusyAnimation.h"
 #include "BCContact.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
@@ -12,6 +12,7 @@
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "MessageBoxes.h"
+#include "PasswordVerification.h"
 #include "Requests.h"
 #include "SharedGdiResources.h"
 #include "SignIn.h"
@@ -125,7 +126,7 @@ BOOL BCUserInfoDialog::OnInitDialog()
 
     // The animation sits on the tab control's right edge, level with the
     // bottom of Update.
-    SendDlgItemMessage(IDC_INFO_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()), LPARAM(MAKEINTRESOURCEA(105)));
+    OpenBusyAnimation(this, IDC_INFO_ANIMATION);
     CRect tabArea, update, animation;
     m_tabs.GetWindowRect(&tabArea);
     GetDlgItem(IDC_INFO_UPDATE)->GetWindowRect(&update);
@@ -203,13 +204,7 @@ void BCUserInfoDialog::SetUser(BCContact* user)
     GetDlgItem(IDC_INFO_UPDATE)->EnableWindow(user != nullptr);
 }
 
-void BCUserInfoDialog::Animate(BOOL on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_INFO_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_INFO_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCUserInfoDialog::Animate(BOOL on) { PlayBusyAnimation(this, IDC_INFO_ANIMATION, on); }
 
 void BCUserInfoDialog::ShowError(int code)
 {
@@ -398,8 +393,7 @@ void BCUserInfoDialog::Save()
     }
 
     if (!m_confirmOnOpen && g_owner && g_owner->m_preferences.m_securityLevel >= 20) {
-        BCConnectDialog password(g_owner->GetName(), nullptr, 0, 61506, 61507, 0, 0, this);
-        INT_PTR answer = RunSubDialog(password);
+        INT_PTR answer = VerifyOwnerPassword(m_subDialog, this);
         if (m_subDialog.IsClosePending()) {
             PostMessage(B_MSG_CLOSE_WINDOW);
             return;
@@ -451,10 +445,10 @@ void BCUserInfoDialog::EnableEditing(BOOL on)
             page->EnableWindow(on);
 }
 
-void BCUserInfoDialog::TakeStored(WPARAM code, void (*store)(BCUserDetailsPage&, BCContact&), int page)
+LRESULT BCUserInfoDialog::TakeStored(WPARAM code, int page, bool webPage)
 {
     if (m_repliesOutstanding <= 0)
-        return;
+        return 0;
     if (--m_repliesOutstanding == 0) {
         Animate(FALSE);
         SetDlgItemText(IDC_INFO_DONE, "Done");
@@ -462,71 +456,25 @@ void BCUserInfoDialog::TakeStored(WPARAM code, void (*store)(BCUserDetailsPage&,
     }
     if (code != 114) {
         ShowError(int(code));
-        return;
+        return 0;
     }
-    store(*m_pages[page], *m_owner);
+    BCUserDetailsPage& shown = *m_pages[page];
+    if (webPage) {
+        shown.StoreWebPage(*m_owner);
+        shown.m_webPageChanged = 0;
+    } else {
+        shown.StoreDetails(*m_owner);
+        shown.m_detailsChanged = 0;
+    }
     CoreLinks().SaveOwnerPrefsGroup(14);
-}
-
-LRESULT BCUserInfoDialog::OnMainStored(WPARAM code, LPARAM)
-{
-    TakeStored(
-        code,
-        [](BCUserDetailsPage& p, BCContact& r) {
-            p.StoreDetails(r);
-            p.m_detailsChanged = 0;
-        },
-        PAGE_MAIN);
     return 0;
 }
 
-LRESULT BCUserInfoDialog::OnHomeStored(WPARAM code, LPARAM)
-{
-    TakeStored(
-        code,
-        [](BCUserDetailsPage& p, BCContact& r) {
-            p.StoreDetails(r);
-            p.m_detailsChanged = 0;
-        },
-        PAGE_HOME);
-    return 0;
-}
-
-LRESULT BCUserInfoDialog::OnHomePageStored(WPARAM code, LPARAM)
-{
-    TakeStored(
-        code,
-        [](BCUserDetailsPage& p, BCContact& r) {
-            p.StoreWebPage(r);
-            p.m_webPageChanged = 0;
-        },
-        PAGE_HOME);
-    return 0;
-}
-
-LRESULT BCUserInfoDialog::OnWorkStored(WPARAM code, LPARAM)
-{
-    TakeStored(
-        code,
-        [](BCUserDetailsPage& p, BCContact& r) {
-            p.StoreDetails(r);
-            p.m_detailsChanged = 0;
-        },
-        PAGE_WORK);
-    return 0;
-}
-
-LRESULT BCUserInfoDialog::OnWorkPageStored(WPARAM code, LPARAM)
-{
-    TakeStored(
-        code,
-        [](BCUserDetailsPage& p, BCContact& r) {
-            p.StoreWebPage(r);
-            p.m_webPageChanged = 0;
-        },
-        PAGE_WORK);
-    return 0;
-}
+LRESULT BCUserInfoDialog::OnMainStored(WPARAM code, LPARAM) { return TakeStored(code, PAGE_MAIN, false); }
+LRESULT BCUserInfoDialog::OnHomeStored(WPARAM code, LPARAM) { return TakeStored(code, PAGE_HOME, false); }
+LRESULT BCUserInfoDialog::OnHomePageStored(WPARAM code, LPARAM) { return TakeStored(code, PAGE_HOME, true); }
+LRESULT BCUserInfoDialog::OnWorkStored(WPARAM code, LPARAM) { return TakeStored(code, PAGE_WORK, false); }
+LRESULT BCUserInfoDialog::OnWorkPageStored(WPARAM code, LPARAM) { return TakeStored(code, PAGE_WORK, true); }
 
 LRESULT BCUserInfoDialog::OnRequestsAborted(WPARAM code, LPARAM)
 {

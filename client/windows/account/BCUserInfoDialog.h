@@ -55,8 +55,9 @@ protected:
     // One Update reply: the reader fills the user's record from the body.
     template <typename Read>
     void TakeReply(WPARAM code, LPARAM packet, Read read);
-    // One Save answer for the group; success stores it into the owner.
-    void TakeStored(WPARAM code, void (*store)(BCUserDetailsPage&, BCContact&), int page);
+    // One Save answer for a page's details or web page; success stores
+    // them into the owner.
+    LRESULT TakeStored(WPARAM code, int page, bool webPage);
     // The connection error box, one at a time.
     void ShowError(int code);
     void Animate(BOOL on);

@@ -17,6 +17,7 @@
 #include "OwnerEventFiles.h"
 #include "ProgramMenus.h"
 #include "SearchDialogIds.h"
+#include "UserListRows.h"
 #include "UserWindows.h"
 #include <commctrl.h>
 
@@ -120,25 +121,14 @@ void BCIgnoreListPage::OnListRightClick(NMHDR*, LRESULT* result)
 
 void BCIgnoreListPage::OnHeaderTrack(UINT, NMHDR* header, LRESULT* result)
 {
-    *result = 0;
-    BOOL full = TRUE;
-    if (header->code == UINT(HDN_TRACKA))
-        ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
-    if (full && m_list.m_hWnd)
-        m_list.PostColumnWidthChange(reinterpret_cast<NMHEADERA*>(header), result);
+    PassHeaderTrack(m_list, header, result);
     Default();
 }
 
 void BCIgnoreListPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure)
 {
-    if (measure->CtlType == ODT_LISTVIEW) {
-        CListCtrl list;
-        list.m_hWnd = ::GetDlgItem(m_hWnd, id);
-        MeasureReportRow(&list, measure);
-        list.m_hWnd = nullptr;
-        return;
-    }
-    Default();
+    if (!MeasureListViewRow(this, id, measure))
+        Default();
 }
 
 void BCIgnoreListPage::AfterSubDialog()

@@ -2,13 +2,13 @@
 // password and authorization changes sent to the server in turn.
 #include "BCPasswordPage.h"
 
-#include "BCConnectDialog.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "MessageBoxes.h"
 #include "Openers.h"
+#include "PasswordVerification.h"
 #include "Requests.h"
 #include "SearchDialogIds.h"
 #include "SignIn.h"
@@ -112,8 +112,7 @@ LRESULT BCPasswordPage::OnPageForward()
     if (!g_owner)
         return 1;
     if (g_owner->m_preferences.m_securityLevel != LEVEL_LOW) {
-        BCConnectDialog verify(g_owner->GetName(), nullptr, 0, 61506, 61507, 0, 0, this);
-        if (RunSubDialog(verify) != IDOK) {
+        if (VerifyOwnerPassword(m_subDialog, this) != IDOK) {
             if (IsClosePending())
                 GetParent()->PostMessage(B_MSG_CLOSE_WINDOW);
             return -1;

@@ -6,6 +6,7 @@
 #include "BCOwner.h"
 #include "BCSearchResultsDialog.h"
 #include "BCSearchTypePane.h"
+#include "BusyAnimation.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "MessageBoxes.h"
@@ -60,7 +61,7 @@ BOOL BCSearchDialog::OnInitDialog()
     for (auto& criterion : m_criteria)
         AddRow(criterion.get());
     EnableInputs();
-    SendDlgItemMessage(IDC_SEARCH_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()), LPARAM(MAKEINTRESOURCEA(105)));
+    OpenBusyAnimation(this, IDC_SEARCH_ANIMATION);
     if (IsModal()) {
         GetDlgItem(IDC_SEARCH_ANIMATION)->ShowWindow(SW_HIDE);
         SetWindowText("Search for users to add to your Ignore List ");
@@ -151,13 +152,7 @@ void BCSearchDialog::EnableInputs()
     m_searching = false;
 }
 
-void BCSearchDialog::Animate(BOOL on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_SEARCH_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_SEARCH_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCSearchDialog::Animate(BOOL on) { PlayBusyAnimation(this, IDC_SEARCH_ANIMATION, on); }
 
 void BCSearchDialog::OnSearchNow()
 {

@@ -13,6 +13,7 @@
 #include "ProgramMenus.h"
 #include "SearchDialogIds.h"
 #include "SharedGdiResources.h"
+#include "UserListRows.h"
 #include "UserWindows.h"
 #include <commctrl.h>
 
@@ -203,16 +204,7 @@ void BCSearchResultsDialog::OnEmail()
 
 void BCSearchResultsDialog::OnHeaderTrack(UINT, NMHDR* header, LRESULT* result)
 {
-    *result = 0;
-    if (header->code == UINT(HDN_TRACKA)) {
-        BOOL full = FALSE;
-        ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
-        if (!full) {
-            Default();
-            return;
-        }
-    }
-    m_list.PostColumnWidthChange(reinterpret_cast<NMHEADERA*>(header), result);
+    PassHeaderTrack(m_list, header, result);
     Default();
 }
 
@@ -300,12 +292,6 @@ void BCSearchResultsDialog::OnGetMinMaxInfo(MINMAXINFO* info)
 
 void BCSearchResultsDialog::OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure)
 {
-    if (measure->CtlType == ODT_LISTVIEW) {
-        CListCtrl list;
-        list.m_hWnd = ::GetDlgItem(m_hWnd, id);
-        MeasureReportRow(&list, measure);
-        list.m_hWnd = nullptr;
-        return;
-    }
-    Default();
+    if (!MeasureListViewRow(this, id, measure))
+        Default();
 }

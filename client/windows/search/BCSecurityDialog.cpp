@@ -5,6 +5,7 @@
 #include "BCIgnoreListPage.h"
 #include "BCOwner.h"
 #include "BCPasswordPage.h"
+#include "BusyAnimation.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "SearchDialogIds.h"
@@ -38,8 +39,7 @@ BOOL BCSecurityDialog::OnInitDialog()
     CString title;
     title.Format("Security Prefs For: %s", g_owner && g_owner->GetDisplayName() ? g_owner->GetDisplayName() : "");
     SetWindowText(title);
-    SendDlgItemMessage(IDC_SECURITY_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()),
-                       LPARAM(MAKEINTRESOURCEA(105)));
+    OpenBusyAnimation(this, IDC_SECURITY_ANIMATION);
     return TRUE;
 }
 
@@ -84,13 +84,7 @@ LRESULT BCSecurityDialog::PassToIgnorePage(UINT message, WPARAM wParam, LPARAM l
     return ignore ? ignore->SendMessage(message, wParam, lParam) : 0;
 }
 
-void BCSecurityDialog::Animate(BOOL on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_SECURITY_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_SECURITY_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCSecurityDialog::Animate(BOOL on) { PlayBusyAnimation(this, IDC_SECURITY_ANIMATION, on); }
 
 void BCSecurityDialog::EnableInputs(BOOL on)
 {

@@ -61,23 +61,32 @@ protected:
     }
 };
 
-// Answers the next dialog of that title with the command once it shows.
-void AnswerDialog(const char* title, int command, std::string* seen)
+// Runs the step on the next dialog of that title once it shows, from
+// whichever modal loop runs then.
+void WhenShown(const char* title, std::function<void(HWND)> step)
 {
     auto tries = std::make_shared<int>(0);
-    auto holder = std::make_shared<std::function<void()>>();
-    *holder = [=] {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
         HWND found = FindTopWindow("#32770", title);
         if (!found) {
             if (++*tries < 500)
-                RunLater(*holder);
+                RunLater(*poll);
             return;
         }
+        step(found);
+    };
+    RunLater(*poll);
+}
+
+// Answers the next dialog of that title with the command once it shows.
+void AnswerDialog(const char* title, int command, std::string* seen)
+{
+    WhenShown(title, [=](HWND found) {
         if (seen)
             *seen = GetText(found);
         ::PostMessageA(found, WM_COMMAND, command, 0);
-    };
-    RunLater(*holder);
+    });
 }
 
 } // namespace
@@ -256,4 +265,40 @@ TEST_F(SecurityDialogs, TheIgnoreListTakesEachUserOnceAndAContactOnlyWhenConfirm
 
     // Esc never removes: the button is not IDCANCEL.
     EXPECT_NE(IDC_IGNORE_REMOVE, IDCANCEL);
+}
+
+TEST_F(SecurityDialogs, TheSearchPicksTheUsersToIgnore)
+{
+    BCSecurityDialog* dialog = Open();
+    BCIgnoreListPage* ignore = dialog->GetIgnorePage();
+    HWND page = ignore->GetSafeHwnd();
+    std::string addText, notice;
+    bool searchClosed = false;
+    // The search runs modally, its results inside it, the notice inside those.
+    WhenShown("Search for users to add to your Ignore List ", [&](HWND search) {
+        HWND row = ::GetWindow(search, GW_CHILD);
+        while (row && !::GetDlgItem(row, IDC_ROW_VALUE))
+            row = ::GetWindow(row, GW_HWNDNEXT);
+        ::SetDlgItemTextA(row, IDC_ROW_VALUE, "3005");
+        Press(search, IDC_SEARCH_NOW);
+        auto* found = new BCContact(LIST_STATE_REPLY, 3005, "Dee", "", "", "", AUTH_ALWAYS);
+        WhenShown("Search Results", [&](HWND results) {
+            addText = TextOf(results, IDC_RESULTS_ADD);
+            HWND list = ::GetDlgItem(results, IDC_RESULTS_LIST);
+            ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            AnswerDialog("User Added To The Ignore List", IDOK, &notice);
+            Press(results, IDC_RESULTS_ADD);
+            Press(results, IDCANCEL);
+        });
+        ::PostMessageA(search, BC_MSG_ADDRESS_NODE_ADDED, 1, LPARAM(found));
+    });
+    Press(page, IDC_IGNORE_ADD);
+    Pump();
+    searchClosed = !FindTopWindow("#32770", "Search for users to add to your Ignore List ");
+    EXPECT_EQ(addText, "Add To Ignore List");
+    EXPECT_EQ(notice, "User Added To The Ignore List");
+    EXPECT_TRUE(searchClosed) << "closing the results closes the search";
+    EXPECT_EQ(ignore->GetUserCount(), 1);
+    EXPECT_TRUE(g_owner->IsIgnored(3005));
+    EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
 }
