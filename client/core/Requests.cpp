@@ -120,6 +120,12 @@ uint16_t RequestRegistration(const BCOwner& owner, const char* reason, CWnd* win
     KIV_WRAP(SendRegistration(owner, reason));
 }
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window) { KIV_WRAP(SendGetUserInfo(uin)); }
+uint16_t RequestUpdateHomeInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateHomeInfo(details)); }
+uint16_t RequestUpdateWorkInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateWorkInfo(details)); }
+uint16_t RequestSearch(const std::vector<const BCSearchCriterion*>& criteria, CWnd* window)
+{
+    KIV_WRAP(SendSearch(criteria));
+}
 uint16_t RequestBroadcast(int kind, int32_t department, const char* subject, const char* text, const char* link,
                           const char* caption, CWnd* window)
 {
