@@ -180,6 +180,15 @@ void RemoteSetText(HWND control, const std::string& text)
     SendMessageTimeoutA(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
+// The top window of that title, once the client shows it; or null.
+HWND WaitForWindow(HANDLE process, const char* title, DWORD limitMs)
+{
+    HWND window = nullptr;
+    WaitFor(
+        process, [&] { return (window = FindWindowA(nullptr, title)) != nullptr; }, limitMs);
+    return window;
+}
+
 // The sign-in takes ports up to 32767 only, below the system's own range.
 uint16_t FreeLowUdpPort()
 {
@@ -201,10 +210,8 @@ HWND StartAtSignIn(HubrinRun& hubrin, TalvoRun& talvo)
         ADD_FAILURE() << "no server or client: " << error;
         return nullptr;
     }
-    HWND dialog = nullptr;
-    if (!WaitFor(
-            talvo.process.hProcess,
-            [&] { return (dialog = FindWindowA(nullptr, "Talvo Client - Sign In")) != nullptr; }, 60000)) {
+    HWND dialog = WaitForWindow(talvo.process.hProcess, "Talvo Client - Sign In", 60000);
+    if (!dialog) {
         ADD_FAILURE() << "no sign-in dialog";
         return nullptr;
     }
@@ -228,8 +235,7 @@ TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
     RemoteSetText(GetDlgItem(dialog, 1001), "secret1");
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
     HWND done = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return (done = FindWindowA(nullptr, "Success Login")) != nullptr; }, 60000))
+    EXPECT_TRUE((done = WaitForWindow(process, "Success Login", 60000)) != nullptr)
         << RemoteText(GetDlgItem(dialog, 1474));
     EXPECT_EQ(RemoteText(GetDlgItem(dialog, 1474)), "Login Done");
     EXPECT_TRUE(hubrin.LogHas("User Online 2001"));
@@ -257,17 +263,14 @@ TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
     HANDLE process = talvo.process.hProcess;
     PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
     HWND request = nullptr;
-    ASSERT_TRUE(WaitFor(
-        process, [&] { return (request = FindWindowA(nullptr, "Request Access")) != nullptr; }, 30000));
+    ASSERT_TRUE((request = WaitForWindow(process, "Request Access", 30000)) != nullptr);
     PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
     HWND note = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return (note = FindWindowA(nullptr, "Administrator's Note")) != nullptr; }, 60000));
+    EXPECT_TRUE((note = WaitForWindow(process, "Administrator's Note", 60000)) != nullptr);
     if (note)
         PostMessageA(note, WM_COMMAND, IDOK, 0);
     HWND closed = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return (closed = FindWindowA(nullptr, "Registration Disabled")) != nullptr; }, 30000));
+    EXPECT_TRUE((closed = WaitForWindow(process, "Registration Disabled", 30000)) != nullptr);
     if (closed) {
         char text[128] = "";
         HWND label = FindWindowExA(closed, nullptr, "Static", nullptr);

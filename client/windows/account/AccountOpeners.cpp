@@ -6,6 +6,7 @@
 #include "BCRemoveUserWizard.h"
 #include "BCSignInDialog.h"
 #include "CoreState.h"
+#include "CreatedModeless.h"
 #include "Openers.h"
 
 namespace {
@@ -16,11 +17,7 @@ CWnd* MakeSignInDialog(const BCOpenerRequest& request)
     auto* owner = static_cast<BCOwner*>(request.user);
     if (!owner)
         return nullptr;
-    auto* dialog = new BCSignInDialog(owner, request.parent);
-    if (dialog->CreateModeless(IDD_SIGN_IN))
-        return dialog;
-    delete dialog;
-    return nullptr;
+    return CreatedModeless(new BCSignInDialog(owner, request.parent), IDD_SIGN_IN);
 }
 
 // Kind 2026 names the owner to remove from this computer; 2027 lets the
@@ -28,11 +25,7 @@ CWnd* MakeSignInDialog(const BCOpenerRequest& request)
 CWnd* MakeRemoveUserWizard(const BCOpenerRequest& request)
 {
     const uint32_t uin = request.kind == KIND_DELETE_OWNER ? uint32_t(request.value) : 0;
-    auto* wizard = new BCRemoveUserWizard(g_owner, uin, request.parent);
-    if (wizard->CreateModeless(IDD_REMOVE_USER))
-        return wizard;
-    delete wizard;
-    return nullptr;
+    return CreatedModeless(new BCRemoveUserWizard(g_owner, uin, request.parent), IDD_REMOVE_USER);
 }
 
 } // namespace
