@@ -1,6 +1,6 @@
 // File transfers over the routes of the socket layer, each transfer thread
 // reporting to a dialog stand-in on this thread: a sender through a SOCKS4
-// or SOCKS5 proxy (dante) to a raw receiver, a sender whose peer takes no
+// or SOCKS5 proxy (dante, CONNECT and BIND) to a raw receiver, a sender whose peer takes no
 // connections asking it to connect back (and the request that is never
 // answered), a receiver connecting back to a raw sender, and a peer that
 // cannot be reached.
@@ -200,6 +200,48 @@ TEST_F(TransferRoutes, SenderReachesTheReceiverThroughSocks)
         ASSERT_EQ(greeting.size(), 26u) << "the greeting comes through the proxy first";
         EXPECT_EQ(uint8_t(greeting[0]), 0xFF);
         EXPECT_EQ(Le32(greeting, 9), kAnn);
+        Receive(raw, dialog);
+        sender.Stop();
+        dialog.Take();
+    }
+}
+
+TEST_F(TransferRoutes, SenderBehindSocksHasTheProxyBindForAPeerWithoutIncomingConnections)
+{
+    const uint16_t dante = DantePort();
+    if (!dante) {
+        if (getenv("CI"))
+            FAIL() << "no SOCKS server: " << Env("KIV_TEST_SOCKS_ERROR");
+        GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
+    }
+    for (uint8_t version : {uint8_t(4), uint8_t(5)}) {
+        SCOPED_TRACE(version == 4 ? "SOCKS4 BIND" : "SOCKS5 BIND");
+        BCNetSettings ann = LoopbackSettings(kAnn, "Ann");
+        ann.m_ip = kAnnOutside;
+        ann.m_connectionType = BC_CONN_SOCKS;
+        ann.m_socksIp = kLoopback;
+        ann.m_socksPort = dante;
+        ann.m_socksVersion = version;
+        TransferDialog dialog;
+        BCFileTransferControl sender;
+        ASSERT_NE(sender.StartThread(dialog.window.Handle(), ann), 0);
+        ASSERT_NE(sender.SendFiles(Peer(kBob, kLoopback, 1, BC_CONN_NO_INCOMING), OneFile()), 0);
+        // The peer is asked to connect to the port the proxy bound.
+        BCProtocolPacket* ask = Posted(dialog, BC_LISTENER_ASK_PEER);
+        ASSERT_NE(ask, nullptr);
+        ask->Seek(0);
+        EXPECT_EQ(uint32_t(ask->ReadLong()), kBob);
+        EXPECT_EQ(uint32_t(ask->ReadLong()), kLoopback) << "the proxy's address";
+        const int32_t bound = ask->ReadLong();
+        delete ask;
+        ASSERT_GT(bound, 0);
+        RawSocket in;
+        ASSERT_TRUE(in.Connect(uint16_t(bound)));
+        RawEnd raw(std::move(in), &dialog);
+        std::string greeting = raw.NextFrame();
+        ASSERT_EQ(greeting.size(), 26u);
+        EXPECT_EQ(Le32(greeting, 9), kAnn);
+        raw.Send(Bytes().u8(0xFF).u16(2).u16(0).u32(0).u32(kBob).u32(kBobOutside).u32(kLoopback).u8(1).u32(0));
         Receive(raw, dialog);
         sender.Stop();
         dialog.Take();
