@@ -36,6 +36,9 @@ public:
     // A new outgoing event of the kind, for "Send Later".
     virtual BCEvent* CreateEvent() { return nullptr; }
     virtual void AbortSend();
+    // Runs after a successful Validate of a single-recipient Send; false
+    // refuses the Send (the kind has said why).
+    virtual BOOL PrepareSend() { return TRUE; }
 
     INT_PTR DoModal() override;
     BOOL CreateModeless(UINT dialogId) override;
@@ -75,6 +78,11 @@ protected:
     // Runs a notice over this dialog, remembered so that a close can reach it.
     INT_PTR RunModalOver(BCDialog& dialog);
     bool IsTransient() const;
+    // Whether a direct request can reach the contact; shows why not. The
+    // version test also refuses a contact the core cannot reach directly.
+    BOOL CheckReachable(BOOL versionTest);
+    // A direct request still out is withdrawn from the peer.
+    void CancelOutstandingRequest();
     bool CloseDeferred() const { return m_subDialog.IsClosePending(); }
     CString KindName() const;
     void SetSequence(int sequence) { m_sequence = int32_t(int16_t(sequence)); }
@@ -101,4 +109,6 @@ protected:
 
     BCContact* m_contact;
     BCChoiceDialog* m_holdDialog = nullptr;
+    // Set by OnPeerAccepted when the dialog must stay open after it.
+    BOOL m_staysAfterAnswer = FALSE;
 };
