@@ -156,16 +156,37 @@ protected:
     std::string folder;
 };
 
+// The routes through the run's SOCKS server (dante).
+class TransferRoutesThroughSocks : public TransferRoutes {
+protected:
+    void SetUp() override
+    {
+        TransferRoutes::SetUp();
+        dante = DantePort();
+        if (!dante) {
+            if (getenv("CI"))
+                FAIL() << "no SOCKS server: " << Env("KIV_TEST_SOCKS_ERROR");
+            GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
+        }
+    }
+    // Ann's settings behind the proxy, as the server sees her from outside.
+    BCNetSettings AnnBehindSocks(uint8_t version) const
+    {
+        BCNetSettings ann = LoopbackSettings(kAnn, "Ann");
+        ann.m_ip = kAnnOutside;
+        ann.m_connectionType = BC_CONN_SOCKS;
+        ann.m_socksIp = kLoopback;
+        ann.m_socksPort = dante;
+        ann.m_socksVersion = version;
+        return ann;
+    }
+    uint16_t dante = 0;
+};
+
 } // namespace
 
-TEST_F(TransferRoutes, SenderReachesTheReceiverThroughSocks)
+TEST_F(TransferRoutesThroughSocks, SenderReachesTheReceiverThroughSocks)
 {
-    const uint16_t dante = DantePort();
-    if (!dante) {
-        if (getenv("CI"))
-            FAIL() << "no SOCKS server: " << Env("KIV_TEST_SOCKS_ERROR");
-        GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
-    }
     struct {
         const char* name;
         uint8_t version;
@@ -181,12 +202,7 @@ TEST_F(TransferRoutes, SenderReachesTheReceiverThroughSocks)
         SCOPED_TRACE(c.name);
         if (c.login && !c.user[0])
             continue; // no login account (scripts/socks.sh makes one only as root)
-        BCNetSettings ann = LoopbackSettings(kAnn, "Ann");
-        ann.m_ip = kAnnOutside;
-        ann.m_connectionType = BC_CONN_SOCKS;
-        ann.m_socksIp = kLoopback;
-        ann.m_socksPort = dante;
-        ann.m_socksVersion = c.version;
+        BCNetSettings ann = AnnBehindSocks(c.version);
         ann.m_socksAuth = c.login ? 1 : 0;
         ann.SetSocksUserName(c.user);
         ann.SetSocksPassword(c.password);
@@ -206,22 +222,11 @@ TEST_F(TransferRoutes, SenderReachesTheReceiverThroughSocks)
     }
 }
 
-TEST_F(TransferRoutes, SenderBehindSocksHasTheProxyBindForAPeerWithoutIncomingConnections)
+TEST_F(TransferRoutesThroughSocks, SenderBehindSocksHasTheProxyBindForAPeerWithoutIncomingConnections)
 {
-    const uint16_t dante = DantePort();
-    if (!dante) {
-        if (getenv("CI"))
-            FAIL() << "no SOCKS server: " << Env("KIV_TEST_SOCKS_ERROR");
-        GTEST_SKIP() << "no SOCKS server (scripts/test starts one)";
-    }
     for (uint8_t version : {uint8_t(4), uint8_t(5)}) {
         SCOPED_TRACE(version == 4 ? "SOCKS4 BIND" : "SOCKS5 BIND");
-        BCNetSettings ann = LoopbackSettings(kAnn, "Ann");
-        ann.m_ip = kAnnOutside;
-        ann.m_connectionType = BC_CONN_SOCKS;
-        ann.m_socksIp = kLoopback;
-        ann.m_socksPort = dante;
-        ann.m_socksVersion = version;
+        BCNetSettings ann = AnnBehindSocks(version);
         TransferDialog dialog;
         BCFileTransferControl sender;
         ASSERT_NE(sender.StartThread(dialog.window.Handle(), ann), 0);
