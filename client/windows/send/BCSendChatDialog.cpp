@@ -56,13 +56,7 @@ void BCSendChatDialog::EnableControls(BOOL on)
         join->EnableWindow(on && CountChatsWithoutUser(m_contact->GetUin()) > 0);
 }
 
-BOOL BCSendChatDialog::Validate()
-{
-    CString reason;
-    GetDlgItemText(IDC_SEND_TEXT, reason);
-    m_text = TrimLeadingBlanks(reason);
-    return ValidateTextBuffer(m_text, "Chat Reason", REASON_LIMIT, 0, this) ? TRUE : FALSE;
-}
+BOOL BCSendChatDialog::Validate() { return ValidateEditText("Chat Reason", REASON_LIMIT); }
 
 BOOL BCSendChatDialog::PrepareSend()
 {
@@ -117,9 +111,7 @@ void BCSendChatDialog::Send(BCContact* contact, int32_t mode, uint32_t flags)
 {
     BCSendDialog::Send(contact, mode, flags);
     int sequence = SendPeerChatRequest(contact, m_text, m_chatPort, m_chatName, flags, this);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendChatDialog::CreateEvent() { return new BCChatRequestEvent(m_contact->GetUin(), m_text); }

@@ -96,9 +96,7 @@ void BCSendContactsDialog::Send(BCContact* contact, int32_t mode, uint32_t flags
 {
     BCSendDialog::Send(contact, mode, flags);
     int sequence = SendPeerContacts(contact, m_toSend.data(), int(m_toSend.size()), 0, nullptr, flags, this);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendContactsDialog::CreateEvent() { return new BCEvent(EVENT_CONTACTS, m_contact->GetUin(), nullptr); }

@@ -15,6 +15,8 @@
 #include "Openers.h"
 #include "PeerRequests.h"
 #include "SendDialogIds.h"
+#include "SendTexts.h"
+#include "Validation.h"
 #include "SharedGdiResources.h"
 #include "SignIn.h"
 #include <commctrl.h>
@@ -226,6 +228,21 @@ void BCSendDialog::Send(BCContact*, int32_t mode, uint32_t flags)
     EnableControls(FALSE);
     StartAnimation();
     m_sending = 1;
+}
+
+void BCSendDialog::TakeSequence(int sequence)
+{
+    SetSequence(sequence);
+    if (sequence == 0)
+        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+}
+
+BOOL BCSendDialog::ValidateEditText(const char* fieldName, int limit)
+{
+    CString text;
+    GetDlgItemText(IDC_SEND_TEXT, text);
+    m_text = TrimLeadingBlanks(text);
+    return ValidateTextBuffer(m_text, fieldName, limit, 0, this) ? TRUE : FALSE;
 }
 
 void BCSendDialog::AbortSend()

@@ -86,6 +86,12 @@ protected:
     bool CloseDeferred() const { return m_subDialog.IsClosePending(); }
     CString KindName() const;
     void SetSequence(int sequence) { m_sequence = int32_t(int16_t(sequence)); }
+    // Keeps the core's sequence; 0 (nothing could be sent) is reported as
+    // not connected rather than waited for.
+    void TakeSequence(int sequence);
+    // Reads the edit, cuts its leading blanks into m_text and checks it
+    // under the field name.
+    BOOL ValidateEditText(const char* fieldName, int limit);
 
     BCDialog* m_detailsDialog = nullptr;
     int32_t m_mode;

@@ -118,13 +118,7 @@ void BCSendExternalDialog::EnableControls(BOOL on)
             control->EnableWindow(on);
 }
 
-BOOL BCSendExternalDialog::Validate()
-{
-    CString text;
-    GetDlgItemText(IDC_SEND_TEXT, text);
-    m_text = TrimLeadingBlanks(text);
-    return ValidateTextBuffer(m_text, "External Description", DESCRIPTION_LIMIT, 0, this) ? TRUE : FALSE;
-}
+BOOL BCSendExternalDialog::Validate() { return ValidateEditText("External Description", DESCRIPTION_LIMIT); }
 
 BOOL BCSendExternalDialog::PrepareSend()
 {
@@ -166,9 +160,7 @@ void BCSendExternalDialog::Send(BCContact* contact, int32_t mode, uint32_t flags
     const BCPtrArray* parameters = m_application.m_type == EXTERNAL_SERVER_EXTENSION ? m_parameters : nullptr;
     int sequence = SendPeerExternalRequest(contact, m_text, m_application, parameters, m_chosenServer, m_chosenFlag,
                                            uint32_t(m_windowKind), flags, this, EVENT_EXTERNAL);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendExternalDialog::CreateEvent()

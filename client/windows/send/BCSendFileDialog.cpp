@@ -154,16 +154,13 @@ void BCSendFileDialog::EnableControls(BOOL on)
 
 BOOL BCSendFileDialog::Validate()
 {
-    CString description;
-    GetDlgItemText(IDC_SEND_TEXT, description);
-    m_description = TrimLeadingBlanks(description);
-    if (!ValidateTextBuffer(m_description, "File/s Description", DESCRIPTION_LIMIT, 0, this))
+    if (!ValidateEditText("File/s Description", DESCRIPTION_LIMIT))
         return FALSE;
+    m_description = m_text;
     if (!m_files || m_files->GetCount() == 0) {
         ShowMessageText("You didn't choose any files", nullptr, MB_ICONEXCLAMATION, this);
         return FALSE;
     }
-    m_text = m_description;
     return TRUE;
 }
 
@@ -180,9 +177,7 @@ void BCSendFileDialog::Send(BCContact* contact, int32_t mode, uint32_t flags)
 {
     BCSendDialog::Send(contact, mode, flags);
     int sequence = SendPeerFileRequest(contact, m_text, m_names, m_files ? m_files->GetTotalBytes() : 0, flags, this);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendFileDialog::CreateEvent()
