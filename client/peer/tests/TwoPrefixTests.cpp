@@ -117,6 +117,19 @@ protected:
         return found;
     }
 
+    // The answering side: listens, tells two_prefix.py its port, and
+    // returns the first request that arrives (null when none came).
+    BCProtocolPacket* AwaitRequest()
+    {
+        const int32_t port = Start(kAnswerer);
+        if (port <= 0)
+            return nullptr;
+        printf("PORT %d\n", int(port));
+        fflush(stdout);
+        const PostedMessage* request = Wait(BC_SOCK_PACKET);
+        return request ? reinterpret_cast<BCProtocolPacket*>(request->lParam) : nullptr;
+    }
+
     CollectorWindow core;
     BCSocketsProxy proxy;
     std::vector<PostedMessage> seen;
@@ -126,13 +139,8 @@ protected:
 
 TEST_F(TwoPrefix, Answers)
 {
-    const int32_t port = Start(kAnswerer);
-    ASSERT_GT(port, 0);
-    printf("PORT %d\n", int(port));
-    fflush(stdout);
-    const PostedMessage* request = Wait(BC_SOCK_PACKET);
-    ASSERT_NE(request, nullptr);
-    auto* packet = reinterpret_cast<BCProtocolPacket*>(request->lParam);
+    BCProtocolPacket* packet = AwaitRequest();
+    ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->m_uin, kAsker);
     EXPECT_EQ(packet->m_command, B_PEER_REQUEST);
     packet->Seek(packet->GetCapacity() - 4);
@@ -162,13 +170,8 @@ TEST_F(TwoPrefix, Asks)
 
 TEST_F(TwoPrefix, ReceivesFiles)
 {
-    const int32_t port = Start(kAnswerer);
-    ASSERT_GT(port, 0);
-    printf("PORT %d\n", int(port));
-    fflush(stdout);
-    const PostedMessage* request = Wait(BC_SOCK_PACKET);
-    ASSERT_NE(request, nullptr);
-    auto* packet = reinterpret_cast<BCProtocolPacket*>(request->lParam);
+    BCProtocolPacket* packet = AwaitRequest();
+    ASSERT_NE(packet, nullptr);
     BCPeerBody body;
     ASSERT_TRUE(ReadPeerBody(packet->GetBuffer(), packet->GetCapacity(), packet->m_command, body));
     EXPECT_EQ(packet->m_command, B_PEER_REQUEST);
