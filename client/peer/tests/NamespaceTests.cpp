@@ -17,12 +17,19 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kOwn = 1001;
 constexpr uint32_t kNowhere = 0x0708090A; // 10.9.8.7: no route in the namespace
 constexpr int kMailRead = 144;
+
+// Results that carry a packet (105 carries a UIN).
+bool HoldsPacket(const PostedMessage& m)
+{
+    return (m.message == B_MSG_SOCKETS && m.wParam != BC_SOCK_LOST) || m.message == B_MSG_MAIL;
+}
 
 std::string Env(const char* name) { return getenv(name) ? getenv(name) : ""; }
 
@@ -53,28 +60,40 @@ protected:
     void TearDown() override
     {
         proxy.StopThread();
+        delete last;
+        for (const PostedMessage& m : arrived)
+            if (HoldsPacket(m))
+                delete reinterpret_cast<BCProtocolPacket*>(m.lParam);
         UnloadWinsock();
     }
     // Waits for the next result of this message and code; its packet
     // (deleted with the fixture's next call) or null.
-    BCProtocolPacket* Next(UINT message, WPARAM code)
+    BCProtocolPacket* Next(UINT message, WPARAM code, DWORD limitMs = kTestWaitMs)
     {
         delete last;
         last = nullptr;
-        PumpMessagesUntil([&] {
-            for (const PostedMessage& m : core.Drain())
-                if (!last && m.message == message && m.wParam == code)
-                    last = reinterpret_cast<BCProtocolPacket*>(m.lParam);
-                else if (m.message == B_MSG_SOCKETS || m.message == B_MSG_MAIL)
-                    delete reinterpret_cast<BCProtocolPacket*>(m.lParam);
-            return last != nullptr;
-        });
+        PumpMessagesUntil(
+            [&] {
+                for (const PostedMessage& m : core.Drain())
+                    arrived.push_back(m); // several may come in one batch
+                while (!arrived.empty() && !last) {
+                    const PostedMessage m = arrived.front();
+                    arrived.erase(arrived.begin());
+                    if (m.message == message && m.wParam == code)
+                        last = reinterpret_cast<BCProtocolPacket*>(m.lParam);
+                    else if (HoldsPacket(m))
+                        delete reinterpret_cast<BCProtocolPacket*>(m.lParam);
+                }
+                return last != nullptr;
+            },
+            limitMs);
         return last;
     }
 
     CollectorWindow core;
     BCSocketsProxy proxy;
     BCProtocolPacket* last = nullptr;
+    std::vector<PostedMessage> arrived;
 };
 
 } // namespace
