@@ -5,15 +5,18 @@
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
+#include "BCSplashWnd.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
 #include "MainWindowSeam.h"
+#include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "WindowFacts.h"
 #include <cstdio>
 #include <ctime>
 
@@ -114,6 +117,9 @@ BOOL BCClientApp::InitInstance()
     }
     if (!CreateSharedGdiResources())
         return FALSE;
+    BuildMenus();
+    InstallWindowFacts();
+    BCSplashWnd::ShowStartupSplash(ReadStartupSoundOption());
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
@@ -143,6 +149,8 @@ int BCClientApp::ExitInstance()
     delete g_mainDialog;
     g_mainDialog = nullptr;
     m_pMainWnd = nullptr;
+    RemoveWindowFacts();
+    DestroyMenus();
     SetCoreWindows(nullptr);
     return CWinApp::ExitInstance();
 }

@@ -16,6 +16,9 @@ void BCCoreWindows::AddContact(BCContact*) {}
 void BCCoreWindows::RemoveContact(BCContact*) {}
 void BCCoreWindows::UpdateContact(BCContact*) {}
 void BCCoreWindows::SelectGroupCell(int) {}
+void BCCoreWindows::MoveContact(BCContact*, int32_t) {}
+void BCCoreWindows::SelectContact(BCContact*) {}
+void BCCoreWindows::RedrawContact(BCContact*) {}
 void BCCoreWindows::CountModal(int) {}
 bool BCCoreWindows::HasModalDialog() { return false; }
 void BCCoreWindows::ShowMainOnTop() {}

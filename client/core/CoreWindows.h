@@ -41,6 +41,10 @@ public:
     virtual void AddContact(BCContact* user);
     virtual void RemoveContact(BCContact* user);
     virtual void UpdateContact(BCContact* user);
+    // Before the contact's state changes to the new one.
+    virtual void MoveContact(BCContact* user, int32_t state);
+    virtual void SelectContact(BCContact* user);
+    virtual void RedrawContact(BCContact* user);
     virtual void SelectGroupCell(int cell);
     virtual void ShowMainOnTop();
     virtual bool IsMainWindowVisible();

@@ -14,6 +14,10 @@ public:
     void AddContact(BCContact* user) override;
     void RemoveContact(BCContact* user) override;
     void UpdateContact(BCContact* user) override;
+    void MoveContact(BCContact* user, int32_t state) override;
+    void SelectContact(BCContact* user) override;
+    void RedrawContact(BCContact* user) override;
+    void SelectGroupCell(int cell) override;
     void CountModal(int delta) override;
     bool HasModalDialog() override;
     void ShowMainOnTop() override;
