@@ -45,10 +45,7 @@ public:
 class BCCoreListFacts : public BCListFacts {
 public:
     int BlinkPhase() override { return GetGlobalFlag(); }
-    bool IsEventWindowOpen(BCContact* user) override
-    {
-        return user && user->m_windows.ContainsKey(KIND_EVENT_VIEWER);
-    }
+    bool IsEventWindowOpen(BCContact* user) override { return user && user->m_windows.ContainsKey(KIND_EVENT_VIEWER); }
     bool IsOwnerDnd() override { return g_owner && (g_owner->m_statusFlags & OWNER_STATUS_DND); }
     void OpenUserEventWindow(BCContact* user) override { ::OpenUserEventWindow(user, 0, 0); }
     void SaveUserRecord(BCContact* user) override { ::SaveUserRecord(user, 0); }

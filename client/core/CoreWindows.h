@@ -55,6 +55,8 @@ public:
     virtual void CloseSplash();
     // The hidden top-most parent of the floating windows (g_helperWnd).
     virtual void CreateHelperWindow();
+    // The user's floating window at the screen point (subkey 2 the owner's), or null.
+    virtual CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y);
 
     // Dialogs; each answers 1 for OK.
     virtual int RunPasswordPrompt(BCPasswordPrompt& prompt);

@@ -295,6 +295,10 @@ public:
     void SelectContact(BCContact* user) override { CoreWindows().SelectContact(user); }
     void RedrawContact(BCContact* user) override { CoreWindows().RedrawContact(user); }
     void ShowMainOnTop() override { CoreWindows().ShowMainOnTop(); }
+    CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y) override
+    {
+        return CoreWindows().CreateFloatingWindow(user, subkey, x, y);
+    }
     bool IsMainWindowVisible() override { return CoreWindows().IsMainWindowVisible(); }
     bool HasModalDialog() override { return CoreWindows().HasModalDialog(); }
     void SetStatusDisplay(int status) override { CoreWindows().SetStatusDisplay(status); }

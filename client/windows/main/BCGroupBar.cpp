@@ -90,8 +90,8 @@ BCMainContactListBox* BCGroupBar::AddCell(const char* caption, const char* tip, 
     RECT place = {1, kTabStrip, client.right - 1, client.bottom - 1};
     UINT id = kFirstListId + UINT(m_cells.GetCount());
     if (!list->CreateEx(WS_EX_CLIENTEDGE, "LISTBOX", nullptr,
-                        WS_CHILD | WS_DISABLED | WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWVARIABLE | LBS_SORT
-                            | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT | LBS_NOINTEGRALHEIGHT,
+                        WS_CHILD | WS_DISABLED | WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWVARIABLE | LBS_SORT | LBS_NOTIFY
+                            | LBS_WANTKEYBOARDINPUT | LBS_NOINTEGRALHEIGHT,
                         place, this, id)) {
         delete list;
         return nullptr;
@@ -155,7 +155,7 @@ void BCGroupBar::SetLayout(int shown)
 BCMainContactListBox* BCGroupBar::GetCell(int index) const
 {
     return index >= 0 && index < m_cells.GetCount() ? static_cast<BCMainContactListBox*>(m_cells.GetAt(index))
-                                                     : nullptr;
+                                                    : nullptr;
 }
 
 BCMainContactListBox* BCGroupBar::GetCurrentList() const { return GetCell(m_current); }

@@ -429,6 +429,7 @@ void BCMainWnd::OnMainTick()
     char tip[128] = "";
     int icon = 0;
     bool changed = FormatTrayTip(tip, sizeof tip, &icon) != 0;
+    m_trayIcon = icon;
     if (::IsWindowVisible(m_hWnd)) {
         if (m_statusButton && m_statusButton->m_hWnd)
             ::PostMessageA(m_statusButton->m_hWnd, WM_TIMER, changed ? STATUS_TICK_CHANGED : STATUS_TICK_SAME, 0);
@@ -514,8 +515,8 @@ void BCMainWnd::OnDrawItem(int, LPDRAWITEMSTRUCT draw)
 
 BOOL BCMainWnd::OnHelpInfo(HELPINFO* info)
 {
-    DWORD_PTR context = info->iContextType == HELPINFO_MENUITEM ? GetMenuHelpContext(UINT(info->iCtrlId))
-                                                                 : info->dwContextId;
+    DWORD_PTR context =
+        info->iContextType == HELPINFO_MENUITEM ? GetMenuHelpContext(UINT(info->iCtrlId)) : info->dwContextId;
     AfxGetApp()->WinHelp(context, HELP_CONTEXT);
     return TRUE;
 }

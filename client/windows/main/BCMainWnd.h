@@ -61,6 +61,10 @@ public:
     BCContact* SelectedContact() const;
     // The main timer's tick (timer 12345).
     void OnMainTick();
+    // The tray icon's image index as of the last tick.
+    int GetTrayIconIndex() const { return m_trayIcon; }
+    // A per-contact command for that user; false when it is none.
+    bool RunContactCommand(UINT id, BCContact* user);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -109,7 +113,6 @@ protected:
     void EnterSleep();
     // Floating window of the user at his row (the main window without one).
     void FloatAtRow(BCContact* user, BCMainContactListBox* list);
-    bool RunContactCommand(UINT id, BCContact* user);
     bool RunRangeCommand(UINT id);
 
     BCCommandWnd m_commandWnd;
@@ -125,6 +128,7 @@ protected:
     int m_startMinimized = 0;
     int m_modalCount = 0;
     int m_status = -1;
+    int m_trayIcon = 25;
     bool m_cursorOverButton = false;
 };
 

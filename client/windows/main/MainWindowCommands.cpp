@@ -157,9 +157,11 @@ BOOL BCMainWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     case 61212:
         if (selected) {
             bool box = selected->GetState() != LIST_STATE_TEMPORARY && selected->GetState() != LIST_STATE_FUTURE;
-            BCConfirmDeleteRequest request = {selected, "Confirm Delete User", "Delete %s ?",
-                                              box ? "Delete user from the Address Book as well." : nullptr,
-                                              2014, box ? 2 : 0, this};
+            BCConfirmDeleteRequest request = {
+                selected,      "Confirm Delete User",
+                "Delete %s ?", box ? "Delete user from the Address Book as well." : nullptr,
+                2014,          box ? 2 : 0,
+                this};
             auto* dialog = new BCConfirmDeleteDialog(request);
             if (!dialog->CreateModeless(IDD_CONFIRM_DELETE))
                 delete dialog;
@@ -253,8 +255,7 @@ BOOL BCMainWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     case 61394:
         // Only an existing directory is opened, never a file.
         if (g_owner && IsDirectory(g_owner->m_preferences.m_defaultFileDir))
-            ::ShellExecuteA(m_hWnd, "open", g_owner->m_preferences.m_defaultFileDir, nullptr, nullptr,
-                            SW_SHOWNORMAL);
+            ::ShellExecuteA(m_hWnd, "open", g_owner->m_preferences.m_defaultFileDir, nullptr, nullptr, SW_SHOWNORMAL);
         return TRUE;
     case 61434:
         OnOpenMainWindow();

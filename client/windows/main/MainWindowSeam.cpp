@@ -3,6 +3,7 @@
 #include "BCChangePasswordDialog.h"
 #include "BCChoiceDialog.h"
 #include "BCConnectDialog.h"
+#include "BCFloatingWnd.h"
 #include "BCMainWnd.h"
 #include "BCNoticeDialog.h"
 #include "BCSplashWnd.h"
@@ -133,6 +134,11 @@ void BCMainWindowSeam::CreateHelperWindow()
         return;
     }
     g_helperWnd = helper;
+}
+
+CWnd* BCMainWindowSeam::CreateFloatingWindow(BCContact* user, int subkey, int x, int y)
+{
+    return ::CreateFloatingWindow(user, subkey, x, y);
 }
 
 int BCMainWindowSeam::RunPasswordPrompt(BCPasswordPrompt& prompt)

@@ -26,6 +26,7 @@ public:
     void CloseMainWindow() override;
     void CloseSplash() override;
     void CreateHelperWindow() override;
+    CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y) override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
     int RunChangePassword() override;
     BCNetErrorChoice RunNetError(int* reconnectBox) override;
