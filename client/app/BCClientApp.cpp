@@ -5,6 +5,7 @@
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
+#include "BCPatchDialog.h"
 #include "BCSplashWnd.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
@@ -123,6 +124,7 @@ BOOL BCClientApp::InitInstance()
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
+    InstallMainWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

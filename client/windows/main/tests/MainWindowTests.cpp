@@ -25,6 +25,8 @@
 #include "SharedGdiResources.h"
 #include "TestApp.h"
 
+void SetTestOwner(BCOwner* owner) { g_owner = owner; }
+
 namespace {
 
 constexpr uint32_t OWNER_UIN = 4242;
