@@ -4,6 +4,7 @@
 
 #include "BCSendMessageDialog.h"
 #include "BCSendURLDialog.h"
+#include "BCDialog.h"
 #include "Openers.h"
 #include "SendBrowser.h"
 #include "SendDialogIds.h"
@@ -12,31 +13,23 @@ namespace {
 
 BCBrowserLink* g_sendBrowserLink = nullptr;
 
-template <typename Dialog>
-CWnd* Created(Dialog* dialog, UINT templateId)
-{
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
-}
-
 // A text is the forwarded message of a quoted reply, addressed to the
 // owner; otherwise the value is the leave-a-message flag.
 CWnd* MakeMessageDialog(const BCOpenerRequest& request)
 {
     if (request.text)
-        return Created(new BCSendMessageDialog(request.text, request.parent), IDD_SEND_MESSAGE);
+        return CreatedModeless(new BCSendMessageDialog(request.text, request.parent), IDD_SEND_MESSAGE);
     if (!request.user)
         return nullptr;
-    return Created(new BCSendMessageDialog(request.user, int32_t(request.value), request.parent), IDD_SEND_MESSAGE);
+    return CreatedModeless(new BCSendMessageDialog(request.user, int32_t(request.value), request.parent),
+                           IDD_SEND_MESSAGE);
 }
 
 CWnd* MakeUrlDialog(const BCOpenerRequest& request)
 {
     if (!request.user)
         return nullptr;
-    return Created(new BCSendURLDialog(request.user, request.text, request.parent), IDD_SEND_URL);
+    return CreatedModeless(new BCSendURLDialog(request.user, request.text, request.parent), IDD_SEND_URL);
 }
 
 } // namespace
