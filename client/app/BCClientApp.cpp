@@ -1,5 +1,6 @@
 // Start-up and exit of the client program.
 #include "BCClientApp.h"
+#include "AccountOpeners.h"
 #include "BoardOpeners.h"
 #include "BCDDE.h"
 #include "BCDDEAppServer.h"
@@ -123,6 +124,7 @@ BOOL BCClientApp::InitInstance()
     BCSplashWnd::ShowStartupSplash(ReadStartupSoundOption());
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
+    InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
     InstallMainWindowMakers();
     auto* main = new BCMainWnd;
