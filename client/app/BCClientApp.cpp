@@ -12,6 +12,7 @@
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "PrefsOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include <cstdio>
@@ -117,6 +118,7 @@ BOOL BCClientApp::InitInstance()
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
+    InstallPrefsWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
