@@ -62,7 +62,7 @@ TEST_F(FirewallWizard, EachPathStoresItsPagesAndComesBack)
     SetCheck(type, IDC_FW_USE_TIMEOUT, true);
     ::SetDlgItemTextA(type, IDC_FW_TIMEOUT, "29");
     Next();
-    EXPECT_NE(TakeBoxes().at(0).find("'Time Out'"), std::string::npos);
+    EXPECT_NE(TakeBoxes().at(0).find("Time Out"), std::string::npos);
     EXPECT_EQ(Shown(), IDD_FIREWALL_TYPE);
     ::SetDlgItemTextA(type, IDC_FW_TIMEOUT, "300");
     Next();
@@ -136,7 +136,7 @@ TEST_F(FirewallWizard, EachPathStoresItsPagesAndComesBack)
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"A server address can't contain blanks or control characters."});
     ::SetDlgItemTextA(socks4, IDC_FW_HOST, "socks.example");
     Next();
-    EXPECT_NE(TakeBoxes().at(0).find("'Proxy Port'"), std::string::npos);
+    EXPECT_NE(TakeBoxes().at(0).find("Proxy Port"), std::string::npos);
     ::SetDlgItemTextA(socks4, IDC_FW_PROXY_PORT, "4000");
     Next();
     ASSERT_EQ(Shown(), IDD_FIREWALL_CHECK);
@@ -168,7 +168,7 @@ TEST_F(FirewallWizard, PortRangesAskRefuseOrPass)
          true},
         {"4000", "4011", IDYES, nullptr, true},
         {"4010", "4000", IDYES, "'To Port' must be greater or equeal to 'From Port'", false},
-        {"4000", "40000", IDYES, "'To Port'", false},
+        {"4000", "40000", IDYES, "The field To Port is out of range (0-32767)", false},
         {" 5000", "6000", IDYES, nullptr, true},
     };
     HWND h = Open();

@@ -87,7 +87,7 @@ TEST_F(PrefsDialog, ValuesChangedOnThePagesAreStoredWhereTheCoreReadsThem)
     // The two texts share one box.
     ::SetDlgItemTextA(status, IDC_ST_TEXT, "Out for lunch");
     Choose(status, IDC_ST_DND);
-    EXPECT_EQ(TextOf(status, IDC_ST_TEXT), "");
+    EXPECT_EQ(TextOf(status, IDC_ST_TEXT), g_owner->m_preferences.m_savedBusyText);
     ::SetDlgItemTextA(status, IDC_ST_TEXT, "In a meeting");
     Choose(status, IDC_ST_AWAY);
     EXPECT_EQ(TextOf(status, IDC_ST_TEXT), "Out for lunch");
@@ -104,7 +104,8 @@ TEST_F(PrefsDialog, ValuesChangedOnThePagesAreStoredWhereTheCoreReadsThem)
     EXPECT_FALSE(IsOpen());
     BCPreferences stored;
     ReloadInto(stored);
-    for (const BCPreferences* p : {&g_owner->m_preferences, static_cast<const BCPreferences*>(&stored)}) {
+    const BCPreferences* const both[] = {&g_owner->m_preferences, &stored};
+    for (const BCPreferences* p : both) {
         const char* where = p == &stored ? "stored" : "in memory";
         EXPECT_EQ(p->m_autoHide, 1) << where;
         EXPECT_EQ(p->m_autoHideTime, 45) << where;
@@ -133,17 +134,21 @@ TEST_F(PrefsDialog, ChecksThatRefuseOk)
         const char* mailTime;
         bool clickMailCheck;
         int answer;
-        const char* box; // null: accepted
+        const char* box; // null: none
+        bool refused;
     };
     const Case cases[] = {
-        {"hide time below 2", true, "1", "10", false, IDOK, "Hide Time"},
-        {"hide time not a number", true, "2x", "10", false, IDOK, "Hide Time"},
-        {"no auto hide takes any text", false, "abc", "10", false, IDOK, nullptr},
-        {"check time below 5", false, "30", "4", false, IDOK, "Check Time"},
-        {"check time above 1000", false, "30", "1001", false, IDOK, "Check Time"},
+        {"hide time below 2", true, "1", "10", false, IDOK, "The field Hide Time is out of range (2-1000)", true},
+        {"hide time not a number", true, "2x", "10", false, IDOK, "The field Hide Time is not a valid integer number",
+         true},
+        {"no auto hide takes any text", false, "abc", "10", false, IDOK, nullptr, false},
+        {"check time below 5", false, "30", "4", false, IDOK, "The field Check Time is out of range (5-1000)", true},
+        {"check time above 1000", false, "30", "1001", false, IDOK, "The field Check Time is out of range (5-1000)",
+         true},
         {"mail check clicked, warning cancelled", false, "30", "10", true, IDCANCEL,
-         "Kiv e-mail detection may not work properly while downloading mail."},
-        {"mail check clicked, warning accepted", false, "30", "10", true, IDOK, nullptr},
+         "Kiv e-mail detection may not work properly while downloading mail.", true},
+        {"mail check clicked, warning accepted", false, "30", "10", true, IDOK,
+         "Kiv e-mail detection may not work properly while downloading mail.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,12 +170,14 @@ TEST_F(PrefsDialog, ChecksThatRefuseOk)
         if (c.box) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
-            EXPECT_TRUE(IsOpen());
-            ::DestroyWindow(h);
-            Pump();
         } else {
             EXPECT_TRUE(boxes.empty());
-            EXPECT_FALSE(IsOpen());
+        }
+        EXPECT_EQ(IsOpen(), c.refused);
+        if (IsOpen()) {
+            Press(h, IDCANCEL);
+            Pump();
+            ASSERT_FALSE(IsOpen());
         }
         App().boxAnswer = IDOK;
     }
@@ -414,8 +421,12 @@ TEST_F(PrefsDialog, MailCheckShowsProgressFailuresAndANoticeOfNewMail)
     ::SendMessageA(check, BC_MSG_MAIL_CHECK_RESULT, 112, 2);
     EXPECT_EQ(TextOf(check, IDC_MAIL_STATUS),
               "Authentication failed.  Make sure your server account name and password are correct.");
-    ::DestroyWindow(check);
+    // The open preferences are only brought forward.
+    EXPECT_EQ(g_owner->m_windows.GetCount(), 2);
+    EXPECT_EQ(prefs->GetCurrentPage(), 0);
+    Press(check, IDOK);
     Pump();
+    EXPECT_FALSE(g_owner->m_windows.ContainsKey(KIND_MAIL_CHECK));
     // New mail: the dialog goes and a viewer shows the owner's kind-15 notice.
     check = openCheck();
     ASSERT_TRUE(check);

@@ -32,9 +32,9 @@ TEST_F(PrefsEditors, ServerEntryPortAndHostChecks)
         const char* box; // null: accepted
     };
     const Case cases[] = {
-        {"kiv.example", "40000", "'Port'"},
-        {"kiv.example", "-1", "'Port'"},
-        {"kiv.example", "", "'Port'"},
+        {"kiv.example", "40000", "The field Port is out of range (0-32767)"},
+        {"kiv.example", "-1", "The field Port is not a valid integer number"},
+        {"kiv.example", "", "The field Port is not a valid integer number"},
         {"kiv example", "4000", "A server address can't contain blanks or control characters."},
         {"kiv\texample", "4000", "A server address can't contain blanks or control characters."},
         {"kiv.example", " 32767", nullptr},
@@ -177,6 +177,7 @@ TEST_F(PrefsEditors, ChooseModeShowsAValueOutsideTheChoices)
     for (const char* name : {"Level", "Colour"}) {
         auto* def = new BCExternalParamDef;
         def->m_name = DupString(name);
+        def->m_canOtherChange = std::string(name) == "Colour" ? 1 : 0;
         def->m_values.Add(DupString("white"));
         def->m_values.Add(DupString("black"));
         definition.m_paramDefs.Add(def);

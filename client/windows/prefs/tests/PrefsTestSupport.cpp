@@ -35,7 +35,8 @@ void CollectCommands()
 {
     MSG msg;
     while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE))
-        if (msg.wParam == B_SESS_NOT_CONNECTED && msg.lParam) {
+        // Requests come as sends, or handed back when not connected.
+        if ((msg.wParam == B_SESS_NOT_CONNECTED || msg.wParam == B_SESS_SEND) && msg.lParam) {
             std::unique_ptr<BCProtocolPacket> packet(reinterpret_cast<BCProtocolPacket*>(msg.lParam));
             g_commands.push_back(packet->m_command);
         }
