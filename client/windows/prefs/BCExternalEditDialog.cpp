@@ -2,6 +2,7 @@
 // line, and for a client-server application the server side with its
 // default servers.
 #include "BCExternalApp.h"
+#include "BCPrefsPage.h"
 #include "MessageBoxes.h"
 #include "PrefsEditors.h"
 #include "TextHelpers.h"
@@ -24,13 +25,9 @@ constexpr int COMMAND_LIMIT = 100;
 
 CString Trim(const CString& text)
 {
-    const char* begin = text;
-    while (*begin == ' ' || *begin == '\t')
-        ++begin;
-    const char* end = begin + strlen(begin);
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
-        --end;
-    return CString(begin, int(end - begin));
+    CString trimmed = WithoutLeadingBlanks(text);
+    trimmed.TrimRight();
+    return trimmed;
 }
 
 char PlaceholderOf(UINT command)

@@ -20,7 +20,6 @@ BEGIN_MESSAGE_MAP(BCFirewallCheckPage, BCPrefsPage)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr int ANIMATION = 105;
 constexpr WPARAM SUCCESS = 114;
 } // namespace
 
@@ -54,18 +53,11 @@ BCFirewallCheckPage::BCFirewallCheckPage(BCContact* owner, CWnd* parent)
 BOOL BCFirewallCheckPage::OnInitDialog()
 {
     BCPrefsPage::OnInitDialog();
-    SendDlgItemMessage(IDC_FW_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()),
-                       LPARAM(MAKEINTRESOURCEA(ANIMATION)));
+    OpenWaitAnimation(this, IDC_FW_ANIMATION);
     return TRUE;
 }
 
-void BCFirewallCheckPage::Animate(bool on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_FW_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_FW_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCFirewallCheckPage::Animate(bool on) { PlayAnimation(this, IDC_FW_ANIMATION, on); }
 
 void BCFirewallCheckPage::OnCheck()
 {

@@ -42,6 +42,11 @@ public:
 protected:
     // The common end of "Next >": the wizard's last button reads "Done".
     LRESULT GoToCheck();
+    // The SOCKS server's host (1393) and port (1394) of both SOCKS pages:
+    // shown, checked (false after a refusal) and stored with the version.
+    void ShowSocksServer();
+    bool CheckSocksServer(CString& host, int& port);
+    void StoreSocksServer(const CString& host, int port, uint8_t version);
 };
 
 class BCSocks5Page : public BCFirewallWizardPage {

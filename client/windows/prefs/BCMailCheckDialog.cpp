@@ -2,6 +2,7 @@
 // hand new mail to a viewer as the owner's mail notice.
 #include "BCEvent.h"
 #include "BCOwner.h"
+#include "BCPrefsPage.h"
 #include "BCProtocolPacket.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
@@ -21,7 +22,6 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr int MAIL_CHECK_ICON = 52;
-constexpr int ANIMATION = 105;
 constexpr int32_t MAIL_VIEWER_SUBKEY = -1000;
 constexpr const char* CONNECTED = "Successfully connected to e-mail server ";
 } // namespace
@@ -35,20 +35,13 @@ BCMailCheckDialog::BCMailCheckDialog(const char* server, const char* account, co
 BOOL BCMailCheckDialog::OnInitDialog()
 {
     BCDialog::OnInitDialog();
-    SendDlgItemMessage(IDC_MAIL_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()),
-                       LPARAM(MAKEINTRESOURCEA(ANIMATION)));
+    OpenWaitAnimation(this, IDC_MAIL_ANIMATION);
     Animate(true);
     RequestMailCheck(m_server, m_account, m_password, this);
     return TRUE;
 }
 
-void BCMailCheckDialog::Animate(bool on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_MAIL_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_MAIL_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCMailCheckDialog::Animate(bool on) { PlayAnimation(this, IDC_MAIL_ANIMATION, on); }
 
 LRESULT BCMailCheckDialog::OnResult(WPARAM code, LPARAM value)
 {

@@ -108,6 +108,20 @@ HINSTANCE OpenSoundControlPanel(CWnd* window)
     return g_shellRunner(window ? window->GetSafeHwnd() : nullptr, "Rundll32.exe", SOUND_PANEL_PARAMETERS, "");
 }
 
+void OpenWaitAnimation(CWnd* window, int id)
+{
+    constexpr int WAIT_ANIMATION = 105;
+    window->SendDlgItemMessage(id, ACM_OPENA, WPARAM(AfxGetResourceHandle()), LPARAM(MAKEINTRESOURCEA(WAIT_ANIMATION)));
+}
+
+void PlayAnimation(CWnd* window, int id, bool on)
+{
+    if (on)
+        window->SendDlgItemMessage(id, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
+    else
+        window->SendDlgItemMessage(id, ACM_STOP, 0, 0);
+}
+
 void SetSpinRange(CWnd* page, int spinId, int minimum, int maximum)
 {
     page->SendDlgItemMessage(spinId, UDM_SETRANGE32, WPARAM(minimum), LPARAM(maximum));

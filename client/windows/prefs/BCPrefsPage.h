@@ -46,6 +46,9 @@ CString WithoutLeadingBlanks(const char* text);
 // tests put a recorder in its place (null puts the real one back).
 typedef HINSTANCE (*BCShellRunner)(HWND window, const char* file, const char* parameters, const char* folder);
 void SetShellRunner(BCShellRunner runner);
+// Opens the waiting animation (AVI 105) in the control, or plays or stops it.
+void OpenWaitAnimation(CWnd* window, int id);
+void PlayAnimation(CWnd* window, int id, bool on);
 // Sets an up-down control's range so that its up arrow counts upward.
 void SetSpinRange(CWnd* page, int spinId, int minimum, int maximum);
 // "Rundll32.exe" with the sound control panel; the runner's answer.

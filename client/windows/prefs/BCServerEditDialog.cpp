@@ -1,5 +1,6 @@
 // The one-entry editor: a server address with its port, or one text; and
 // the way every editor runs a nested one.
+#include "BCPrefsPage.h"
 #include "ClientMessages.h"
 #include "HostText.h"
 #include "MessageBoxes.h"
@@ -70,12 +71,9 @@ void BCServerEditDialog::OnOK()
     GetDlgItemText(IDC_SE_ADDRESS, address);
     GetDlgItemText(IDC_SE_PORT, port);
     if (m_showPort) {
-        const char* digits = port;
-        while (*digits == ' ' || *digits == '\t')
-            ++digits;
-        if (!ValidateIntegerField(digits, "Port", 0, 32767, this))
+        port = WithoutLeadingBlanks(port);
+        if (!ValidateIntegerField(port, "Port", 0, 32767, this))
             return;
-        port = digits;
         // A server's host goes into the registry and the connect order.
         if (!CheckHostText(address, this))
             return;

@@ -101,6 +101,36 @@ BCFirewallWizardPage::BCFirewallWizardPage(BCContact* owner, UINT dialogId, CWnd
 
 LRESULT BCFirewallWizardPage::OnPageBackward() { return IDD_FIREWALL_TYPE; }
 
+void BCFirewallWizardPage::ShowSocksServer()
+{
+    const BCConnectionSettings& c = Settings();
+    Limit(this, IDC_FW_HOST, HOST_LIMIT);
+    Limit(this, IDC_FW_PORT, PORT_LIMIT);
+    SetDlgItemText(IDC_FW_HOST, c.socksServer ? c.socksServer : "");
+    SetNumber(IDC_FW_PORT, c.socksPort);
+}
+
+bool BCFirewallWizardPage::CheckSocksServer(CString& host, int& port)
+{
+    const CString portText = Trimmed(IDC_FW_PORT);
+    if (!ValidateIntegerField(portText, "Socks Port", 0, PORT_MAX, this))
+        return false;
+    host = Trimmed(IDC_FW_HOST);
+    if (!CheckHostText(host, this))
+        return false;
+    port = atoi(portText);
+    return true;
+}
+
+void BCFirewallWizardPage::StoreSocksServer(const CString& host, int port, uint8_t version)
+{
+    BCConnectionSettings& c = Settings();
+    c.socks = 1;
+    c.socksPort = port;
+    BCPreferences::SetSocksServer(host);
+    c.socksVersion = version;
+}
+
 LRESULT BCFirewallWizardPage::GoToCheck()
 {
     UpdateData(TRUE);
@@ -115,12 +145,9 @@ BOOL BCSocks5Page::OnInitDialog()
 {
     BCFirewallWizardPage::OnInitDialog();
     const BCConnectionSettings& c = Settings();
-    Limit(this, IDC_FW_HOST, HOST_LIMIT);
-    Limit(this, IDC_FW_PORT, PORT_LIMIT);
+    ShowSocksServer();
     Limit(this, IDC_FW_USER, SOCKS5_TEXT_LIMIT);
     Limit(this, IDC_FW_PASSWORD, SOCKS5_TEXT_LIMIT);
-    SetDlgItemText(IDC_FW_HOST, c.socksServer ? c.socksServer : "");
-    SetNumber(IDC_FW_PORT, c.socksPort);
     SetDlgItemText(IDC_FW_USER, c.socksUserName ? c.socksUserName : "");
     SetDlgItemText(IDC_FW_PASSWORD, c.socksPassword ? c.socksPassword : "");
     SetChecked(IDC_FW_AUTH, c.socksAuthentication == 1);
@@ -132,11 +159,9 @@ void BCSocks5Page::OnAuthentication() { EnableIds({IDC_FW_USER, IDC_FW_PASSWORD}
 
 LRESULT BCSocks5Page::OnPageForward()
 {
-    const CString port = Trimmed(IDC_FW_PORT);
-    if (!ValidateIntegerField(port, "Socks Port", 0, PORT_MAX, this))
-        return STAY;
-    const CString host = Trimmed(IDC_FW_HOST);
-    if (!CheckHostText(host, this))
+    CString host;
+    int port = 0;
+    if (!CheckSocksServer(host, port))
         return STAY;
     const bool authenticate = IsChecked(IDC_FW_AUTH);
     const CString user = Text(IDC_FW_USER), password = Text(IDC_FW_PASSWORD);
@@ -146,10 +171,7 @@ LRESULT BCSocks5Page::OnPageForward()
         return STAY;
     }
     BCConnectionSettings& c = Settings();
-    c.socks = 1;
-    c.socksPort = atoi(port);
-    BCPreferences::SetSocksServer(host);
-    c.socksVersion = 5;
+    StoreSocksServer(host, port, 5);
     if (authenticate) {
         c.socksAuthentication = 1;
         BCPreferences::SetSocksUserName(user);
@@ -166,12 +188,9 @@ BOOL BCSocks4Page::OnInitDialog()
 {
     BCFirewallWizardPage::OnInitDialog();
     const BCConnectionSettings& c = Settings();
-    Limit(this, IDC_FW_HOST, HOST_LIMIT);
-    Limit(this, IDC_FW_PORT, PORT_LIMIT);
+    ShowSocksServer();
     Limit(this, IDC_FW_PROXY_HOST, HOST_LIMIT);
     Limit(this, IDC_FW_PROXY_PORT, PORT_LIMIT);
-    SetDlgItemText(IDC_FW_HOST, c.socksServer ? c.socksServer : "");
-    SetNumber(IDC_FW_PORT, c.socksPort);
     SetDlgItemText(IDC_FW_PROXY_HOST, c.proxySocks4Host ? c.proxySocks4Host : "");
     SetNumber(IDC_FW_PROXY_PORT, c.proxySocks4Port);
     SetChecked(IDC_FW_MAPPED, c.useProxySocks4 != 0);
@@ -184,11 +203,9 @@ void BCSocks4Page::OnRoute() { EnableIds({IDC_FW_PROXY_HOST, IDC_FW_PROXY_PORT},
 
 LRESULT BCSocks4Page::OnPageForward()
 {
-    const CString port = Trimmed(IDC_FW_PORT);
-    if (!ValidateIntegerField(port, "Socks Port", 0, PORT_MAX, this))
-        return STAY;
-    const CString host = Trimmed(IDC_FW_HOST);
-    if (!CheckHostText(host, this))
+    CString host;
+    int port = 0;
+    if (!CheckSocksServer(host, port))
         return STAY;
     BCConnectionSettings& c = Settings();
     if (IsChecked(IDC_FW_MAPPED)) {
@@ -204,10 +221,7 @@ LRESULT BCSocks4Page::OnPageForward()
     } else {
         c.useProxySocks4 = 0;
     }
-    c.socks = 1;
-    c.socksPort = atoi(port);
-    BCPreferences::SetSocksServer(host);
-    c.socksVersion = 4;
+    StoreSocksServer(host, port, 4);
     return GoToCheck();
 }
 
