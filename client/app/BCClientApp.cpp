@@ -16,6 +16,7 @@
 #include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "PrefsOpeners.h"
 #include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
@@ -131,6 +132,7 @@ BOOL BCClientApp::InitInstance()
     InstallUserInfoWindowMakers();
     InstallSearchWindowMakers();
     InstallMainWindowMakers();
+    InstallPrefsWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
