@@ -45,6 +45,8 @@ void BCChatKickDialog::PostNcDestroy()
     BCChatDialog::PostNcDestroy();
 }
 
+// The dialog's boxes close with it, not with a member: it watches the
+// member of its question itself.
 int BCChatKickDialog::RunBox(const char* text, const char* caption, int style, uint32_t key1, uint32_t key2)
 {
     BCChatMessageBox box(text, caption, style, this);
@@ -63,7 +65,7 @@ bool BCChatKickDialog::Confirm(uint32_t uin)
     char text[200];
     _snprintf(text, sizeof text, "Are you sure you want to kick\nuser %s ?", p->GetNick());
     text[sizeof text - 1] = 0;
-    const int answer = RunBox(text, "Kick User?", 1, uin, uin);
+    const int answer = RunBox(text, "Kick User?", 1, 0, 0);
     const uint32_t chosen = m_selected;
     m_selected = 0;
     if (m_closeRequested) {
@@ -139,12 +141,12 @@ void BCChatKickDialog::Finish()
         RunBox(Outcome("User %s Kicked.      \nFor - %d\nAgainst - %d", nick.c_str(), m_vote.GetVotesFor(),
                        m_vote.GetVotesAgainst())
                    .c_str(),
-               "User Was Kicked", 1, target, target);
+               "User Was Kicked", 1, 0, 0);
     } else {
         RunBox(Outcome("User %s Not Kicked.      \nFor - %d\nAgainst - %d", nick.c_str(), m_vote.GetVotesFor(),
                        m_vote.GetVotesAgainst())
                    .c_str(),
-               "User Not Kicked", 1, target, target);
+               "User Not Kicked", 1, 0, 0);
     }
     DestroyWindow();
 }

@@ -60,6 +60,10 @@ void BCChatText::AddText(const char* text)
     ReplaceSel(text);
     if (GetLineCount() != linesBefore)
         SendMessage(EM_SCROLLCARET);
+    // A new paragraph starts in the default format: the member's again.
+    const size_t n = strlen(text);
+    if (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r'))
+        ResetSelectionFormat();
 }
 
 void BCChatText::AddNewLine() { AddText("\r\n"); }

@@ -45,13 +45,45 @@ BCChatWindow::BCChatWindow(CWnd* owner, BCNetSettings* settings, const char* own
     RegisterChatWindow(this);
 }
 
-BCChatWindow::~BCChatWindow()
+// The members go while the window can still take their connections'
+// last reports, the panes before the members they show.
+void BCChatWindow::DrainConnectionReports()
 {
-    UnregisterChatWindow(this);
+    // Deletions the window posted to itself would be lost with it.
+    MSG msg;
+    while (::PeekMessageA(&msg, m_hWnd, B_MSG_CONNECTION_REPORT, B_MSG_ACCEPT_REPORT, PM_REMOVE))
+        BCListenerWnd::WindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+void BCChatWindow::OnDestroy()
+{
+    DrainConnectionReports();
+    DestroyLayouts();
+    if (m_infoDialog) {
+        m_infoDialog->CloseQuietly();
+        m_infoDialog = nullptr;
+    }
+    while (m_room->ConnectedCount() > 0) {
+        BCChatParticipant* p = m_room->Connected(m_room->ConnectedCount() - 1);
+        m_room->Unlist(p);
+        delete p;
+    }
+    while (m_room->PendingCount() > 0) {
+        BCChatParticipant* p = m_room->Pending(m_room->PendingCount() - 1);
+        m_room->Unlist(p);
+        delete p;
+    }
     ReapDiscarded();
     for (BCChatParticipant* p : m_departed)
         delete p;
     m_departed.clear();
+    DrainConnectionReports();
+}
+
+BCChatWindow::~BCChatWindow()
+{
+    UnregisterChatWindow(this);
+    ReapDiscarded();
     if (m_room->m_toolbar == m_toolbar && m_toolbar)
         m_toolbar->Detach();
     m_room->m_toolbar = nullptr;
@@ -592,6 +624,7 @@ LRESULT BCChatWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_DESTROY:
             if (m_dropTarget)
                 m_dropTarget->Revoke();
+            OnDestroy();
             break;
         default:
             break;

@@ -77,6 +77,8 @@ private:
     void OnChatEvent(WPARAM code, LPARAM value);
     void OnSize(UINT type);
     void OnClose();
+    void OnDestroy();
+    void DrainConnectionReports();
     void OnActivate(UINT state);
     void OnInitMenu(HMENU menu);
     bool OnCommand(UINT id);

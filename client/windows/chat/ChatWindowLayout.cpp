@@ -85,6 +85,8 @@ void BCChatWindow::DestroyPaneLayout()
         return;
     // The panes go with the grid's windows; each tells its member.
     m_ownPane = nullptr;
+    // The rows go back into the outer splitter first: it alone is destroyed.
+    m_grid.SetMode(BCPaneGrid::kModeColumn);
     m_grid.Destroy();
     m_gridMade = false;
 }
@@ -136,8 +138,11 @@ void BCChatWindow::BuildIrcLayout()
     m_room->SetLayoutState(BC_CHAT_LAYOUT_IRC);
     if (m_sharedPane)
         for (const BCChatLine& line : m_room->GetTranscript())
-            if (!line.cleared)
+            if (!line.cleared) {
+                BCChatParticipant* member = line.member ? line.member : m_room;
+                m_sharedPane->SetFormat(member, member->GetCharFormat());
                 m_sharedPane->WriteText(("<" + line.nick + "> " + line.text + "\r\n").c_str());
+            }
     if (m_inputPane && m_inputPane->GetTextControl())
         m_inputPane->GetTextControl()->SendMessage(EM_REQUESTRESIZE);
     m_splitter->ShowWindow(SW_SHOWNA);
