@@ -26,6 +26,17 @@ std::string Scratch(const char* name)
     return std::string(dir) + "\\" + name;
 }
 
+// The files are text files: each line ends in CR LF on disk.
+std::string ReadText(const std::string& path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
+
 void AddLine(BCChatRoom& room, const char* text)
 {
     room.Text(text);
@@ -111,7 +122,7 @@ TEST_F(ChatSettings, LogHeaderLinesTrailerAndReplacement)
     AddLine(room, "second line");
     room.SetLogging(false, nullptr);
     EXPECT_FALSE(room.IsLogging());
-    std::string log = ReadFileBytes(path);
+    std::string log = ReadText(path);
     const std::string rule = "--------------------------------------";
     EXPECT_EQ(log.find(rule + "\n         Kiv Chat Log File\n Started on "), 0u) << log;
     EXPECT_NE(log.find("\n" + rule + "\n<Me> first line\n<Me> second line\n\n" + rule
@@ -124,7 +135,7 @@ TEST_F(ChatSettings, LogHeaderLinesTrailerAndReplacement)
     room.SetLogging(true, path.c_str());
     AddLine(room, "third line");
     room.SetLogging(false, nullptr);
-    log = ReadFileBytes(path);
+    log = ReadText(path);
     EXPECT_EQ(log.find("first line"), std::string::npos) << "replaced";
     EXPECT_NE(log.find("<Me> third line\n"), std::string::npos);
 
@@ -141,7 +152,7 @@ TEST_F(ChatSettings, SaveBufferWritesTheTranscriptInItsFrame)
     const std::string path = Scratch("chat_save_test.txt");
     ASSERT_TRUE(room.SaveBuffer(path.c_str()));
     EXPECT_EQ(room.GetSaveFileName(), path);
-    const std::string saved = ReadFileBytes(path);
+    const std::string saved = ReadText(path);
     const std::string rule = "--------------------------------------";
     EXPECT_EQ(saved.find(rule + "\n       Kiv Chat Save file     \n Started on "), 0u) << saved;
     const size_t body = saved.find("\n" + rule + "\n<Me> kept\n<Me> also kept\n" + rule + "\n");
