@@ -13,8 +13,10 @@
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "UserInfoOpeners.h"
 #include <cstdio>
 #include <ctime>
 
@@ -119,6 +121,8 @@ BOOL BCClientApp::InitInstance()
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
+    InstallUserInfoWindowMakers();
+    InstallSearchWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
