@@ -6,17 +6,22 @@
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
+#include "BCPatchDialog.h"
+#include "BCSplashWnd.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
 #include "MainWindowSeam.h"
+#include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "PrefsOpeners.h"
 #include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include "UserInfoOpeners.h"
+#include "WindowFacts.h"
 #include <cstdio>
 #include <ctime>
 
@@ -117,12 +122,17 @@ BOOL BCClientApp::InitInstance()
     }
     if (!CreateSharedGdiResources())
         return FALSE;
+    BuildMenus();
+    InstallWindowFacts();
+    BCSplashWnd::ShowStartupSplash(ReadStartupSoundOption());
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
     InstallUserInfoWindowMakers();
     InstallSearchWindowMakers();
+    InstallMainWindowMakers();
+    InstallPrefsWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
@@ -149,6 +159,8 @@ int BCClientApp::ExitInstance()
     delete g_mainDialog;
     g_mainDialog = nullptr;
     m_pMainWnd = nullptr;
+    RemoveWindowFacts();
+    DestroyMenus();
     SetCoreWindows(nullptr);
     return CWinApp::ExitInstance();
 }

@@ -80,7 +80,8 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 30000))
         << StatusText(main);
-    EXPECT_TRUE(IsIconic(main));
+    // Started hidden: only the tray icon shows.
+    EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
 
     // A second start hands "RUN" to the first and ends at once.

@@ -23,7 +23,8 @@ std::string SetupCommand();
 HWND FindMainWindow(DWORD processId);
 // The status button's text ("Online", "Connecting", ...).
 std::string StatusText(HWND mainWindow);
-// The rows of the contact list, one text each.
+// The rows of the "All" list, one entry each (owner-drawn rows carry no
+// text another process can read).
 std::vector<std::string> ContactRows(HWND mainWindow);
 
 // Waits for an outside program's effect (a log line, a window) for up to
