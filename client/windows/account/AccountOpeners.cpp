@@ -6,7 +6,6 @@
 #include "BCRemoveUserWizard.h"
 #include "BCSignInDialog.h"
 #include "CoreState.h"
-#include "CreatedModeless.h"
 #include "Openers.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "AccountDialogIds.h"
 #include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
 #include "CoreLinks.h"
@@ -46,11 +47,11 @@ BOOL BCChangePasswordDialog::OnInitDialog()
     }
     for (int id : {IDC_PASSWORD_OLD, IDC_PASSWORD_NEW, IDC_PASSWORD_CONFIRM})
         SendDlgItemMessage(id, EM_LIMITTEXT, MAX_PASSWORD, 0);
-    OpenWaitAnimation(this, IDC_PASSWORD_ANIMATION);
+    OpenBusyAnimation(this, IDC_PASSWORD_ANIMATION);
     return TRUE;
 }
 
-void BCChangePasswordDialog::Animate(BOOL play) { PlayWaitAnimation(this, IDC_PASSWORD_ANIMATION, play); }
+void BCChangePasswordDialog::Animate(BOOL play) { PlayBusyAnimation(this, IDC_PASSWORD_ANIMATION, play); }
 
 void BCChangePasswordDialog::EnableInputs(BOOL on)
 {

@@ -4,6 +4,7 @@
 
 #include "AccountDialogIds.h"
 #include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "BCRemoveUserWizard.h"
 #include "ClientMessages.h"
@@ -113,11 +114,11 @@ BCRemoveProgressPage::BCRemoveProgressPage(BCContact* owner, bool serverPath, CW
 BOOL BCRemoveProgressPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    OpenWaitAnimation(this, IDC_REMOVE_ANIMATION);
+    OpenBusyAnimation(this, IDC_REMOVE_ANIMATION);
     return TRUE;
 }
 
-void BCRemoveProgressPage::Animate(bool play) { PlayWaitAnimation(this, IDC_REMOVE_ANIMATION, play); }
+void BCRemoveProgressPage::Animate(bool play) { PlayBusyAnimation(this, IDC_REMOVE_ANIMATION, play); }
 
 void BCRemoveProgressPage::Start(uint32_t uin, const char* password)
 {

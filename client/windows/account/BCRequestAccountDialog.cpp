@@ -4,6 +4,7 @@
 
 #include "AccountDialogIds.h"
 #include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCSignInDialog.h"
@@ -59,12 +60,12 @@ const char* BCRequestAccountDialog::FailureText(int code)
 BOOL BCRequestAccountDialog::OnInitDialog()
 {
     BCDialog::OnInitDialog();
-    OpenWaitAnimation(this, IDC_REQUEST_ANIMATION);
+    OpenBusyAnimation(this, IDC_REQUEST_ANIMATION);
     EnableButtons(true);
     return TRUE;
 }
 
-void BCRequestAccountDialog::Animate(bool play) { PlayWaitAnimation(this, IDC_REQUEST_ANIMATION, play); }
+void BCRequestAccountDialog::Animate(bool play) { PlayBusyAnimation(this, IDC_REQUEST_ANIMATION, play); }
 
 void BCRequestAccountDialog::EnableButtons(bool on, bool notesOnly)
 {

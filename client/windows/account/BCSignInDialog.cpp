@@ -5,6 +5,7 @@
 
 #include "AccountDialogIds.h"
 #include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCRequestAccountDialog.h"
@@ -122,7 +123,7 @@ BOOL BCSignInDialog::OnInitDialog()
         SetDlgItemText(IDC_SIGNIN_PORT, port);
     }
     CheckDlgButton(IDC_SIGNIN_REMEMBER, BST_CHECKED);
-    OpenWaitAnimation(this, IDC_SIGNIN_ANIMATION);
+    OpenBusyAnimation(this, IDC_SIGNIN_ANIMATION);
     return TRUE;
 }
 
@@ -134,7 +135,7 @@ void BCSignInDialog::EnableInputs(BOOL enable)
             control->EnableWindow(enable);
 }
 
-void BCSignInDialog::Animate(BOOL play) { PlayWaitAnimation(this, IDC_SIGNIN_ANIMATION, play); }
+void BCSignInDialog::Animate(BOOL play) { PlayBusyAnimation(this, IDC_SIGNIN_ANIMATION, play); }
 
 bool BCSignInDialog::ApplyServerFields()
 {
