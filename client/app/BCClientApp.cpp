@@ -5,6 +5,7 @@
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
+#include "EventOpeners.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
@@ -117,6 +118,7 @@ BOOL BCClientApp::InitInstance()
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
+    InstallEventViewerMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

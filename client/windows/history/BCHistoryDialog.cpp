@@ -9,6 +9,7 @@
 #include "CoreState.h"
 #include "HistoryDialogIds.h"
 #include "HistoryLog.h"
+#include "HistoryNotices.h"
 #include "ListBoxRows.h"
 #include "MessageBoxes.h"
 #include "Openers.h"
@@ -683,4 +684,21 @@ namespace {
 CWnd* MakeFromRequest(const BCOpenerRequest& request) { return MakeHistoryWindow(request.user, int(request.value)); }
 } // namespace
 
-void InstallHistoryWindowMaker() { SetWindowMaker(KIND_HISTORY, MakeFromRequest); }
+namespace {
+void TellHistory(CWnd* window, BCEvent* event, bool added)
+{
+    auto* history = dynamic_cast<BCHistoryDialog*>(window);
+    if (!history)
+        return;
+    if (added)
+        history->AddEvent(event);
+    else
+        history->RemoveEvent(event);
+}
+} // namespace
+
+void InstallHistoryWindowMaker()
+{
+    SetWindowMaker(KIND_HISTORY, MakeFromRequest);
+    SetHistoryNotifier(TellHistory);
+}
