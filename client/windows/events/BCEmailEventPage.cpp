@@ -15,6 +15,9 @@ BEGIN_MESSAGE_MAP(BCEmailEventPage, BCEventPage)
     ON_NOTIFY_RANGE(HDN_ENDTRACKA, 0, 0xFFFF, OnHeaderChange)
     ON_NOTIFY_RANGE(HDN_DIVIDERDBLCLICKA, 0, 0xFFFF, OnHeaderChange)
     ON_NOTIFY_RANGE(HDN_TRACKA, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_ENDTRACKW, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_DIVIDERDBLCLICKW, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_TRACKW, 0, 0xFFFF, OnHeaderChange)
     ON_WM_MEASUREITEM()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -57,11 +60,7 @@ void BCEmailEventPage::OnSelectionChanged(NMHDR*, LRESULT* result)
 
 void BCEmailEventPage::OnHeaderChange(UINT, NMHDR* header, LRESULT* result)
 {
-    BOOL fullDrag = FALSE;
-    ::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &fullDrag, 0);
-    if (header->code != UINT(HDN_TRACKA) || fullDrag)
-        m_list.PostColumnWidthChange(reinterpret_cast<NMHEADERA*>(header), result);
-    *result = 0;
+    FollowHeaderChange(&m_list, header, result);
 }
 
 void BCEmailEventPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure)

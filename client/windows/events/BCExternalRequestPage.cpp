@@ -83,6 +83,7 @@ void BCExternalRequestPage::ShowEvent(BCEvent* event)
     delete m_copy;
     m_copy = nullptr;
     m_local = nullptr;
+    m_ownerPicked = false;
     if (!request) {
         DisableButtons();
         return;
@@ -139,6 +140,7 @@ void BCExternalRequestPage::ApplyPath(const char* path)
     m_copy->SetPath(path, serverSide);
     m_copy->LoadIcon();
     ShowIcon();
+    m_ownerPicked = true;
     // The owner's own program: Accept may start it.
     if (request->m_applicationType != EXTERNAL_EXTENSION && request->m_applicationType != EXTERNAL_SERVER_EXTENSION)
         Enable(IDC_EXT_ACCEPT, m_event->m_outcome == OUTCOME_UNANSWERED);
@@ -182,7 +184,8 @@ void BCExternalRequestPage::SendAnswer(uint32_t status, const char* text)
 void BCExternalRequestPage::OnAccept()
 {
     BCExternalRequestEvent* request = AsExternal(m_event);
-    if (!request || !m_copy)
+    // Without a definition of his own, Accept waits for the owner's program.
+    if (!request || !m_copy || (!m_local && !m_ownerPicked))
         return;
     // The page's copy joins the owner's list only with the owner's own
     // program in it: nothing of the request's is kept.

@@ -23,18 +23,29 @@ constexpr UINT kWarningText = 61593;
 
 const char* DefaultFolder() { return g_owner && g_owner->m_preferences.m_defaultFileDir ? g_owner->m_preferences.m_defaultFileDir : ""; }
 
-// The free bytes of the folder's volume; a folder that cannot be asked
-// counts as large enough.
-bool HasRoomFor(const char* folder, uint32_t bytes)
+// 64 bits: a product of 32-bit counts would overflow beyond 4 GiB.
+bool AskVolume(const char* folder, uint64_t* bytes)
 {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!::GetDiskFreeSpaceExA(folder, &available, &total, &free))
-        return true;
-    return available.QuadPart >= bytes;
+        return false;
+    *bytes = available.QuadPart;
+    return true;
+}
+
+BCFreeSpaceQuery g_freeSpace = AskVolume;
+
+// A folder whose volume cannot be asked counts as large enough.
+bool HasRoomFor(const char* folder, uint32_t bytes)
+{
+    uint64_t available = 0;
+    return !g_freeSpace(folder, &available) || available >= bytes;
 }
 
 BCFileRequestEvent* AsFile(BCEvent* event) { return dynamic_cast<BCFileRequestEvent*>(event); }
 } // namespace
+
+void SetFreeSpaceQuery(BCFreeSpaceQuery query) { g_freeSpace = query ? query : AskVolume; }
 
 BEGIN_MESSAGE_MAP(BCFileRequestPage, BCPeerRequestPage)
     ON_BN_CLICKED(IDC_FILE_SAVE, OnSave)

@@ -79,6 +79,11 @@ protected:
     CString m_savePath;
 };
 
+// The free bytes of a folder's volume; false when it cannot be asked.
+typedef bool (*BCFreeSpaceQuery)(const char* folder, uint64_t* bytes);
+// Null puts back the volume's own answer.
+void SetFreeSpaceQuery(BCFreeSpaceQuery query);
+
 class BCExternalRequestPage : public BCPeerRequestPage {
 public:
     BCExternalRequestPage(BCContact* shown, CWnd* viewer);
@@ -107,6 +112,8 @@ protected:
 
     BCExternalApp* m_copy = nullptr;
     const BCExternalApp* m_local = nullptr;
+    // The owner chose his own program for a request without a definition.
+    bool m_ownerPicked = false;
     BCImageButton m_browse;
     CStatic m_icon;
 };
