@@ -28,7 +28,11 @@ TEST(EventTextParts, UrlSplitsAtTheFirstSeparatorOnly)
     } cases[] = {
         {"site\xFEhttp://127.0.0.1/", true, "site", "http://127.0.0.1/"},
         {"no separator at all", false, "no separator at all", ""},
-        {"\xFEhttp://127.0.0.1/a\xFE" "b", true, "", "http://127.0.0.1/a\xFE" "b"},
+        {"\xFEhttp://127.0.0.1/a\xFE"
+         "b",
+         true, "",
+         "http://127.0.0.1/a\xFE"
+         "b"},
         {"empty address\xFE", false, "empty address", ""},
         {"", false, "", ""},
     };
@@ -59,8 +63,10 @@ TEST(EventTextParts, BroadcastFieldsMissingOnesStayEmpty)
         {"Hello\xFEWorld\xFEhttp://127.0.0.1/\xFEOpen", 1002, "Hello", "World", "http://127.0.0.1/", "Open"},
         {"Hello\xFEWorld\xFEhttp://127.0.0.1/", 1002, "Hello", "World", "", ""},
         {"Hello", 1002, "Hello", "", "", ""},
-        {"Admin\xFE\xFE\xFE\xFE" "1\xFESubject\xFE" "Body\xFEhttp://127.0.0.1/\xFEGo", 1, "Subject", "Body",
-         "http://127.0.0.1/", "Go"},
+        {"Admin\xFE\xFE\xFE\xFE"
+         "1\xFESubject\xFE"
+         "Body\xFEhttp://127.0.0.1/\xFEGo",
+         1, "Subject", "Body", "http://127.0.0.1/", "Go"},
         {"Admin\xFE\xFE", 1, "", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -111,17 +117,10 @@ TEST(EventTextParts, SenderFolderNamesAreSafeChildNames)
         const char* nick;
         const char* folder;
     } cases[] = {
-        {"Bob", "Robert", "Bob"},
-        {nullptr, "Robert", "Robert"},
-        {"", "", "1002"},
-        {"..", "Robert", "1002"},
-        {".", nullptr, "1002"},
-        {"CON", nullptr, "1002"},
-        {"lpt1.txt", nullptr, "1002"},
-        {"a\\b", nullptr, "a_b"},
-        {"..\\..\\Windows", nullptr, ".._.._Windows"},
-        {"trailing.", nullptr, "1002"},
-        {"c:", nullptr, "c_"},
+        {"Bob", "Robert", "Bob"},       {nullptr, "Robert", "Robert"}, {"", "", "1002"},
+        {"..", "Robert", "1002"},       {".", nullptr, "1002"},        {"CON", nullptr, "1002"},
+        {"lpt1.txt", nullptr, "1002"},  {"a\\b", nullptr, "a_b"},      {"..\\..\\Windows", nullptr, ".._.._Windows"},
+        {"trailing.", nullptr, "1002"}, {"c:", nullptr, "c_"},
     };
     for (const Case& c : cases) {
         BCContact sender(LIST_STATE_OFFLINE, 1002);

@@ -11,9 +11,7 @@ BEGIN_MESSAGE_MAP(BCBroadcastPage, BCEventPage)
     ON_BN_CLICKED(IDC_BROADCAST_BUTTON, OnButton)
 END_MESSAGE_MAP()
 
-BCBroadcastPage::BCBroadcastPage(BCContact* shown, CWnd* viewer) : BCEventPage(shown, IDD_PAGE_BROADCAST, 60, viewer)
-{
-}
+BCBroadcastPage::BCBroadcastPage(BCContact* shown, CWnd* viewer) : BCEventPage(shown, IDD_PAGE_BROADCAST, 60, viewer) {}
 
 void BCBroadcastPage::ShowEvent(BCEvent* event)
 {

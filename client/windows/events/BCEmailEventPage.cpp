@@ -47,10 +47,7 @@ void BCEmailEventPage::OnLaunch()
     Enable(IDC_EMAIL_LAUNCH, false);
 }
 
-void BCEmailEventPage::OnStopChecks()
-{
-    g_mailCheckState = IsDlgButtonChecked(IDC_EMAIL_STOP) == BST_CHECKED ? -1 : 1;
-}
+void BCEmailEventPage::OnStopChecks() { g_mailCheckState = IsDlgButtonChecked(IDC_EMAIL_STOP) == BST_CHECKED ? -1 : 1; }
 
 void BCEmailEventPage::OnSelectionChanged(NMHDR*, LRESULT* result)
 {

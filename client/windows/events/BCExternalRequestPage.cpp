@@ -213,7 +213,7 @@ void BCExternalRequestPage::OnAccept()
         uint32_t address = sameAddress ? request->m_realIp : request->m_ip;
         int clientFlag = type == EXTERNAL_CLIENT_SERVER ? (request->m_flag ? 1 : 0)
                          : sameAddress                  ? 0
-                         : (g_owner && g_owner->m_connectionType != kViaProxy ? 1 : 0);
+                                                        : (g_owner && g_owner->m_connectionType != kViaProxy ? 1 : 0);
         launched = listed->LaunchForAddress(m_owner, address, clientFlag);
     }
     if (!launched) {

@@ -21,7 +21,10 @@ constexpr int kTipLimit = 79;
 constexpr UINT kWarningTitle = 61592;
 constexpr UINT kWarningText = 61593;
 
-const char* DefaultFolder() { return g_owner && g_owner->m_preferences.m_defaultFileDir ? g_owner->m_preferences.m_defaultFileDir : ""; }
+const char* DefaultFolder()
+{
+    return g_owner && g_owner->m_preferences.m_defaultFileDir ? g_owner->m_preferences.m_defaultFileDir : "";
+}
 
 // 64 bits: a product of 32-bit counts would overflow beyond 4 GiB.
 bool AskVolume(const char* folder, uint64_t* bytes)
@@ -183,4 +186,3 @@ void BCFileRequestPage::OnLeave()
     SendAnswer(1, "");
     SetOutcome(1);
 }
-

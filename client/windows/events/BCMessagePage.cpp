@@ -41,8 +41,8 @@ void BCMessagePage::ShowEvent(BCEvent* event)
         char text[kHistoryTextSize] = {};
         SetDlgItemText(IDC_MESSAGE_TEXT, event->GetHistoryText(text, sizeof text));
     }
-    bool system = event->m_kind == EVENT_SYSTEM || event->m_kind == EVENT_AUTH_DENIED
-                  || event->m_kind == EVENT_AUTH_ACCEPTED;
+    bool system =
+        event->m_kind == EVENT_SYSTEM || event->m_kind == EVENT_AUTH_DENIED || event->m_kind == EVENT_AUTH_ACCEPTED;
     Enable(IDC_MESSAGE_CHAT, message && CanChat());
     Enable(IDC_MESSAGE_REPLY, message && CanReply());
     Enable(IDC_MESSAGE_FORWARD, message);

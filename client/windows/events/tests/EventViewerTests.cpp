@@ -21,11 +21,13 @@
 #include "EventDialogIds.h"
 #include "EventOpeners.h"
 #include "GuiDriver.h"
+#include "NetworkThreads.h"
 #include "Openers.h"
 #include "PeerCodes.h"
 #include "PendingRequests.h"
 #include "SessionCodes.h"
 #include "SharedGdiResources.h"
+#include "TextHelpers.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -106,7 +108,11 @@ bool FakeFreeSpace(const char*, uint64_t* bytes)
 
 std::string UserFields(const char* nick, const char* email, char authorization)
 {
-    return std::string(nick) + "\xFE" "First\xFE" "Last\xFE" + email + "\xFE" + authorization + "\xFE";
+    return std::string(nick)
+           + "\xFE"
+             "First\xFE"
+             "Last\xFE"
+           + email + "\xFE" + authorization + "\xFE";
 }
 
 class EventViewer : public ::testing::Test {
@@ -190,8 +196,7 @@ protected:
     HWND PageItem(BCEventViewerDialog* viewer, int id) { return ::GetDlgItem(viewer->GetPage()->m_hWnd, id); }
     void ClickPage(BCEventViewerDialog* viewer, int id)
     {
-        ::SendMessageA(viewer->GetPage()->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       (LPARAM)PageItem(viewer, id));
+        ::SendMessageA(viewer->GetPage()->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)PageItem(viewer, id));
         PumpUntilQuiet(200);
     }
     int SocketReplies() { return int(INT_PTR(::GetPropA(m_sockets, "replies"))); }
@@ -495,7 +500,10 @@ TEST_F(EventViewer, ARequestsOwnProgramNeverRuns)
 
 TEST_F(EventViewer, EveryOtherPageShowsItsEvent)
 {
-    std::string contacts("\x02\x00\xEA\x03\x00\x00\x04\x00" "Bob\x00\xEB\x03\x00\x00\x03\x00" "Al\x00", 21);
+    std::string contacts("\x02\x00\xEA\x03\x00\x00\x04\x00"
+                         "Bob\x00\xEB\x03\x00\x00\x03\x00"
+                         "Al\x00",
+                         21);
     std::string broadcast = "Maintenance\xFEThe server restarts at noon.\xFEhttp://127.0.0.1/\xFERead more";
     struct Case {
         int16_t kind;

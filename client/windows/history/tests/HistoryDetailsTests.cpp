@@ -135,7 +135,9 @@ TEST_F(HistoryDetails, DoubleClickOpensDetailsThatStepAndHearOfNewEvents)
 
         // The core files a new event of the user: the history shows it and
         // the details may go on to it.
-        Store(EVENT_SYSTEM, 3000, "Ann\xFE\xFE\xFE\xFE" "1\xFEsystem news");
+        Store(EVENT_SYSTEM, 3000,
+              "Ann\xFE\xFE\xFE\xFE"
+              "1\xFEsystem news");
         PumpUntilQuiet(200);
         EXPECT_EQ(3, m_dialog->GetList(0)->GetItemCount());
         EXPECT_TRUE(IsEnabled(::GetDlgItem(details, IDC_DETAILS_NEXT)));
@@ -166,9 +168,9 @@ TEST_F(HistoryDetails, FindSearchesTheConversationBothWays)
         const char* text;
         int matchCase, down, found;
     } cases[] = {
-        {"apple", 0, 1, 0}, {"apple", 0, 1, 2}, {"apple", 0, 1, 0}, // forward, then round to the top
-        {"apple", 0, 0, 2}, {"apple", 0, 0, 0},                     // backward, round to the bottom
-        {"APPLE", 1, 1, -1},                                        // match case finds nothing
+        {"apple", 0, 1, 0},  {"apple", 0, 1, 2}, {"apple", 0, 1, 0}, // forward, then round to the top
+        {"apple", 0, 0, 2},  {"apple", 0, 0, 0},                     // backward, round to the bottom
+        {"APPLE", 1, 1, -1},                                         // match case finds nothing
         {"banana", 1, 0, 1},
     };
     for (const Case& c : cases) {
