@@ -69,7 +69,7 @@ void BCContactsPage::OnAdd()
     if (BCContact* user = Selected()) {
         // The core keeps what it adds: it gets a record of its own.
         auto* record = new BCContact(*user);
-        record->SetState(LIST_STATE_TEMPORARY);
+        record->SetState(LIST_STATE_NOT_LISTED);
         StartAddUserFlow(record, this);
         if (FindAnyUserByUin(record->GetUin()) != record) {
             record->m_windows.DestroyAll();

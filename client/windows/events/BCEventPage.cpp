@@ -88,7 +88,7 @@ BCContact* RecordForCore(BCContact* shown, bool* copied)
     if (!*copied)
         return shown;
     auto* copy = new BCContact(*shown);
-    copy->SetState(LIST_STATE_TEMPORARY);
+    copy->SetState(LIST_STATE_NOT_LISTED);
     return copy;
 }
 

@@ -86,6 +86,7 @@ void BCEventDetailsDialog::FillTexts(bool show)
     if (!show || !m_hWnd)
         return;
     SetDlgItemText(IDC_DETAILS_TEXT, m_text);
+    SendDlgItemMessage(IDC_DETAILS_TEXT, EM_SETSEL, WPARAM(-1), 0);
     SetDlgItemText(IDC_DETAILS_DATE, m_date);
     SetDlgItemText(IDC_DETAILS_TIME, m_time);
     SetDlgItemText(IDC_DETAILS_KIND, m_kind);

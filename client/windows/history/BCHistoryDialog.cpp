@@ -647,7 +647,7 @@ BCContact* BCHistoryDialog::SenderOfSelectedEvent()
     BCEvent* event = GetSelectedEvent(&m_lists[0]);
     if (!event)
         return nullptr;
-    auto* sender = new BCContact(LIST_STATE_TEMPORARY, event->m_uin);
+    auto* sender = new BCContact(LIST_STATE_NOT_LISTED, event->m_uin);
     sender->SetFromAuthText(event->GetText());
     return sender;
 }

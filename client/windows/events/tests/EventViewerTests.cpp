@@ -306,9 +306,10 @@ TEST_F(EventViewer, StrangersDetailsComeFromTheEventText)
     Shoot("viewer_140");
 
     // Leaving it unanswered refuses it through the server, with no reason.
+    // (The proxy's hand-back is taken before a pump would drop it.)
     ::SendMessageA(m_window, WM_CLOSE, 0, 0);
-    PumpUntilQuiet(200);
     std::vector<SentNotice> sent = TakeNotices();
+    PumpUntilQuiet(200);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(1003u, sent[0].uin);
     EXPECT_EQ(EVENT_AUTH_DENIED, sent[0].type);
