@@ -71,10 +71,7 @@ void BCContactsPage::OnAdd()
         auto* record = new BCContact(*user);
         record->SetState(LIST_STATE_NOT_LISTED);
         StartAddUserFlow(record, this);
-        if (FindAnyUserByUin(record->GetUin()) != record) {
-            record->m_windows.DestroyAll();
-            delete record;
-        }
+        DeleteUnlessKept(record);
     }
 }
 

@@ -92,14 +92,6 @@ BCContact* RecordForCore(BCContact* shown, bool* copied)
     return copy;
 }
 
-void DropUnkeptCopy(BCContact* copy)
-{
-    if (FindAnyUserByUin(copy->GetUin()) == copy)
-        return;
-    copy->m_windows.DestroyAll();
-    delete copy;
-}
-
 } // namespace
 
 bool BCEventPage::AddSenderToList(int forceRequest)
@@ -111,7 +103,7 @@ bool BCEventPage::AddSenderToList(int forceRequest)
     uint32_t uin = record->GetUin();
     AddUserToListInteractive(record, this, nullptr, forceRequest);
     if (copied)
-        DropUnkeptCopy(record);
+        DeleteUnlessKept(record);
     return FindContactByUin(uin) != nullptr;
 }
 

@@ -652,17 +652,6 @@ BCContact* BCHistoryDialog::SenderOfSelectedEvent()
     return sender;
 }
 
-namespace {
-// The core keeps a record it adds; one it did not keep is ours to delete.
-void DropUnkept(BCContact* record)
-{
-    if (FindAnyUserByUin(record->GetUin()) == record)
-        return;
-    record->m_windows.DestroyAll();
-    delete record;
-}
-} // namespace
-
 void BCHistoryDialog::OnAddToContacts()
 {
     BCContact* sender = SenderOfSelectedEvent();
@@ -674,7 +663,7 @@ void BCHistoryDialog::OnAddToContacts()
     } else {
         // Without a known record the core fetches the details first.
         StartAddUserFlow(sender, this);
-        DropUnkept(sender);
+        DeleteUnlessKept(sender);
     }
     CloseIfRequested();
 }

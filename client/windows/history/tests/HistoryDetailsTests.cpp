@@ -6,6 +6,9 @@
 #include "BCEventDetailsDialog.h"
 #include "BCFindDialog.h"
 #include "BCHistoryDialog.h"
+#include "BCOwner.h"
+#include "CoreState.h"
+#include "OwnerEventFiles.h"
 #include "ClientMessages.h"
 #include "GuiDriver.h"
 #include "HistoryDialogIds.h"
@@ -204,6 +207,48 @@ TEST_F(HistoryDetails, ColumnWidthsFollowTheHeader)
     ::SendMessageA(m_window, WM_NOTIFY, drag.hdr.idFrom, (LPARAM)&drag);
     PumpUntilQuiet(200);
     EXPECT_EQ(before + 37, list->GetTrackedWidth(1));
+}
+
+TEST_F(HistoryDetails, TheCoreTellsTheOwnersHistoryOfItsOutbox)
+{
+    auto* owner = new BCOwner(1000);
+    g_owner = owner;
+    auto* waiting = new BCEvent(EVENT_MESSAGE, 1003, "waits to go");
+    waiting->m_direction = EVENT_TO_SEND;
+    owner->AddSendLaterEvent(waiting);
+    auto* history = new BCHistoryDialog(HISTORY_MODE_OWNER, owner, 0, nullptr);
+    ASSERT_TRUE(history->CreateModeless(IDD_HISTORY));
+    HWND window = history->m_hWnd;
+    owner->m_windows.Add(history, KIND_HISTORY, -1000);
+    ::SendMessageA(::GetDlgItem(window, IDC_HISTORY_TABS), TCM_SETCURSEL, 3, 0);
+    NMHDR change{::GetDlgItem(window, IDC_HISTORY_TABS), IDC_HISTORY_TABS, UINT(TCN_SELCHANGE)};
+    ::SendMessageA(window, WM_NOTIFY, IDC_HISTORY_TABS, (LPARAM)&change);
+    ASSERT_EQ(1, history->GetList(3)->GetItemCount());
+
+    // Queued: a row of the outbox; sent (it leaves the queue): the row goes.
+    auto* later = new BCEvent(EVENT_URL, 1004, "site\xFEhttp://127.0.0.1/");
+    later->m_direction = EVENT_TO_SEND_WITH_FILES;
+    owner->AddSendLaterEvent(later);
+    EXPECT_EQ(2, history->GetList(3)->GetItemCount());
+    EXPECT_TRUE(IsEnabled(::GetDlgItem(window, IDC_HISTORY_SEND_NOW)));
+    // The owner's own stored events go to their tab.
+    auto* notice = new BCEvent(EVENT_SYSTEM, 1005,
+                               "Ann\xFE\xFE\xFE\xFE"
+                               "1\xFEnews");
+    owner->AddStoredEvent(notice);
+    EXPECT_EQ(1, history->GetList(0)->GetItemCount());
+    RemoveSendLaterEvent(0);
+    RemoveSendLaterEvent(0);
+    EXPECT_EQ(0, history->GetList(3)->GetItemCount());
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(window, IDC_HISTORY_DELETE_ALL)));
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(window, IDC_HISTORY_SEND_NOW)));
+
+    ::DestroyWindow(window);
+    PumpPending();
+    owner->m_windows.ForgetAll();
+    owner->FreeStoredEvents();
+    g_owner = nullptr;
+    delete owner;
 }
 
 } // namespace
