@@ -20,6 +20,7 @@
 #include "CoreState.h"
 #include "EventDialogIds.h"
 #include "EventOpeners.h"
+#include "NoticeDialogIds.h"
 #include "GuiDriver.h"
 #include "NetworkThreads.h"
 #include "Openers.h"
@@ -32,6 +33,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,23 @@ std::string UserFields(const char* nick, const char* email, char authorization)
              "First\xFE"
              "Last\xFE"
            + email + "\xFE" + authorization + "\xFE";
+}
+
+// Runs the step once the window with the caption is up, within a second.
+void WhenShown(const char* caption, std::function<void(HWND)> step)
+{
+    auto tries = std::make_shared<int>(0);
+    auto holder = std::make_shared<std::function<void()>>();
+    *holder = [=]() {
+        HWND found = FindTopWindow("#32770", caption);
+        if (!found) {
+            if (++*tries < 200)
+                RunLater(*holder);
+            return;
+        }
+        step(found);
+    };
+    RunLater(*holder);
 }
 
 class EventViewer : public ::testing::Test {
@@ -270,6 +290,32 @@ TEST_F(EventViewer, CaptionCountsTheEventsLeftAndPagesFollowTheKind)
     PumpUntilQuiet(200);
     EXPECT_EQ("Incoming URL Message [1 Event(s) Left]", GetText(m_window));
     EXPECT_TRUE(IsEnabled(::GetDlgItem(m_window, IDC_VIEWER_READ_NEXT)));
+}
+
+TEST_F(EventViewer, MoreEventsWarningShowsOnceAndCanBeTurnedOff)
+{
+    g_owner->m_preferences.m_warnings[WARN_MORE_EVENTS] = 1;
+    BCContact* bob = AddContact(1002, "Bob");
+    Arrive(bob, new BCEvent(EVENT_MESSAGE, 1002, "first"), 1000);
+    Arrive(bob, new BCEvent(EVENT_MESSAGE, 1002, "second"), 2000);
+    int shown = 0;
+    WhenShown("More Events Arrived", [&](HWND warning) {
+        ++shown;
+        EXPECT_NE(std::string::npos, GetText(::GetDlgItem(warning, IDC_WARNING_TEXT)).find("Read Next"));
+        ::SendMessageA(::GetDlgItem(warning, IDC_WARNING_CHECK), BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessageA(warning, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Open(bob);
+    PumpUntil([&] { return shown > 0; }, 3000);
+    EXPECT_EQ(1, shown);
+    EXPECT_EQ(0, g_owner->m_preferences.GetWarning(WARN_MORE_EVENTS));
+    // A later arrival warns no more in this viewer.
+    g_owner->m_preferences.m_warnings[WARN_MORE_EVENTS] = 1;
+    Arrive(bob, new BCEvent(EVENT_MESSAGE, 1002, "third"), 3000);
+    ::SendMessageA(m_window, BC_MSG_ADDRESS_NODE_ADDED, 1, 0);
+    PumpUntilQuiet(300);
+    EXPECT_EQ(nullptr, FindTopWindow("#32770", "More Events Arrived"));
+    EXPECT_EQ("Incoming Message [2 Event(s) Left]", GetText(m_window));
 }
 
 TEST_F(EventViewer, CloseConsumesOnlyTheShownEvent)
