@@ -115,7 +115,9 @@ BOOL BCEventDetailsDialog::OnInitDialog()
     GetDlgItem(IDC_DETAILS_PREVIOUS)->EnableWindow(history && history->SendMessage(BC_MSG_PAGE_CHECK_BACK) != 0);
     GetDlgItem(IDC_DETAILS_NEXT)->EnableWindow(history && history->SendMessage(BC_MSG_PAGE_CHECK) != 0);
     SetButtons();
-    return TRUE;
+    // The focus on "Close": the text is read, not selected.
+    GotoDlgCtrl(GetDlgItem(IDCANCEL));
+    return FALSE;
 }
 
 void BCEventDetailsDialog::SetButtons()
