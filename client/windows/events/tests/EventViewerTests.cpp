@@ -33,8 +33,6 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,23 +114,6 @@ std::string UserFields(const char* nick, const char* email, char authorization)
              "First\xFE"
              "Last\xFE"
            + email + "\xFE" + authorization + "\xFE";
-}
-
-// Runs the step once the window with the caption is up, within a second.
-void WhenShown(const char* caption, std::function<void(HWND)> step)
-{
-    auto tries = std::make_shared<int>(0);
-    auto holder = std::make_shared<std::function<void()>>();
-    *holder = [=]() {
-        HWND found = FindTopWindow("#32770", caption);
-        if (!found) {
-            if (++*tries < 200)
-                RunLater(*holder);
-            return;
-        }
-        step(found);
-    };
-    RunLater(*holder);
 }
 
 class EventViewer : public ::testing::Test {
@@ -299,7 +280,7 @@ TEST_F(EventViewer, MoreEventsWarningShowsOnceAndCanBeTurnedOff)
     Arrive(bob, new BCEvent(EVENT_MESSAGE, 1002, "first"), 1000);
     Arrive(bob, new BCEvent(EVENT_MESSAGE, 1002, "second"), 2000);
     int shown = 0;
-    WhenShown("More Events Arrived", [&](HWND warning) {
+    RunWhenShown("More Events Arrived", [&](HWND warning) {
         ++shown;
         EXPECT_NE(std::string::npos, GetText(::GetDlgItem(warning, IDC_WARNING_TEXT)).find("Read Next"));
         ::SendMessageA(::GetDlgItem(warning, IDC_WARNING_CHECK), BM_SETCHECK, BST_CHECKED, 0);

@@ -17,30 +17,11 @@
 #include "TestApp.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <functional>
-#include <memory>
 #include <string>
 
 using namespace guidriver;
 
 namespace {
-
-// Runs the step once the window with the caption is up, within a second.
-void WhenShown(const char* caption, std::function<void(HWND)> step)
-{
-    auto tries = std::make_shared<int>(0);
-    auto holder = std::make_shared<std::function<void()>>();
-    *holder = [=]() {
-        HWND found = FindTopWindow("#32770", caption);
-        if (!found) {
-            if (++*tries < 200)
-                RunLater(*holder);
-            return;
-        }
-        step(found);
-    };
-    RunLater(*holder);
-}
 
 class HistoryDetails : public ::testing::Test {
 protected:
@@ -110,7 +91,7 @@ TEST_F(HistoryDetails, DoubleClickOpensDetailsThatStepAndHearOfNewEvents)
     incoming->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 
     bool looked = false;
-    WhenShown("Event Details", [&](HWND details) {
+    RunWhenShown("Event Details", [&](HWND details) {
         EXPECT_EQ("Message", Text(details, IDC_DETAILS_KIND));
         EXPECT_EQ("From:", Text(details, IDC_DETAILS_PARTY));
         EXPECT_EQ("Bob", Text(details, IDC_DETAILS_NICK));
@@ -184,7 +165,7 @@ TEST_F(HistoryDetails, FindSearchesTheConversationBothWays)
     }
     // The Find button runs the find dialog over the history.
     bool shown = false;
-    WhenShown("Find", [&](HWND find) {
+    RunWhenShown("Find", [&](HWND find) {
         shown = true;
         ::SendMessageA(find, WM_CLOSE, 0, 0);
     });
