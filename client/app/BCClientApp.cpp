@@ -14,8 +14,10 @@
 #include "MainWindowSeam.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "UserInfoOpeners.h"
 #include <cstdio>
 #include <ctime>
 
@@ -120,6 +122,8 @@ BOOL BCClientApp::InitInstance()
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
+    InstallUserInfoWindowMakers();
+    InstallSearchWindowMakers();
     InstallEventViewerMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
