@@ -8,6 +8,7 @@
 #include "BCMainWnd.h"
 #include "BCPatchDialog.h"
 #include "BCSplashWnd.h"
+#include "EventOpeners.h"
 #include "ClientGlobals.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
@@ -133,6 +134,7 @@ BOOL BCClientApp::InitInstance()
     InstallSearchWindowMakers();
     InstallMainWindowMakers();
     InstallPrefsWindowMakers();
+    InstallEventViewerMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
