@@ -6,6 +6,7 @@
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
 #include "ClientGlobals.h"
+#include "DialogOpeners.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
@@ -43,6 +44,8 @@ int OsKind()
 BEGIN_MESSAGE_MAP(BCClientApp, CWinApp)
     ON_COMMAND(CMD_HELP_INDEX, OnHelpIndex)
     ON_COMMAND(CMD_HELP_TOPICS, OnHelpTopics)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 void BCCommandLineInfo::ParseParam(LPCSTR param, BOOL flag, BOOL last)
@@ -117,6 +120,7 @@ BOOL BCClientApp::InitInstance()
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallHistoryWindowMaker();
+    InstallDialogWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

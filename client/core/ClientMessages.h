@@ -100,7 +100,8 @@ constexpr UINT B_MSG_REQUEST_ABORTED = WM_USER + 41;
 // end of found users with lParam the byte); wParam result code.
 constexpr UINT BC_MSG_SEARCH_REPLY = WM_USER + 42;
 // 1067: core -> registration window, registration answered; wParam result
-// code, lParam 0 accepted, 1 refused.
+// code, lParam 0 accepted, 1 refused. Also the away-message dialog to itself
+// after its start (posted, 0, 0): its warning box.
 constexpr UINT BC_MSG_REGISTER_REPLY = WM_USER + 43;
 // 1068: core -> waiting window, user details (1120, 1530 and their parts);
 // wParam result code, lParam a packet copy the receiver deletes.

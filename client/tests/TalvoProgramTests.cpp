@@ -5,6 +5,7 @@
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     HubrinRun hubrin;
     std::string error;
     ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1"), "secret1\n"), 0);
     // The other user first, so that the server is known to be up; with its
     // own list sent it is on line.
     BCTestClient other;
@@ -82,12 +83,50 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
         << StatusText(main);
     EXPECT_TRUE(IsIconic(main));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
+    // The contact that was on line before the owner signed in, then its
+    // going off line and its coming back while the owner stays on line.
+    auto contactRow = [&] {
+        for (const std::string& row : ContactRows(main))
+            if (row.rfind("Contact 2002 - ", 0) == 0)
+                return row;
+        return std::string();
+    };
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return contactRow() == "Contact 2002 - Online"; }, 30000))
+        << contactRow();
+    other.Send(1080, next++, RIG_OTHER, 0, BCTestBody().String("B_USER_DISC").Get());
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return contactRow() == "Contact 2002 - Offline"; }, 30000))
+        << contactRow();
+    next = SignInOther(other);
+    ASSERT_NE(next, 0);
+    other.Send(1030, next++, RIG_OTHER, 0, BCTestBody().U8(1).U32(RIG_OWNER).Get());
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return contactRow() == "Contact 2002 - Online"; }, 30000))
+        << contactRow();
 
     // A second start hands "RUN" to the first and ends at once.
     TalvoRun second;
     ASSERT_TRUE(second.Start(""));
     EXPECT_EQ(WaitForSingleObject(second.process.hProcess, 60000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+
+    // A user file handed over by a second start: the first imports the
+    // user and, being on line, opens a message to him (the Send button).
+    std::string card = m_registry.Data().Path() + "\\lewis.uin";
+    {
+        FILE* f = std::fopen(card.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Kiv User]\r\nUIN=3003\r\nEmail=lewis@example.org\r\nNickName=Lewis\r\n"
+                   "FirstName=Charles\r\nLastName=Dodgson\r\n",
+                   f);
+        std::fclose(f);
+    }
+    TalvoRun third;
+    ASSERT_TRUE(third.Start(" \"" + card + "\""));
+    EXPECT_EQ(WaitForSingleObject(third.process.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return FindWindowWithControl(talvo.process.dwProcessId, 1102) != nullptr; }, 30000));
 
     // A message through the server: the server delivers it to the signed-in
     // owner, whose acknowledgement keeps it out of the stored messages.
@@ -161,6 +200,53 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
             process, [&] { return StatusText(main) == "Disconnected"; }, 30000))
             << StatusText(main);
         EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+        EXPECT_EQ(talvo.Close(), 0);
+    }
+}
+
+// Start-ups that end before a sign-in: neither sockets library binds (each
+// try shows its box, then the program ends), and no owner at all (the
+// registration takes over: no sign-in, the status shows registering).
+TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
+{
+    {
+        ASSERT_EQ(RunWithInput(AddOwner(4000, " --save-password"), "secret1\n"), 0);
+        // Wine's own wsock32 switched off for this start only.
+        SetEnvironmentVariableA("WINEDLLOVERRIDES", "wsock32=d");
+        TalvoRun talvo;
+        bool started = talvo.Start(" -minimize");
+        SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr);
+        ASSERT_TRUE(started);
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 2; ++i) {
+            HWND box = nullptr;
+            std::string text;
+            EXPECT_TRUE(WaitFor(
+                talvo.process.hProcess,
+                [&] { return !(text = MessageBoxText(talvo.process.dwProcessId, &box)).empty(); }, 30000));
+            if (!box)
+                break;
+            boxes.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitFor(
+                talvo.process.hProcess, [&] { return !IsWindow(box); }, 10000);
+        }
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Sockets Initialization Failed", "Sockets Initialization Failed"}));
+        EXPECT_EQ(WaitForSingleObject(talvo.process.hProcess, 30000), WAIT_OBJECT_0);
+        EXPECT_EQ(FindMainWindow(talvo.process.dwProcessId), nullptr);
+    }
+    {
+        ClientRegistry fresh;
+        TalvoRun talvo;
+        ASSERT_TRUE(talvo.Start(" -minimize"));
+        HWND main = nullptr;
+        EXPECT_TRUE(WaitFor(
+            talvo.process.hProcess, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; },
+            30000));
+        EXPECT_TRUE(WaitFor(
+            talvo.process.hProcess, [&] { return StatusText(main) == "Register"; }, 30000))
+            << StatusText(main);
+        EXPECT_EQ(MessageBoxText(talvo.process.dwProcessId, nullptr), "");
         EXPECT_EQ(talvo.Close(), 0);
     }
 }

@@ -1,5 +1,6 @@
 // The client program's test rig.
 #include "TalvoTestRig.h"
+#include <cstring>
 #include "KivSchemaSetup.h"
 #include <algorithm>
 #include <vector>
@@ -71,6 +72,59 @@ HWND FindMainWindow(DWORD processId)
         },
         LPARAM(&search));
     return search.found;
+}
+
+HWND FindWindowWithControl(DWORD processId, int controlId)
+{
+    struct Search {
+        DWORD processId;
+        int controlId;
+        HWND found;
+    } search = {processId, controlId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId && IsWindowVisible(window) && GetDlgItem(window, s->controlId)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+std::string MessageBoxText(DWORD processId, HWND* box)
+{
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search = {processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[16] = "";
+            GetClassNameA(window, name, sizeof name);
+            // A box: a dialog with the system's static text (id 0xFFFF).
+            if (owner == s->processId && IsWindowVisible(window) && strcmp(name, "#32770") == 0
+                && GetDlgItem(window, 0xFFFF)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&search));
+    if (box)
+        *box = search.found;
+    char text[256] = "";
+    if (search.found)
+        SendMessageTimeoutA(GetDlgItem(search.found, 0xFFFF), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG,
+                            5000, nullptr);
+    return text;
 }
 
 std::string StatusText(HWND mainWindow)

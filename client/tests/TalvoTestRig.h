@@ -23,6 +23,11 @@ std::string SetupCommand();
 HWND FindMainWindow(DWORD processId);
 // The status button's text ("Online", "Connecting", ...).
 std::string StatusText(HWND mainWindow);
+// A visible top-level window of the process holding a control of that id.
+HWND FindWindowWithControl(DWORD processId, int controlId);
+// The text of a message box the process shows (its static text), with the
+// box; empty and null while none shows.
+std::string MessageBoxText(DWORD processId, HWND* box);
 // The rows of the contact list, one text each.
 std::vector<std::string> ContactRows(HWND mainWindow);
 
