@@ -27,6 +27,7 @@ void ZCTextFileStream::Close()
 
 int ZCTextFileStream::IsEof() { return m_file ? feof(m_file) != 0 : 1; }
 int ZCTextFileStream::IsOpen() { return m_file != nullptr; }
+int ZCTextFileStream::Flush() { return m_file && fflush(m_file) == 0 ? 1 : 0; }
 
 int ZCTextFileStream::Seek(long position) { return m_file && fseek(m_file, position, SEEK_SET) == 0 ? 1 : 0; }
 

@@ -37,6 +37,8 @@ public:
     void WriteShort(int16_t value) override;
     void NewLine() override;
     int IsOpen() override;
+    // Hands what is buffered to the system (no wait for the disk).
+    int Flush();
     int Seek(long position) override;
     long Tell() override;
 

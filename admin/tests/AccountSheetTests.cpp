@@ -3,6 +3,7 @@
 // save and notice, the actions on a user, and the pages' display rules,
 // empty numbers and checks, with a screenshot of every page.
 #include "AdminGuiKit.h"
+#include "AdminMessages.h"
 #include "AdminTestApp.h"
 #include "BCAccountPage.h"
 #include "BCAccountSheet.h"
@@ -71,10 +72,10 @@ protected:
 
     // Runs the sheet as the opener does, with the steps inside its modal loop.
     INT_PTR Run(BCSheetOpener opener, BCUserRecord*& record, const std::function<void(BCAccountSheet&)>& steps,
-                uint32_t fetchUin = 0)
+                uint32_t fetchUin = 0, CWnd* owner = nullptr)
     {
         const BCSheetSetup setup = SheetSetupOf(opener);
-        BCAccountSheet sheet(record, setup, setup.fetch ? (fetchUin ? fetchUin : record->uin) : 0, nullptr);
+        BCAccountSheet sheet(record, setup, setup.fetch ? (fetchUin ? fetchUin : record->uin) : 0, owner);
         sheet.SetSmtpPort(m_smtp.Port());
         RunLater([&] {
             PumpPending();
@@ -496,6 +497,52 @@ TEST_F(AccountSheet, NicknameProposalAndDepartmentRefill)
         EXPECT_EQ(Field(s, MAIN, IDC_MAIN_NICKNAME), "");
     });
     delete record;
+}
+
+// Stands in for the main dialog: counts the "server values changed" messages it is sent.
+LRESULT CALLBACK CountingOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SERVER_PARAMS_CHANGED)
+        SetWindowLongPtrA(window, GWLP_USERDATA, GetWindowLongPtrA(window, GWLP_USERDATA) + 1);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(AccountSheet, AnEditedDepartmentListTellsTheSheetsOwner)
+{
+    WNDCLASSA type{};
+    type.lpfnWndProc = CountingOwnerProc;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "KivCountingOwner";
+    RegisterClassA(&type);
+    HWND owner = CreateWindowA("KivCountingOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               type.hInstance, nullptr);
+    ASSERT_TRUE(owner);
+    auto told = [&] { return GetWindowLongPtrA(owner, GWLP_USERDATA); };
+    Admin().serverSettings.departments.Add(5, "Sales");
+
+    BCUserRecord* record = new BCUserRecord();
+    Run(
+        SHEET_NEW_USER, record,
+        [&](BCAccountSheet& s) {
+            s.SelectPage(BUSINESS);
+            // Closed unchanged, the list leaves the server values as they were.
+            WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) { Click(FindControl(dialog, IDOK)); });
+            ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_EDIT_DEPARTMENTS)));
+            EXPECT_EQ(told(), 0);
+            WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) {
+                WhenDialogShows(IDC_DEPT_NAME, [&](HWND entry) {
+                    SetWindowTextA(FindControl(entry, IDC_DEPT_NAME), "Accounts");
+                    Click(FindControl(entry, IDOK));
+                });
+                Click(FindControl(dialog, IDC_DEPT_ADD));
+                Click(FindControl(dialog, IDOK));
+            });
+            ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_EDIT_DEPARTMENTS)));
+            EXPECT_EQ(told(), 1);
+        },
+        0, CWnd::FromHandle(owner));
+    delete record;
+    DestroyWindow(owner);
 }
 
 TEST_F(AccountSheet, ReadOnlyViewShowsNoneAndEmpty)

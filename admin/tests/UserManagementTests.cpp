@@ -1,7 +1,8 @@
 // The User Management page in the running main dialog on SQLite and
 // PostgreSQL: every user listed, sorted and deleted; a search by criteria
 // typed into the criteria dialog, with its rows growing and refusing; and
-// the user sheet opened as New, Copy and Properties ask.
+// the user sheet opened as New, Copy and Properties ask, from the buttons
+// and from the right-click menu.
 #include "AdminGuiKit.h"
 #include "AdminStartup.h"
 #include "AdminTestApp.h"
@@ -386,6 +387,70 @@ TEST_P(UserManagement, TheSheetOpensAsEachButtonAsks)
         EXPECT_EQ(p.GetList().GetItemCount(), 1);
         p.GetList().ReplaceRecord(new BCUserRecord(4242)); // no row: deleted, not shown
         EXPECT_EQ(p.GetList().GetItemCount(), 1);
+    });
+}
+
+// Picks the n-th entry of the first pop-up menu it sees with the keyboard,
+// as a user would: a timer, since the menu's own loop runs it.
+int g_menuEntry = 0;
+bool g_menuSeen = false;
+void CALLBACK ChooseMenuEntry(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND popup = guidriver::FindTopWindow("#32768", nullptr);
+    if (!popup)
+        return;
+    g_menuSeen = true;
+    ::KillTimer(nullptr, id);
+    for (int i = 0; i <= g_menuEntry; ++i)
+        guidriver::PressKey(popup, VK_DOWN);
+    guidriver::PressKey(popup, VK_RETURN);
+}
+
+TEST_P(UserManagement, TheRightClickMenuActsAsTheButtons)
+{
+    AddUsers({{1005, "eve", "e@kiv.example"}});
+    Run([&](BCAdminDialog&, BCUserManagementPage& p) {
+        Search(p);
+        ASSERT_EQ(p.GetList().GetItemCount(), 1);
+        Select(p, 0);
+        // Right click on the row, then the entry; what the entry did once the menu is gone.
+        auto rightClick = [&](int entry, const std::function<void()>& then) {
+            g_menuEntry = entry;
+            g_menuSeen = false;
+            ::SetTimer(nullptr, 0, 10, ChooseMenuEntry);
+            NMITEMACTIVATE click = {};
+            click.hdr.hwndFrom = p.GetList().m_hWnd;
+            click.hdr.idFrom = IDC_USERS_LIST;
+            click.hdr.code = NM_RCLICK;
+            click.iItem = 0;
+            p.SendMessage(WM_NOTIFY, IDC_USERS_LIST, LPARAM(&click));
+            EXPECT_TRUE(g_menuSeen) << "entry " << entry;
+            then();
+            PumpPending();
+        };
+        std::string shown = "<no sheet>";
+        rightClick(0, [&] {
+            WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
+                shown = GetText(FindDeep(sheet, IDC_MAIN_UIN));
+                SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+            });
+        });
+        EXPECT_EQ(shown, "1005") << "Properties";
+        shown = "<no sheet>";
+        rightClick(1, [&] {
+            WhenDialogShows(IDC_SHEET_MUST_CHANGE, [&](HWND sheet) {
+                shown = GetText(FindDeep(sheet, IDC_MAIN_UIN));
+                SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+            });
+        });
+        EXPECT_NE(shown, "1005") << "Copy gives the sheet another UIN";
+        EXPECT_NE(shown, "<no sheet>");
+        TestApp().answers = {IDNO};
+        const size_t boxes = TestApp().boxes.size();
+        rightClick(2, [] {});
+        ASSERT_EQ(TestApp().boxes.size(), boxes + 1);
+        EXPECT_EQ(TestApp().boxes.back().caption, "Delete User?");
+        EXPECT_EQ(p.GetList().GetItemCount(), 1) << "No keeps the user";
     });
 }
 

@@ -1,5 +1,6 @@
 // Start-up and exit of the client program.
 #include "BCClientApp.h"
+#include "AccountOpeners.h"
 #include "BoardOpeners.h"
 #include "BCDDE.h"
 #include "BCDDEAppServer.h"
@@ -119,6 +120,7 @@ BOOL BCClientApp::InitInstance()
         return FALSE;
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
+    InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
     InstallDialogWindowMakers();
     auto* main = new BCMainWnd;

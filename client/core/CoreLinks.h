@@ -9,6 +9,7 @@
 
 class BCContact;
 class BCEvent;
+class BCFileList;
 class BCProtocolPacket;
 class BCSessionProxy;
 class BCSocketsProxy;
@@ -95,6 +96,10 @@ public:
     virtual uint32_t HostAcceptedChat(BCContact*, BCEvent*) { return 0; }
     virtual uint32_t JoinAcceptedChat(BCContact*, BCEvent*) { return 0; }
     virtual uint32_t PrepareFileReceive(BCContact*, BCEvent*, const char*, bool) { return 0; }
+    // Starts sending the list to the peer that accepted (the answer's
+    // address and port); above 0 when the transfer took the list, -2 when no
+    // port could be opened, else another failure.
+    virtual int StartFileSend(BCContact*, BCEvent*, BCFileList*) { return 0; }
     // The browser's bookmarks; true when the URL was added.
     virtual bool AddBookmark(const char*, const char*) { return false; }
 };

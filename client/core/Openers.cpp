@@ -202,7 +202,8 @@ void OpenChatRequestDialog(BCContact* user, BCEvent* queued)
 }
 void OpenFileRequestDialog(BCContact* user, BCEvent* queued)
 {
-    Open(user, KIND_SEND_FILES, 151, user, nullptr, queued, 0, WINDOW_NO_SUBKEY, false);
+    // Value 1: the data is a kept request, not dropped files.
+    Open(user, KIND_SEND_FILES, 151, user, nullptr, queued, 1, WINDOW_NO_SUBKEY, false);
 }
 void OpenExternalRequestDialog(BCContact* user, BCEvent* queued)
 {

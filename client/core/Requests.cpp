@@ -64,28 +64,6 @@ bool PostToEntry(int32_t key, uint16_t sequence, UINT message, WPARAM code, LPAR
     return true;
 }
 
-// A direct send's address block, from the user's record.
-BCPeerAddress AddressOf(const BCContact& user)
-{
-    BCPeerAddress address;
-    address.m_uin = user.m_uin;
-    address.m_ip = user.m_ip;
-    address.m_realIp = user.m_realIp;
-    address.m_connectionType = uint8_t(user.m_connectionType);
-    address.m_port = int32_t(user.m_port);
-    address.m_version = user.m_protocolVersion;
-    address.m_revision = user.m_secondVersion;
-    return address;
-}
-
-bool IsTransient(const BCContact* user)
-{
-    for (int i = 0; i < g_transientUsers.GetCount(); ++i)
-        if (g_transientUsers[i] == user)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void RegisterPendingRequest(CWnd* window, int32_t key, uint16_t sequence)
@@ -176,8 +154,8 @@ int SendUserEvent(BCContact* user, uint16_t type, const char* text, int mode, ui
     if (!viaServer && mode == 0) {
         if (!g_socketsProxy)
             return 0;
-        int sequence = g_socketsProxy->SendText(AddressOf(*user), type, text, flags);
-        RegisterPendingRequest(window, IsTransient(user) ? 1 : int32_t(user->GetUin()), uint16_t(sequence));
+        int sequence = g_socketsProxy->SendText(PeerAddressOf(*user), type, text, flags);
+        RegisterPendingRequest(window, PeerRequestKey(user), uint16_t(sequence));
         return sequence;
     }
     uint16_t sequence = viaServer ? g_sessionProxy->SendMessageThroughServer(user->GetUin(), type, text)
@@ -362,7 +340,7 @@ void SendNextPeerRequest()
         const char* text = event->GetText() ? event->GetText() : "";
         uint16_t kind = uint16_t(event->m_kind);
         if ((kind == 1 || kind == 4) && contact && contact->GetState() == 0 && g_socketsProxy)
-            event->m_sequence = g_socketsProxy->SendText(AddressOf(*contact), kind, text, 0x200000);
+            event->m_sequence = g_socketsProxy->SendText(PeerAddressOf(*contact), kind, text, 0x200000);
         else
             event->m_sequence = g_sessionProxy->SendNoticeThroughServer(event->m_uin, kind, text);
         return;
@@ -398,7 +376,7 @@ void ResumePeerRequests(BCContact* contact)
             continue;
         }
         if (event->m_kind == 1 || event->m_kind == 4) {
-            event->m_sequence = g_socketsProxy->SendText(AddressOf(*contact), uint16_t(event->m_kind),
+            event->m_sequence = g_socketsProxy->SendText(PeerAddressOf(*contact), uint16_t(event->m_kind),
                                                          event->GetText() ? event->GetText() : "", 0x200000);
             return;
         }

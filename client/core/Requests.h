@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include "PeerRequests.h"
 
 class BCContact;
 class BCProtocolPacket;
@@ -67,7 +68,7 @@ void AbortServerRequests();
 // The main timer's part: every 30 s, expired server requests are told.
 void SweepPendingRequests(uint32_t elapsedMilliseconds);
 
-// Sockets-proxy wrappers.
+// Sockets-proxy wrappers (the peer requests are in PeerRequests.h).
 int RequestMailCheck(const char* server, const char* account, const char* password, CWnd* window);
 int RequestMailQuit(CWnd* window);
 

@@ -166,6 +166,7 @@ void BCServerThread::RunPeriodicTasks()
     m_core.ResendUnacked();
     if (protocol)
         protocol->SendBroadcastQueue(m_core);
+    CloseLogFile();
 }
 
 void BCServerThread::RequestStop()
@@ -196,4 +197,5 @@ void BCServerThread::ShutdownServer()
     if (m_parts.web)
         m_parts.web->Stop();
     UnloadWinsock();
+    CloseLogFile();
 }

@@ -1,5 +1,10 @@
 // Log lines, file names by date and size, and the "Last Login File" value.
+// A burst of lines shares one open of the file: opening and closing it for
+// every line cost a guesser's every refusal a quarter of a millisecond of
+// the main thread. The file stays open at most a second and is closed by
+// the periodic pass, so that it can be moved or removed between bursts.
 #include "ServerLog.h"
+#include "BCClock.h"
 #include "BCRegReader.h"
 #include "BCSettings.h"
 #include "ServerClock.h"
@@ -14,12 +19,17 @@ namespace {
 constexpr unsigned long long kMegabyte = 1048576ull;
 // Part numbers tried when files of one date have all reached the size.
 constexpr int kMaxLogParts = 999;
+// How long lines may go on into a file opened for an earlier one.
+constexpr uint64_t kHoldOpenMs = 1000;
 
 struct LogState {
     LogState() { InitializeCriticalSection(&lock); }
     CRITICAL_SECTION lock;
     ZCTextFileStream file;
     char fileName[260] = "";
+    // The file the stream has open, and since when.
+    char openName[260] = "";
+    uint64_t openedAt = 0;
     struct tm date = {};
     int part = 0;
     unsigned long long size = 0;
@@ -156,6 +166,7 @@ void OpenLog()
     BCSettings& settings = GetServerSettings();
     LogState& st = State();
     EnterCriticalSection(&st.lock);
+    st.file.Close();
     settings.GetLogSettings(&st.settings);
     if (st.settings.enableLogging) {
         struct tm now;
@@ -179,11 +190,18 @@ int BeginLogLine(DWORD level)
     settings.GetLogSettings(&st.settings);
     if (st.settings.autoOpenLog)
         RenewFileName(st);
-    try {
-        st.file.Open(st.fileName, ZC_MODE_APPN);
-    } catch (const ZCException&) {
-        LeaveCriticalSection(&st.lock);
-        return 0;
+    const uint64_t now = BCClock::Milliseconds();
+    if (st.file.IsOpen() && (strcmp(st.openName, st.fileName) != 0 || now - st.openedAt >= kHoldOpenMs))
+        st.file.Close();
+    if (!st.file.IsOpen()) {
+        try {
+            st.file.Open(st.fileName, ZC_MODE_APPN);
+        } catch (const ZCException&) {
+            LeaveCriticalSection(&st.lock);
+            return 0;
+        }
+        snprintf(st.openName, sizeof st.openName, "%s", st.fileName);
+        st.openedAt = now;
     }
     return 1;
 }
@@ -191,11 +209,15 @@ int BeginLogLine(DWORD level)
 void EndLogLine()
 {
     LogState& st = State();
-    st.file.Close();
+    // Readers of the file see the line at once.
+    st.file.Flush();
     // The file's end, as the position of an appending text stream is not.
-    long long size = ExistingFileSize(st.fileName);
-    if (size >= 0)
-        st.size = (unsigned long long)size;
+    // Only new files by size need it; any other mode leaves it unread.
+    if (st.settings.openLogPeriod == 3) {
+        long long size = ExistingFileSize(st.fileName);
+        if (size >= 0)
+            st.size = (unsigned long long)size;
+    }
     LeaveCriticalSection(&st.lock);
 }
 
@@ -235,5 +257,13 @@ void GetLogFileName(char* buffer, int size)
     LogState& st = State();
     EnterCriticalSection(&st.lock);
     snprintf(buffer, size_t(size), "%s", st.fileName);
+    LeaveCriticalSection(&st.lock);
+}
+
+void CloseLogFile()
+{
+    LogState& st = State();
+    EnterCriticalSection(&st.lock);
+    st.file.Close();
     LeaveCriticalSection(&st.lock);
 }

@@ -21,9 +21,12 @@ void WriteServerLog(DWORD level, const char* format, ...) __attribute__((format(
 
 // Derives the current file name from today's date and reads its size.
 void OpenLog();
-// 1 with the lock held and the file open; EndLogLine undoes it.
+// 1 with the lock held and the file open; EndLogLine writes the line out
+// and leaves the lock (the file may stay open for the next line).
 int BeginLogLine(DWORD level);
 void EndLogLine();
+// Closes the file until the next line: the periodic pass and the stop.
+void CloseLogFile();
 const char* GetLogLevelName(DWORD level);
 
 // The file that the next line goes to ("" before OpenLog).

@@ -16,7 +16,7 @@ BCDatabaseThread::BCDatabaseThread(int index, BCWorkerThread* mainThread, BCFind
 
 BCDatabaseThread::~BCDatabaseThread()
 {
-    Disconnect();
+    m_db.Disconnect();
     for (auto& waiting : m_deferred)
         for (BCServerPacket* p : waiting.second)
             FreePacketChain(p);
@@ -37,13 +37,13 @@ LRESULT BCDatabaseThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT BCDatabaseThread::OnControl(WPARAM code)
 {
     if (code == BC_THREAD_START) {
-        if (!Connect())
+        if (!m_db.Connect())
             return 0;
         // Reconnections and kept messages do not wait for a request.
         StartTimer(1000);
         return 1;
     }
-    Disconnect();
+    m_db.Disconnect();
     if (!m_unsaved.empty())
         WriteServerLog(BC_LOG_ERROR, "Unsaved Msg%d", int(m_unsaved.size()));
     for (BCServerPacket* p : m_unsaved)
@@ -114,13 +114,13 @@ LRESULT BCDatabaseThread::ExecuteRequest(WPARAM, BCServerPacket* packet)
     }
     SaveUnsaved(); // older messages first
     const uint16_t command = packet->GetCommand();
-    m_current = e;
-    m_currentCommand = command;
+    m_db.current = e;
+    m_db.currentCommand = command;
     BCServerPacket* untouched = nullptr;
     if (Attempt(*e, packet, &untouched)) {
         FreePacketChain(untouched);
-        if (m_suspended) {
-            m_suspended = false; // the digest job owns the request now
+        if (m_db.suspended) {
+            m_db.suspended = false; // the digest job owns the request now
             return 1;
         }
     } else if (e->kind == BC_REQUEST_STORE && !packet->ackWhenStored) {
@@ -145,16 +145,16 @@ int BCDatabaseThread::Attempt(const BCDbExecution& e, BCServerPacket* packet, BC
         if (!EnsureConnected())
             return 0;
         BCServerPacket* copy = ClonePacketChain(packet);
-        m_failed = m_lost = false;
-        m_suspended = false;
-        (this->*e.execute)(packet);
-        if (!m_failed || m_suspended) {
+        m_db.failed = m_db.lost = false;
+        m_db.suspended = false;
+        e.execute(m_db, packet);
+        if (!m_db.failed || m_db.suspended) {
             FreePacketChain(copy);
             return 1;
         }
-        if (!m_lost || !copy || attempt == 1) {
+        if (!m_db.lost || !copy || attempt == 1) {
             *untouched = copy;
-            if (m_lost)
+            if (m_db.lost)
                 ConnectionLost();
             return 0;
         }
@@ -174,6 +174,18 @@ int BCDatabaseThread::SetDigestPool(BCDigestPool* pool)
     return 1;
 }
 
+int BCDatabaseThread::SubmitDigest(BCDbDigestJob* job)
+{
+    if (!m_digests)
+        return -1;
+    job->back = &m_digestReturn;
+    const uint32_t uin = job->uin;
+    if (!m_digests->Submit(job))
+        return 0;
+    ++m_digestsOut[uin];
+    return 1;
+}
+
 void BCDatabaseThread::OnHandle(HANDLE handle)
 {
     if (handle == m_digestReturn.GetEvent())
@@ -189,15 +201,15 @@ void BCDatabaseThread::ResumeDigestJobs()
         BCServerPacket* packet = job->packet;
         // The rest of the executor, once more on a new connection when the
         // first attempt lost the old one (it starts from the job each time).
-        m_failed = true;
+        m_db.failed = true;
         for (int attempt = 0; attempt < 2 && EnsureConnected(); ++attempt) {
-            m_failed = m_lost = false;
-            (this->*job->resume)(job);
-            if (!m_failed || !m_lost)
+            m_db.failed = m_db.lost = false;
+            job->resume(m_db, job);
+            if (!m_db.failed || !m_db.lost)
                 break;
             ConnectionLost();
         }
-        if (m_failed && job->execution)
+        if (m_db.failed && job->execution)
             AnswerUnavailable(*job->execution, packet, job->command);
         const uint32_t uin = job->uin;
         job->packet = nullptr;
@@ -252,7 +264,7 @@ void BCDatabaseThread::AnswerUnavailable(const BCDbExecution& e, BCServerPacket*
 void BCDatabaseThread::ConnectionLost()
 {
     WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, "Connection Lost");
-    Disconnect();
+    m_db.Disconnect();
     m_retryDelay = 0;
     m_retryAt = ServerNow(); // the first attempt at once
 }
@@ -264,12 +276,12 @@ int BCDatabaseThread::EnsureConnected()
     const uint32_t now = ServerNow();
     if (int32_t(now - m_retryAt) < 0)
         return 0;
-    if (Connect()) {
+    if (m_db.Connect()) {
         WriteLog(BC_LOG_INFO, BC_LOG_ODBC, "Connection Restored");
         m_retryDelay = 0;
         return 1;
     }
-    Disconnect();
+    m_db.Disconnect();
     m_retryDelay = m_retryDelay ? m_retryDelay * 2 : BC_RECONNECT_FIRST_DELAY;
     if (m_retryDelay > BC_RECONNECT_MAX_DELAY)
         m_retryDelay = BC_RECONNECT_MAX_DELAY;
@@ -317,198 +329,6 @@ void BCDatabaseThread::SaveUnsaved()
     m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + long(saved));
 }
 
-int BCDatabaseThread::Connect()
-{
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
-        m_env = SQL_NULL_HENV;
-        return 0;
-    }
-    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
-        m_dbc = SQL_NULL_HDBC;
-        return 0;
-    }
-    char connect[2048];
-    GetServerSettings().CopyString(&BCSettings::connectString, connect, sizeof connect);
-    SQLCHAR out[512];
-    SQLSMALLINT outLength = 0;
-    SQLRETURN rc =
-        SQLDriverConnect(m_dbc, nullptr, OdbcText(connect), SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        m_dbc = SQL_NULL_HDBC;
-        return 0;
-    }
-    for (int id = 0; id < BC_STMT_PREPARED_COUNT; ++id) {
-        if (!PrepareStatement(&m_statements[id], GetStatementDef(id).text) || !BindStatement(id)) {
-            ReportOdbcError(GetStatementDef(id).initName, m_statements[id]);
-            return 0;
-        }
-    }
-    if (!PrepareStatement(&m_statements[BC_STMT_SEARCH], nullptr)) {
-        ReportOdbcError("Init Search", m_statements[BC_STMT_SEARCH]);
-        return 0;
-    }
-    return 1;
-}
-
-void BCDatabaseThread::Disconnect()
-{
-    for (SQLHSTMT& statement : m_statements)
-        ReportUninit(&statement);
-    if (m_dbc != SQL_NULL_HDBC) {
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        m_dbc = SQL_NULL_HDBC;
-    }
-    if (m_env != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-        m_env = SQL_NULL_HENV;
-    }
-}
-
-int BCDatabaseThread::PrepareStatement(SQLHSTMT* handle, const char* text)
-{
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, handle))) {
-        *handle = SQL_NULL_HSTMT;
-        return 0;
-    }
-    if (!text)
-        return 1;
-    if (!SQL_SUCCEEDED(SQLPrepare(*handle, OdbcText(text), SQL_NTS)))
-        return 0;
-    // Some drivers look at a statement only when it first runs: asking for
-    // its result columns makes them check it now.
-    SQLSMALLINT columns = 0;
-    return SQL_SUCCEEDED(SQLNumResultCols(*handle, &columns));
-}
-
-void BCDatabaseThread::ReportUninit(SQLHSTMT* handle)
-{
-    if (*handle == SQL_NULL_HSTMT)
-        return;
-    if (!SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_STMT, *handle)))
-        ReportOdbcError("Uninit", *handle);
-    *handle = SQL_NULL_HSTMT;
-}
-
-int BCDatabaseThread::BindStatement(int id)
-{
-    const BCStatementDef& def = GetStatementDef(id);
-    SQLHSTMT statement = m_statements[id];
-    char* base = reinterpret_cast<char*>(&m_buffers);
-    for (int i = 0; i < def.paramCount; ++i) {
-        const BCDbField& f = def.params[i];
-        SQLRETURN rc;
-        if (f.kind == BC_FIELD_INT) {
-            rc = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                  base + f.offset, 0, nullptr);
-        } else {
-            m_paramLengths[id][i] = SQL_NTS;
-            rc = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                  f.kind == BC_FIELD_TEXT ? SQL_VARCHAR : SQL_LONGVARCHAR, f.size - 1, 0,
-                                  base + f.offset, SQLLEN(f.size), &m_paramLengths[id][i]);
-        }
-        if (!SQL_SUCCEEDED(rc))
-            return 0;
-    }
-    for (int i = 0; i < def.columnCount; ++i) {
-        const BCDbField& f = def.columns[i];
-        SQLRETURN rc =
-            SQLBindCol(statement, SQLUSMALLINT(i + 1), f.kind == BC_FIELD_INT ? SQL_C_SLONG : SQL_C_CHAR,
-                       base + f.offset, f.kind == BC_FIELD_INT ? 0 : SQLLEN(f.size), &m_columnLengths[id][i]);
-        if (!SQL_SUCCEEDED(rc))
-            return 0;
-    }
-    return 1;
-}
-
-int BCDatabaseThread::Execute(int id)
-{
-    if (m_statements[id] == SQL_NULL_HSTMT) {
-        m_failed = true;
-        return 0;
-    }
-    SQLRETURN rc = SQLExecute(m_statements[id]);
-    // A change that matched no row still ran.
-    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-        return 1;
-    ReportOdbcError(GetStatementDef(id).execName, m_statements[id]);
-    return 0;
-}
-
-SQLRETURN BCDatabaseThread::Fetch(int id)
-{
-    SQLRETURN rc = SQLFetch(m_statements[id]);
-    if (!SQL_SUCCEEDED(rc)) {
-        if (rc != SQL_NO_DATA)
-            ReportOdbcError(GetStatementDef(id).execName, m_statements[id]);
-        return rc;
-    }
-    const BCStatementDef& def = GetStatementDef(id);
-    char* base = reinterpret_cast<char*>(&m_buffers);
-    for (int i = 0; i < def.columnCount; ++i) {
-        const BCDbField& f = def.columns[i];
-        if (f.kind == BC_FIELD_INT)
-            ColumnLength(m_columnLengths[id][i], reinterpret_cast<int32_t*>(base + f.offset));
-        else
-            ColumnText(m_columnLengths[id][i], base + f.offset);
-    }
-    return rc;
-}
-
-int BCDatabaseThread::FetchOne(int id)
-{
-    if (!Execute(id))
-        return 0;
-    int found = SQL_SUCCEEDED(Fetch(id));
-    CloseCursor(id);
-    return found;
-}
-
-void BCDatabaseThread::CloseCursor(int id) { SQLFreeStmt(m_statements[id], SQL_CLOSE); }
-
-int BCDatabaseThread::Commit()
-{
-    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT)))
-        return 1;
-    ReportOdbcError("Commit", SQL_NULL_HSTMT);
-    return 0;
-}
-
-void BCDatabaseThread::ColumnLength(SQLLEN indicator, int32_t* value)
-{
-    if (indicator == SQL_NULL_DATA)
-        *value = 0;
-}
-
-void BCDatabaseThread::ColumnText(SQLLEN indicator, char* text)
-{
-    if (indicator == SQL_NULL_DATA)
-        text[0] = '\0';
-}
-
-BCServerPacket* BCDatabaseThread::NewReplyPacket()
-{
-    BCServerPacket* packet = AllocPacket();
-    if (packet)
-        packet->chain = nullptr;
-    return packet;
-}
-
-void BCDatabaseThread::ReportOdbcError(const char* name, SQLHSTMT statement)
-{
-    // Whatever failed, the request did not get its answer from the database.
-    m_failed = true;
-    char state[6] = "";
-    char text[1000] = "";
-    const int known = GetOdbcError(m_env, m_dbc, statement, state, text, sizeof text);
-    if (IsConnectionGone(m_dbc, known ? state : ""))
-        m_lost = true;
-    if (known && name)
-        WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, name, state, text);
-}
-
 void BCDatabaseThread::PostReply(BCServerPacket* packet)
 {
     const bool page = packet->replyMessage == BC_MSG_PAGE;
@@ -521,24 +341,4 @@ void BCDatabaseThread::PostRelease(BCServerPacket* first)
 {
     if (first && !PostThreadMessageTo(m_mainThread, BC_MSG_DB_RELEASE, WPARAM(m_index), LPARAM(first)))
         FreePacketChain(first);
-}
-
-int BCDatabaseThread::ReadText(BCServerPacket* packet, char* buffer, size_t size, const char* table, const char* column)
-{
-    if (!packet->GetString(buffer, int(size)))
-        return 0;
-    int width = GetColumnWidth(table, column);
-    if (width > 0 && strlen(buffer) > size_t(width))
-        buffer[width] = '\0';
-    return 1;
-}
-
-void BCDatabaseThread::ExecuteUpdate(BCServerPacket* packet, int id, uint16_t success, uint16_t failure)
-{
-    if (Execute(id)) {
-        Commit();
-        packet->SetCommand(success);
-    } else {
-        packet->SetCommand(failure);
-    }
 }

@@ -1,7 +1,11 @@
 // Executors of the user-detail requests: the updates of one's own details and
 // the basic, notes and full details of a UIN.
-#include "BCDatabaseThread.h"
+#include "DbExecutors.h"
 #include "ServerClock.h"
+
+static void UpdateOneText(BCDbContext& db, BCServerPacket* packet, char* buffer, size_t size, const char* column,
+                          int id, uint16_t success, uint16_t failure);
+static void WriteUserInfo(BCDbContext& db, BCServerPacket* packet);
 
 namespace {
 
@@ -9,11 +13,11 @@ constexpr const char* USERS = "kivusers_tb";
 
 } // namespace
 
-#define READ_TEXT(column) ReadText(packet, b.column, sizeof b.column, USERS, #column)
+#define READ_TEXT(column) db.ReadText(packet, b.column, sizeof b.column, USERS, #column)
 
-void BCDatabaseThread::UpdateUserInfo(BCServerPacket* packet)
+void BCDbExecutors::UpdateUserInfo(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
     packet->Rewind();
     int ok = READ_TEXT(nickname) && READ_TEXT(firstname) && READ_TEXT(lastname) && READ_TEXT(email);
@@ -23,12 +27,12 @@ void BCDatabaseThread::UpdateUserInfo(BCServerPacket* packet)
         packet->SetCommand(BC_CMD_INFO_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_INFO, BC_CMD_INFO_UPDATED, BC_CMD_INFO_UPDATE_FAILED);
+    db.ExecuteUpdate(packet, BC_STMT_UPDATE_USER_INFO, BC_CMD_INFO_UPDATED, BC_CMD_INFO_UPDATE_FAILED);
 }
 
-void BCDatabaseThread::UpdateAuthorize(BCServerPacket* packet)
+void BCDbExecutors::UpdateAuthorize(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
     packet->Rewind();
     b.authorize = packet->GetU8();
@@ -38,12 +42,12 @@ void BCDatabaseThread::UpdateAuthorize(BCServerPacket* packet)
         packet->SetCommand(BC_CMD_AUTHORIZE_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_AUTHORIZE, BC_CMD_AUTHORIZE_UPDATED, BC_CMD_AUTHORIZE_UPDATE_FAILED);
+    db.ExecuteUpdate(packet, BC_STMT_UPDATE_AUTHORIZE, BC_CMD_AUTHORIZE_UPDATED, BC_CMD_AUTHORIZE_UPDATE_FAILED);
 }
 
-void BCDatabaseThread::UpdateUserBusiness(BCServerPacket* packet)
+void BCDbExecutors::UpdateUserBusiness(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
     packet->Rewind();
     int ok = READ_TEXT(business_address) && READ_TEXT(business_city) && READ_TEXT(business_state);
@@ -58,14 +62,14 @@ void BCDatabaseThread::UpdateUserBusiness(BCServerPacket* packet)
         packet->SetCommand(BC_CMD_BUSINESS_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_BUSINESS, BC_CMD_BUSINESS_UPDATED, BC_CMD_BUSINESS_UPDATE_FAILED);
+    db.ExecuteUpdate(packet, BC_STMT_UPDATE_USER_BUSINESS, BC_CMD_BUSINESS_UPDATED, BC_CMD_BUSINESS_UPDATE_FAILED);
     if (packet->GetCommand() == BC_CMD_BUSINESS_UPDATED)
         packet->PutU32(uint32_t(b.business_department));
 }
 
-void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
+void BCDbExecutors::UpdateUserHome(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
     packet->Rewind();
     int ok = READ_TEXT(home_address) && READ_TEXT(home_city) && READ_TEXT(home_state);
@@ -83,39 +87,39 @@ void BCDatabaseThread::UpdateUserHome(BCServerPacket* packet)
         packet->SetCommand(BC_CMD_HOME_UPDATE_FAILED);
         return;
     }
-    ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, BC_CMD_HOME_UPDATED, BC_CMD_HOME_UPDATE_FAILED);
+    db.ExecuteUpdate(packet, BC_STMT_UPDATE_USER_HOME, BC_CMD_HOME_UPDATED, BC_CMD_HOME_UPDATE_FAILED);
 }
 
-void BCDatabaseThread::UpdateOneText(BCServerPacket* packet, char* buffer, size_t size, const char* column, int id,
-                                     uint16_t success, uint16_t failure)
+static void UpdateOneText(BCDbContext& db, BCServerPacket* packet, char* buffer, size_t size, const char* column,
+                          int id, uint16_t success, uint16_t failure)
 {
-    m_buffers.uin = int32_t(packet->GetUin());
+    db.buffers.uin = int32_t(packet->GetUin());
     packet->Rewind();
-    int ok = ReadText(packet, buffer, size, USERS, column) && !packet->IsBad();
+    int ok = db.ReadText(packet, buffer, size, USERS, column) && !packet->IsBad();
     packet->Reset();
     if (!ok) {
         packet->SetCommand(failure);
         return;
     }
-    ExecuteUpdate(packet, id, success, failure);
+    db.ExecuteUpdate(packet, id, success, failure);
 }
 
-void BCDatabaseThread::UpdateHomeWeb(BCServerPacket* packet)
+void BCDbExecutors::UpdateHomeWeb(BCDbContext& db, BCServerPacket* packet)
 {
-    UpdateOneText(packet, m_buffers.home_web, sizeof m_buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB,
+    UpdateOneText(db, packet, db.buffers.home_web, sizeof db.buffers.home_web, "home_web", BC_STMT_UPDATE_HOME_WEB,
                   BC_CMD_HOME_WEB_UPDATED, BC_CMD_HOME_WEB_UPDATE_FAILED);
 }
 
-void BCDatabaseThread::UpdateUserNotes(BCServerPacket* packet)
+void BCDbExecutors::UpdateUserNotes(BCDbContext& db, BCServerPacket* packet)
 {
-    m_buffers.notes_update = int32_t(ServerNow());
-    UpdateOneText(packet, m_buffers.notes, sizeof m_buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES,
+    db.buffers.notes_update = int32_t(ServerNow());
+    UpdateOneText(db, packet, db.buffers.notes, sizeof db.buffers.notes, "notes", BC_STMT_UPDATE_USER_NOTES,
                   BC_CMD_NOTES_UPDATED, BC_CMD_NOTES_UPDATE_FAILED);
 }
 
-void BCDatabaseThread::UpdateBusinessWeb(BCServerPacket* packet)
+void BCDbExecutors::UpdateBusinessWeb(BCDbContext& db, BCServerPacket* packet)
 {
-    UpdateOneText(packet, m_buffers.business_web, sizeof m_buffers.business_web, "business_web",
+    UpdateOneText(db, packet, db.buffers.business_web, sizeof db.buffers.business_web, "business_web",
                   BC_STMT_UPDATE_BUSINESS_WEB, BC_CMD_BUSINESS_WEB_UPDATED, BC_CMD_BUSINESS_WEB_UPDATE_FAILED);
 }
 
@@ -136,9 +140,9 @@ int TakeBodyUin(BCServerPacket* packet, int32_t* uin)
 
 } // namespace
 
-void BCDatabaseThread::WriteUserInfo(BCServerPacket* packet)
+static void WriteUserInfo(BCDbContext& db, BCServerPacket* packet)
 {
-    const BCDbBuffers& b = m_buffers;
+    const BCDbBuffers& b = db.buffers;
     packet->PutString(b.nickname);
     packet->PutString(b.firstname);
     packet->PutString(b.lastname);
@@ -146,22 +150,22 @@ void BCDatabaseThread::WriteUserInfo(BCServerPacket* packet)
     packet->PutU8(uint8_t(b.authorize));
 }
 
-void BCDatabaseThread::GetInfo(BCServerPacket* packet)
+void BCDbExecutors::GetInfo(BCDbContext& db, BCServerPacket* packet)
 {
-    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    int ok = TakeBodyUin(packet, &db.buffers.uin);
     packet->SetCommand(BC_CMD_INFO_FAILED);
-    if (!ok || !FetchOne(BC_STMT_GET_INFO))
+    if (!ok || !db.FetchOne(BC_STMT_GET_INFO))
         return;
     packet->SetCommand(BC_CMD_INFO);
-    WriteUserInfo(packet);
+    WriteUserInfo(db, packet);
 }
 
-void BCDatabaseThread::GetNotes(BCServerPacket* packet)
+void BCDbExecutors::GetNotes(BCDbContext& db, BCServerPacket* packet)
 {
-    const BCDbBuffers& b = m_buffers;
-    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    const BCDbBuffers& b = db.buffers;
+    int ok = TakeBodyUin(packet, &db.buffers.uin);
     packet->SetCommand(BC_CMD_NOTES_FAILED);
-    if (!ok || !FetchOne(BC_STMT_GET_NOTES))
+    if (!ok || !db.FetchOne(BC_STMT_GET_NOTES))
         return;
     packet->SetCommand(BC_CMD_NOTES);
     packet->PutString(b.notes);
@@ -170,12 +174,12 @@ void BCDatabaseThread::GetNotes(BCServerPacket* packet)
     packet->PutU32(uint32_t(b.ip));
 }
 
-void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
+void BCDbExecutors::GetFullInfo(BCDbContext& db, BCServerPacket* packet)
 {
-    const BCDbBuffers& b = m_buffers;
-    int ok = TakeBodyUin(packet, &m_buffers.uin);
+    const BCDbBuffers& b = db.buffers;
+    int ok = TakeBodyUin(packet, &db.buffers.uin);
     packet->SetCommand(BC_CMD_FULL_INFO_MAIN_FAILED);
-    if (!ok || !FetchOne(BC_STMT_GET_FULL_INFO))
+    if (!ok || !db.FetchOne(BC_STMT_GET_FULL_INFO))
         return;
 
     // 740, 800, 820 and 760 go behind the request, which becomes 780; a
@@ -186,7 +190,7 @@ void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
                                          BC_CMD_FULL_INFO_HOME_WEB_FAILED, BC_CMD_FULL_INFO_BUSINESS_FAILED};
     BCServerPacket* tail = packet;
     for (int i = 0; i < 4; ++i) {
-        BCServerPacket* part = NewReplyPacket();
+        BCServerPacket* part = db.NewReplyPacket();
         if (!part) {
             packet->SetCommand(kFailures[i]);
             return;
@@ -197,7 +201,7 @@ void BCDatabaseThread::GetFullInfo(BCServerPacket* packet)
         part->address = packet->address;
         switch (i) {
         case 0:
-            WriteUserInfo(part);
+            WriteUserInfo(db, part);
             break;
         case 1:
             part->PutString(b.home_address);

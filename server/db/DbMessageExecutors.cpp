@@ -1,8 +1,14 @@
 // Executors of stored messages and server messages: storing a text in parts,
 // fetching batches as single packets or 870 parts, and confirming receipt.
-#include "BCDatabaseThread.h"
+#include "DbExecutors.h"
 #include "ServerClock.h"
 #include <cstring>
+
+static void DropRequest(BCDbContext& db, BCServerPacket* packet);
+static int32_t NextStoredDate(BCDbContext& db, int32_t recipient);
+static int StoreParts(BCDbContext& db, BCServerPacket* packet, int statement);
+static int AssembleMessages(BCDbContext& db, BCServerPacket* request, int statement, uint16_t singleCommand,
+                            uint32_t* counter, bool countParts, int* linked);
 
 namespace {
 
@@ -25,41 +31,41 @@ void CopyPartText(char* out, const uint8_t* bytes, uint32_t count)
 } // namespace
 
 // The parts go back for deletion and nothing is sent.
-void BCDatabaseThread::DropRequest(BCServerPacket* packet)
+static void DropRequest(BCDbContext& db, BCServerPacket* packet)
 {
-    PostRelease(packet->chain);
+    db.PostRelease(packet->chain);
     packet->chain = nullptr;
     packet->Reset();
     packet->SetCommand(BC_CMD_NONE);
 }
 
-int32_t BCDatabaseThread::NextStoredDate(int32_t recipient)
+static int32_t NextStoredDate(BCDbContext& db, int32_t recipient)
 {
     // Later than every date this recipient was given, even once his rows
     // are gone: a confirmation repeated late then reaches no newer message.
     const int32_t now = int32_t(ServerNow());
     int32_t date = now;
-    m_buffers.touin = recipient;
-    m_buffers.latest_date = 0;
-    if (FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && date <= m_buffers.latest_date)
-        date = m_buffers.latest_date + 1;
-    auto last = m_lastStoredDates.find(recipient);
-    if (last != m_lastStoredDates.end() && date <= last->second)
+    db.buffers.touin = recipient;
+    db.buffers.latest_date = 0;
+    if (db.FetchOne(BC_STMT_LATEST_MESSAGE_DATE) && date <= db.buffers.latest_date)
+        date = db.buffers.latest_date + 1;
+    auto last = db.lastStoredDates.find(recipient);
+    if (last != db.lastStoredDates.end() && date <= last->second)
         date = last->second + 1;
     // Dates that the clock has passed need no memory.
-    if (m_lastStoredDates.size() > BC_STORED_DATE_MEMORY)
-        for (auto it = m_lastStoredDates.begin(); it != m_lastStoredDates.end();)
-            it = it->second < now ? m_lastStoredDates.erase(it) : std::next(it);
-    m_lastStoredDates[recipient] = date;
+    if (db.lastStoredDates.size() > BC_STORED_DATE_MEMORY)
+        for (auto it = db.lastStoredDates.begin(); it != db.lastStoredDates.end();)
+            it = it->second < now ? db.lastStoredDates.erase(it) : std::next(it);
+    db.lastStoredDates[recipient] = date;
     return date;
 }
 
 // Inserts one row per part: the rest of the head's body after its fields,
 // then each chained packet's whole body. Releases the chain; the request
 // goes back with command 0. 1 when every part was stored.
-int BCDatabaseThread::StoreParts(BCServerPacket* packet, int statement)
+static int StoreParts(BCDbContext& db, BCServerPacket* packet, int statement)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     const int parts = 1 + CountChain(packet->chain);
     b.message_size = parts;
     int stored = 1;
@@ -68,53 +74,53 @@ int BCDatabaseThread::StoreParts(BCServerPacket* packet, int statement)
         const uint32_t start = i == 0 ? packet->GetPosition() : 0;
         CopyPartText(b.message_body, part->GetBody() + start, part->GetLength() - start);
         b.message_part = i;
-        if (!Execute(statement)) {
+        if (!db.Execute(statement)) {
             stored = 0;
             break;
         }
-        Commit();
+        db.Commit();
     }
-    DropRequest(packet);
+    DropRequest(db, packet);
     return stored;
 }
 
-void BCDatabaseThread::StoreMessage(BCServerPacket* packet)
+void BCDbExecutors::StoreMessage(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     packet->Rewind();
     b.touin = int32_t(packet->GetU32());
     b.message_type = int16_t(packet->GetU16());
     packet->GetU16(); // the text's length: the parts say it
     b.fromuin = int32_t(packet->GetUin());
     if (packet->IsBad()) {
-        DropRequest(packet);
+        DropRequest(db, packet);
         return;
     }
-    b.message_date = NextStoredDate(b.touin);
-    if (StoreParts(packet, BC_STMT_ADD_MESSAGE) && packet->ackWhenStored)
+    b.message_date = NextStoredDate(db, b.touin);
+    if (StoreParts(db, packet, BC_STMT_ADD_MESSAGE) && packet->ackWhenStored)
         packet->SetCommand(BC_DB_STORED);
 }
 
-void BCDatabaseThread::StoreServerMessage(BCServerPacket* packet)
+void BCDbExecutors::StoreServerMessage(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
-    const bool allowed = FetchOne(BC_STMT_CHECK_HELLO) && b.canbroadcast != 0;
+    const bool allowed = db.FetchOne(BC_STMT_CHECK_HELLO) && b.canbroadcast != 0;
     packet->Rewind();
     b.message_cat = int32_t(packet->GetU32());
     b.message_type = int16_t(packet->GetU16());
     packet->GetU16();
     if (!allowed || packet->IsBad()) {
-        DropRequest(packet);
+        DropRequest(db, packet);
         return;
     }
     b.fromuin = b.uin;
     b.message_date = int32_t(ServerNow());
     const int32_t date = b.message_date, type = b.message_type, category = b.message_cat;
-    if (!StoreParts(packet, BC_STMT_ADD_SERVER_MESSAGE))
+    if (!StoreParts(db, packet, BC_STMT_ADD_SERVER_MESSAGE))
         return;
-    if (m_announceDelay)
-        Sleep(m_announceDelay);
+    if (db.announceDelay)
+        Sleep(db.announceDelay);
     // The on-line table is the main thread's: it announces.
     packet->SetCommand(BC_DB_ANNOUNCE_SERVER_MESSAGE);
     packet->PutU32(uint32_t(date));
@@ -145,10 +151,10 @@ void DropFrom(BCServerPacket* before)
 
 } // namespace
 
-int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, uint16_t singleCommand,
-                                       uint32_t* counter, bool countParts, int* linked)
+static int AssembleMessages(BCDbContext& db, BCServerPacket* request, int statement, uint16_t singleCommand,
+                            uint32_t* counter, bool countParts, int* linked)
 {
-    const BCDbBuffers& b = m_buffers;
+    const BCDbBuffers& b = db.buffers;
     const uint32_t asker = request->GetUin();
     BCServerPacket* tail = request;
     while (tail->chain)
@@ -161,7 +167,7 @@ int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, u
     *linked = 0;
 
     for (;;) {
-        if (!SQL_SUCCEEDED(Fetch(statement)))
+        if (!SQL_SUCCEEDED(db.Fetch(statement)))
             break; // rows ran out, or a failure (logged)
         // A batch ends after its limit, but never between two messages of
         // one date: a confirmation by date must not reach an unsent one.
@@ -178,7 +184,7 @@ int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, u
         if (!m.active && (b.message_part != 0 || b.message_size < 1))
             continue;
 
-        BCServerPacket* p = NewReplyPacket();
+        BCServerPacket* p = db.NewReplyPacket();
         if (!p) {
             full = true;
             break;
@@ -254,33 +260,34 @@ int BCDatabaseThread::AssembleMessages(BCServerPacket* request, int statement, u
     return full ? 1 : 0;
 }
 
-void BCDatabaseThread::GetStoredMessages(BCServerPacket* packet)
+void BCDbExecutors::GetStoredMessages(BCDbContext& db, BCServerPacket* packet)
 {
     // The body goes back as it came (empty for 1100).
-    m_buffers.uin = int32_t(packet->GetUin());
-    if (Execute(BC_STMT_GET_MESSAGES)) {
+    db.buffers.uin = int32_t(packet->GetUin());
+    if (db.Execute(BC_STMT_GET_MESSAGES)) {
         int linked = 0;
-        AssembleMessages(packet, BC_STMT_GET_MESSAGES, BC_CMD_OFFLINE_MESSAGE, &m_storedMessageCounter, false, &linked);
-        CloseCursor(BC_STMT_GET_MESSAGES);
+        AssembleMessages(db, packet, BC_STMT_GET_MESSAGES, BC_CMD_OFFLINE_MESSAGE, &db.storedMessageCounter, false,
+                         &linked);
+        db.CloseCursor(BC_STMT_GET_MESSAGES);
     }
     packet->SetCommand(BC_CMD_OFFLINE_MESSAGES_DONE);
 }
 
-void BCDatabaseThread::ConfirmStoredMessages(BCServerPacket* packet)
+void BCDbExecutors::ConfirmStoredMessages(BCDbContext& db, BCServerPacket* packet)
 {
-    m_buffers.uin = int32_t(packet->GetUin());
+    db.buffers.uin = int32_t(packet->GetUin());
     packet->Rewind();
-    m_buffers.query_date = int32_t(packet->GetU32());
+    db.buffers.query_date = int32_t(packet->GetU32());
     int ok = !packet->IsBad();
     packet->Reset();
-    if (ok && Execute(BC_STMT_DELETE_SOME_MESSAGES))
-        Commit();
-    GetStoredMessages(packet);
+    if (ok && db.Execute(BC_STMT_DELETE_SOME_MESSAGES))
+        db.Commit();
+    GetStoredMessages(db, packet);
 }
 
-void BCDatabaseThread::GetServerMessages(BCServerPacket* packet)
+void BCDbExecutors::GetServerMessages(BCDbContext& db, BCServerPacket* packet)
 {
-    BCDbBuffers& b = m_buffers;
+    BCDbBuffers& b = db.buffers;
     b.uin = int32_t(packet->GetUin());
     packet->Rewind();
     b.query_date = int32_t(packet->GetU32());
@@ -290,12 +297,12 @@ void BCDatabaseThread::GetServerMessages(BCServerPacket* packet)
         b.query_date = int32_t(ServerNow());
     packet->Reset();
     packet->SetCommand(BC_CMD_NONE);
-    if (!ok || !Execute(BC_STMT_GET_SERVER_MESSAGES))
+    if (!ok || !db.Execute(BC_STMT_GET_SERVER_MESSAGES))
         return;
     int linked = 0;
-    int more = AssembleMessages(packet, BC_STMT_GET_SERVER_MESSAGES, BC_CMD_STORED_SERVER_MESSAGE,
-                                &m_serverMessageCounter, true, &linked);
-    CloseCursor(BC_STMT_GET_SERVER_MESSAGES);
+    int more = AssembleMessages(db, packet, BC_STMT_GET_SERVER_MESSAGES, BC_CMD_STORED_SERVER_MESSAGE,
+                                &db.serverMessageCounter, true, &linked);
+    db.CloseCursor(BC_STMT_GET_SERVER_MESSAGES);
     if (linked > 0) {
         packet->SetCommand(BC_CMD_SERVER_MESSAGES_DONE);
         packet->PutU8(uint8_t(more));

@@ -1,6 +1,6 @@
 // The roster of the web gateway's users page: every UIN of the users table,
 // ascending, for a page that lists them all.
-#include "BCDatabaseThread.h"
+#include "DbExecutors.h"
 #include "OdbcSupport.h"
 
 namespace {
@@ -9,16 +9,16 @@ constexpr uint32_t kUinsPerPacket = BC_MAX_BODY / 4;
 
 } // namespace
 
-void BCDatabaseThread::GetRoster(BCServerPacket* packet)
+void BCDbExecutors::GetRoster(BCDbContext& db, BCServerPacket* packet)
 {
     packet->Reset();
     packet->SetCommand(BC_CMD_NONE);
     FreePacketChain(packet->chain);
     packet->chain = nullptr;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareStatement(&statement, "select uin from kivusers_tb order by uin")) {
-        ReportOdbcError("Get Roster", statement);
-        ReportUninit(&statement);
+    if (!db.PrepareStatement(&statement, "select uin from kivusers_tb order by uin")) {
+        db.ReportOdbcError("Get Roster", statement);
+        db.ReportUninit(&statement);
         return;
     }
     SQLINTEGER uin = 0;
@@ -30,7 +30,7 @@ void BCDatabaseThread::GetRoster(BCServerPacket* packet)
     uint32_t inTail = 0;
     while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement))) {
         if (inTail == kUinsPerPacket) {
-            BCServerPacket* part = NewReplyPacket();
+            BCServerPacket* part = db.NewReplyPacket();
             if (!part)
                 break;
             part->SetCommand(BC_DB_WEB_ROSTER);
@@ -45,10 +45,10 @@ void BCDatabaseThread::GetRoster(BCServerPacket* packet)
         packet->SetCommand(BC_DB_WEB_ROSTER);
     } else {
         // A roster cut short would list too few users: none is answered.
-        ReportOdbcError("Get Roster", statement);
+        db.ReportOdbcError("Get Roster", statement);
         FreePacketChain(packet->chain);
         packet->chain = nullptr;
         packet->Reset();
     }
-    ReportUninit(&statement);
+    db.ReportUninit(&statement);
 }

@@ -1,11 +1,13 @@
 // The directory search (1480): the query is built from the request's terms,
-// prepared on the thread's search statement with every value bound, and
+// prepared on the connection's search statement with every value bound, and
 // each user found goes back as a 140 behind the request, which becomes 160.
-#include "BCDatabaseThread.h"
+#include "DbExecutors.h"
 #include "OdbcSupport.h"
 #include "SearchQuery.h"
 #include "ServerLog.h"
 #include <vector>
+
+static uint8_t RunSearch(BCDbContext& db, BCServerPacket* request, const BCSearchQuery& query);
 
 namespace {
 
@@ -22,13 +24,13 @@ struct BCSearchRow {
 
 } // namespace
 
-void BCDatabaseThread::Search(BCServerPacket* packet)
+void BCDbExecutors::Search(BCDbContext& db, BCServerPacket* packet)
 {
     // The parts of a request in several packets carry no terms; they go
     // back to be freed rather than out to the client.
     BCServerPacket* parts = packet->chain;
     packet->chain = nullptr;
-    PostRelease(parts);
+    db.PostRelease(parts);
 
     BCSearchQuery query;
     const char* reason = "in parts";
@@ -37,19 +39,19 @@ void BCDatabaseThread::Search(BCServerPacket* packet)
     packet->Reset();
     uint8_t incomplete = 1;
     if (built)
-        incomplete = RunSearch(packet, query);
+        incomplete = RunSearch(db, packet, query);
     else
         WriteLog(BC_LOG_ERROR, BC_LOG_ODBC, "Search", reason);
     packet->SetCommand(BC_CMD_SEARCH_END);
     packet->PutU8(incomplete);
     // A failed query has its own answer, incomplete; only a lost connection
     // is tried again.
-    m_failed = m_lost;
+    db.failed = db.lost;
 }
 
-uint8_t BCDatabaseThread::RunSearch(BCServerPacket* request, const BCSearchQuery& query)
+static uint8_t RunSearch(BCDbContext& db, BCServerPacket* request, const BCSearchQuery& query)
 {
-    SQLHSTMT statement = m_statements[BC_STMT_SEARCH];
+    SQLHSTMT statement = db.Statement(BC_STMT_SEARCH);
     if (statement == SQL_NULL_HSTMT)
         return 1;
     std::vector<SQLLEN> lengths(query.params.size(), SQL_NTS);
@@ -92,17 +94,17 @@ uint8_t BCDatabaseThread::RunSearch(BCServerPacket* request, const BCSearchQuery
     bool outOfPackets = false;
     BCServerPacket* tail = request;
     while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement))) {
-        BCServerPacket* reply = NewReplyPacket();
+        BCServerPacket* reply = db.NewReplyPacket();
         if (!reply) {
             outOfPackets = true;
             break;
         }
-        ColumnLength(row.lengths[0], reinterpret_cast<int32_t*>(&row.uin));
-        ColumnText(row.lengths[1], row.nickname);
-        ColumnText(row.lengths[2], row.firstname);
-        ColumnText(row.lengths[3], row.lastname);
-        ColumnText(row.lengths[4], row.email);
-        ColumnLength(row.lengths[5], reinterpret_cast<int32_t*>(&row.authorize));
+        db.ColumnLength(row.lengths[0], reinterpret_cast<int32_t*>(&row.uin));
+        db.ColumnText(row.lengths[1], row.nickname);
+        db.ColumnText(row.lengths[2], row.firstname);
+        db.ColumnText(row.lengths[3], row.lastname);
+        db.ColumnText(row.lengths[4], row.email);
+        db.ColumnLength(row.lengths[5], reinterpret_cast<int32_t*>(&row.authorize));
         reply->SetCommand(BC_CMD_SEARCH_ROW);
         reply->SetUin(request->GetUin());
         reply->SetSecondSequence(request->GetSecondSequence());
@@ -119,7 +121,7 @@ uint8_t BCDatabaseThread::RunSearch(BCServerPacket* request, const BCSearchQuery
     if (rc == SQL_NO_DATA)
         incomplete = 0;
     else if (!outOfPackets)
-        ReportOdbcError("Search", statement);
+        db.ReportOdbcError("Search", statement);
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_UNBIND);
     SQLFreeStmt(statement, SQL_RESET_PARAMS);

@@ -5,11 +5,12 @@
 // says) and freed. The web pages' requests have rows of their own: their
 // replies go to the page writer.
 #include "BCCommandDispatcher.h"
+#include "DbExecutors.h"
 
 namespace {
 
 using D = BCCommandDispatcher;
-using DB = BCDatabaseThread;
+namespace DB = BCDbExecutors;
 constexpr uint32_t ACK = BC_INTAKE_ACK;
 constexpr uint32_t PROLOGUE = BC_INTAKE_PROLOGUE;
 // Status changes are handled again when resent.

@@ -1,5 +1,6 @@
 // Helpers for server tests.
 #include "ServerTestKit.h"
+#include "ServerLog.h"
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,8 @@ TempFolder::TempFolder(const char* tag)
 
 TempFolder::~TempFolder()
 {
+    // The server's log may hold a file of the folder open between lines.
+    CloseLogFile();
     for (const std::string& f : Files())
         DeleteFileA((m_path + "\\" + f).c_str());
     RemoveDirectoryA(m_path.c_str());

@@ -4,6 +4,7 @@
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "MainWindowIds.h"
+#include "MessageBoxes.h"
 #include "Owners.h"
 #include "Requests.h"
 #include "SignIn.h"
@@ -110,7 +111,7 @@ void BCConnectDialog::OnOK()
     }
     if (m_ownerPicker)
         ++m_attempts;
-    ::MessageBoxA(m_hWnd, INCORRECT_PASSWORD, nullptr, MB_ICONHAND);
+    ShowMessageText(INCORRECT_PASSWORD, nullptr, MB_ICONHAND, this);
 }
 
 LRESULT BCConnectDialog::OnConnectResult(WPARAM code, LPARAM)
@@ -133,7 +134,7 @@ LRESULT BCConnectDialog::OnPasswordChecked(WPARAM code, LPARAM wrong)
     if (code != 114)
         ShowConnectionError(int(code), this);
     else if (wrong == 1)
-        ::MessageBoxA(m_hWnd, INCORRECT_PASSWORD, nullptr, MB_ICONHAND);
+        ShowMessageText(INCORRECT_PASSWORD, nullptr, MB_ICONHAND, this);
     else {
         GoOffline(1, 0);
         EndDialog(IDOK);

@@ -13,8 +13,12 @@
 #include "CoreState.h"
 #include "MessageBoxes.h"
 #include "Openers.h"
+#include "PeerRequests.h"
 #include "SendDialogIds.h"
+#include "SendTexts.h"
+#include "Validation.h"
 #include "SharedGdiResources.h"
+#include "SignIn.h"
 #include <commctrl.h>
 #include <memory>
 
@@ -226,6 +230,21 @@ void BCSendDialog::Send(BCContact*, int32_t mode, uint32_t flags)
     m_sending = 1;
 }
 
+void BCSendDialog::TakeSequence(int sequence)
+{
+    SetSequence(sequence);
+    if (sequence == 0)
+        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+}
+
+BOOL BCSendDialog::ValidateEditText(const char* fieldName, int limit)
+{
+    CString text;
+    GetDlgItemText(IDC_SEND_TEXT, text);
+    m_text = TrimLeadingBlanks(text);
+    return ValidateTextBuffer(m_text, fieldName, limit, 0, this) ? TRUE : FALSE;
+}
+
 void BCSendDialog::AbortSend()
 {
     m_sending = 0;
@@ -279,6 +298,8 @@ void BCSendDialog::SendSingle()
         return;
     GetLaterMode();
     m_laterMode = 0;
+    if (!PrepareSend())
+        return;
     if ((m_mode == SEND_MODE_DIRECT || m_onlineOnly) && m_contact->GetState() != 0) {
         // Gone off line since the dialog opened: nothing is sent.
         m_sending = 1;
@@ -292,6 +313,27 @@ void BCSendDialog::SendSingle()
         return;
     }
     Send(m_contact, m_mode, EVENT_FLAG_ORDINARY);
+}
+
+BOOL BCSendDialog::CheckReachable(BOOL versionTest)
+{
+    if (m_laterMode != 0)
+        return TRUE;
+    if (versionTest && !IsSameNetwork(m_contact)) {
+        ShowConnectionError(141, this);
+        return FALSE;
+    }
+    if (m_contact->m_connectionType == 6) {
+        ShowConnectionError(146, this);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void BCSendDialog::CancelOutstandingRequest()
+{
+    if (m_sending && m_sequence && m_mode == SEND_MODE_DIRECT && m_contact)
+        CancelPeerRequest(m_contact, GetSequence(), uint16_t(m_kind));
 }
 
 void BCSendDialog::OnLaterBox()
@@ -443,7 +485,9 @@ void BCSendDialog::HandleAnswer(BCEvent* answer)
         stays = OfferDndNotice();
         break;
     default:
+        m_staysAfterAnswer = FALSE;
         OnPeerAccepted(answer);
+        stays = m_staysAfterAnswer;
         break;
     }
     if (stays || !m_hWnd)
@@ -514,6 +558,8 @@ void BCSendDialog::OnClose()
     }
     if (!m_closing) {
         m_closing = 1;
+        CancelOutstandingRequest();
+        m_sending = 0;
         StopAnimation();
         if (BCPreferences* prefs = Preferences())
             prefs->AddEventTime(m_kind, time_t(m_shownTime));

@@ -36,6 +36,9 @@ public:
     // A new outgoing event of the kind, for "Send Later".
     virtual BCEvent* CreateEvent() { return nullptr; }
     virtual void AbortSend();
+    // Runs after a successful Validate of a single-recipient Send; false
+    // refuses the Send (the kind has said why).
+    virtual BOOL PrepareSend() { return TRUE; }
 
     INT_PTR DoModal() override;
     BOOL CreateModeless(UINT dialogId) override;
@@ -75,9 +78,20 @@ protected:
     // Runs a notice over this dialog, remembered so that a close can reach it.
     INT_PTR RunModalOver(BCDialog& dialog);
     bool IsTransient() const;
+    // Whether a direct request can reach the contact; shows why not. The
+    // version test also refuses a contact the core cannot reach directly.
+    BOOL CheckReachable(BOOL versionTest);
+    // A direct request still out is withdrawn from the peer.
+    void CancelOutstandingRequest();
     bool CloseDeferred() const { return m_subDialog.IsClosePending(); }
     CString KindName() const;
     void SetSequence(int sequence) { m_sequence = int32_t(int16_t(sequence)); }
+    // Keeps the core's sequence; 0 (nothing could be sent) is reported as
+    // not connected rather than waited for.
+    void TakeSequence(int sequence);
+    // Reads the edit, cuts its leading blanks into m_text and checks it
+    // under the field name.
+    BOOL ValidateEditText(const char* fieldName, int limit);
 
     BCDialog* m_detailsDialog = nullptr;
     int32_t m_mode;
@@ -101,4 +115,6 @@ protected:
 
     BCContact* m_contact;
     BCChoiceDialog* m_holdDialog = nullptr;
+    // Set by OnPeerAccepted when the dialog must stay open after it.
+    BOOL m_staysAfterAnswer = FALSE;
 };

@@ -81,9 +81,7 @@ void BCSendMessageDialog::Send(BCContact* contact, int32_t mode, uint32_t flags)
 {
     BCSendDialog::Send(contact, mode, flags);
     int sequence = SendUserEvent(contact, EVENT_MESSAGE, m_text, mode, flags, this);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendMessageDialog::CreateEvent() { return new BCEvent(EVENT_MESSAGE, m_contact->GetUin(), m_text); }

@@ -84,9 +84,7 @@ void BCSendURLDialog::Send(BCContact* contact, int32_t mode, uint32_t flags)
 {
     BCSendDialog::Send(contact, mode, flags);
     int sequence = SendUserEvent(contact, EVENT_URL, m_text, mode, flags, this);
-    SetSequence(sequence);
-    if (sequence == 0)
-        PostMessage(B_WM_TRANSFER_COMMAND, SEND_NOT_CONNECTED, 0);
+    TakeSequence(sequence);
 }
 
 BCEvent* BCSendURLDialog::CreateEvent() { return new BCEvent(EVENT_URL, m_contact->GetUin(), m_text); }

@@ -136,8 +136,22 @@ void LogLines(const std::string& directory)
     for (int i = 0; i < n; ++i)
         WriteLog(BC_LOG_ERROR | 0x200, BC_LOG_SERVER, nullptr); // not in the mask
     double filtered = Seconds(start, Now());
-    printf("log: %.1f us a written line, %.3f us a filtered one (%s)\n", written * 1e6 / n, filtered * 1e6 / n,
-           directory.c_str());
+    // The floor: a line of the same length handed to an open file.
+    const std::string floorFile = directory + "\\floor.log";
+    FILE* file = fopen(floorFile.c_str(), "a");
+    start = Now();
+    for (int i = 0; file && i < n; ++i) {
+        fputs("Debug Sat Dec 19 15:09:20 2026 Server User Hello 123456 one field two fields \n", file);
+        fflush(file);
+    }
+    double floor = Seconds(start, Now());
+    if (file)
+        fclose(file);
+    DeleteFileA(floorFile.c_str());
+    CloseLogFile();
+    printf("log: %.1f us a written line (%.1fx a flushed line on an open file, %.1f us), %.3f us a filtered one "
+           "(%s)\n",
+           written * 1e6 / n, written / floor, floor * 1e6 / n, filtered * 1e6 / n, directory.c_str());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Server log: line format, level mask, file names and new files by day,
-// week, month and size.
+// Server log: line format, level mask, file names, new files by day,
+// week, month and size, and a file held open only between lines of a burst.
 #include "BCRegReader.h"
 #include "ServerTestSupport.h"
 #include <gtest/gtest.h>
@@ -248,4 +248,26 @@ TEST_F(Log, LinesFromManyThreadsStayWhole)
     ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
     for (const std::string& line : lines)
         EXPECT_NE(line.find(" Server a line written whole by one thread "), std::string::npos);
+}
+
+TEST_F(Log, LinesAreReadableAtOnceAndTheClosedFileCanBeMoved)
+{
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "first");
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "second");
+    // The file stays open for the burst, yet every line is already there.
+    EXPECT_EQ(ReadLines(Current()).size(), 2u);
+
+    // Once closed (the periodic pass does it) the file is free: moved away,
+    // the next line starts the current name anew.
+    CloseLogFile();
+    const std::string moved = Current() + ".old";
+    ASSERT_TRUE(MoveFileA(Current().c_str(), moved.c_str()));
+    BCClock::Advance(1000);
+    WriteLog(BC_LOG_INFO, BC_LOG_SERVER, "third");
+    const std::vector<std::string> lines = ReadLines(Current());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("third"), std::string::npos);
+    EXPECT_EQ(ReadLines(moved).size(), 2u);
+    CloseLogFile();
+    DeleteFileA(moved.c_str());
 }

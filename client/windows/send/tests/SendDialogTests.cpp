@@ -1,11 +1,19 @@
-// The message and URL send dialogs on the X display, against the core's
-// real request wrappers: what is checked and sent, the results and the
-// peer's answers, the "Can't Send" choice, the close question and the
-// multi-recipient pass; screenshots of both templates and every row mark.
+// The send dialogs on the X display, against the core's real request
+// wrappers: what is checked and sent, the results and the peer's answers,
+// the "Can't Send" choice, the close question and the multi-recipient
+// pass; the file, chat, contacts and external requests with what reaches
+// the sockets thread; screenshots of every template and every row mark.
 #include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
+#include "BCExternalApp.h"
+#include "BCFileList.h"
 #include "BCOwner.h"
+#include "BCPeerBody.h"
+#include "BCSendChatDialog.h"
+#include "BCSendContactsDialog.h"
+#include "BCSendExternalDialog.h"
+#include "BCSendFileDialog.h"
 #include "BCProtocolPacket.h"
 #include "BCSendMessageDialog.h"
 #include "BCSendURLDialog.h"
@@ -13,15 +21,19 @@
 #include "BCSocketsProxy.h"
 #include "ClientMessages.h"
 #include "ContactRows.h"
+#include "CoreLinks.h"
 #include "CoreState.h"
+#include "CoreWindows.h"
 #include "GuiDriver.h"
 #include "NetworkThreads.h"
 #include "Openers.h"
+#include "PeerCodes.h"
 #include "PendingRequests.h"
 #include "SendDialogIds.h"
 #include "SessionCodes.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "TextHelpers.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -606,4 +618,437 @@ TEST_F(SendDialogs, MultipleRecipientsPassRetryAndMarks)
     }
     PumpUntilQuiet(200);
     CaptureScreenshot(marks->GetSafeHwnd(), "send_multi");
+}
+
+namespace {
+
+// A direct request the sockets thread was handed.
+struct PeerOrder {
+    WPARAM code;
+    LPARAM value;
+    uint16_t command = 0;
+    uint16_t type = 0;
+    BCPeerBody body;
+};
+
+// Stands for the Sockets Window: keeps each order and frees its packet.
+class SocketsRecorder : public CWnd {
+public:
+    SocketsRecorder() { CreateEx(0, nullptr, "sockets", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    ~SocketsRecorder() override { DestroyWindow(); }
+    std::vector<PeerOrder> Take()
+    {
+        Pump();
+        std::vector<PeerOrder> taken;
+        taken.swap(m_orders);
+        return taken;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != B_MSG_SOCKETS)
+            return CWnd::WindowProc(message, wParam, lParam);
+        PeerOrder order{wParam, lParam};
+        if (wParam == BC_SOCK_REQUEST || wParam == BC_SOCK_CANCEL) {
+            auto* packet = reinterpret_cast<BCProtocolPacket*>(lParam);
+            order.command = packet->m_command;
+            ReadPeerBody(packet->GetBuffer(), int(packet->GetCapacity()), packet->m_command, order.body);
+            order.type = order.body.type;
+            delete packet;
+        }
+        m_orders.push_back(order);
+        return 0;
+    }
+
+private:
+    std::vector<PeerOrder> m_orders;
+};
+
+// The core's error boxes and the joining of an accepted chat.
+class PeerLinks : public BCCoreLinks {
+public:
+    uint32_t JoinAcceptedChat(BCContact*, BCEvent*) override { return uint32_t(m_joinResult); }
+    int StartFileSend(BCContact*, BCEvent*, BCFileList* files) override
+    {
+        m_handedFiles = files;
+        return m_sendResult;
+    }
+    int m_joinResult = 0;
+    int m_sendResult = 0;
+    BCFileList* m_handedFiles = nullptr;
+};
+
+class ErrorWindows : public BCCoreWindows {
+public:
+    void ShowError(const char* text, const char*, CWnd*) override { m_errors.push_back(text ? text : ""); }
+    std::vector<std::string> m_errors;
+};
+
+class PeerSendDialogs : public SendDialogs {
+protected:
+    void SetUp() override
+    {
+        SendDialogs::SetUp();
+        g_socketsProxy->Attach(m_sockets.GetSafeHwnd());
+        SetCoreLinks(&m_links);
+        SetCoreWindows(&m_errors);
+    }
+    void TearDown() override
+    {
+        SendDialogs::TearDown();
+        m_sockets.Take();
+        SetCoreLinks(nullptr);
+        SetCoreWindows(nullptr);
+        for (const std::string& path : m_made)
+            ::RemoveDirectoryA(path.c_str()) || ::DeleteFileA(path.c_str());
+    }
+    // A reachable contact: on line, same network.
+    BCContact* Peer(uint32_t uin, const char* nick)
+    {
+        BCContact* contact = AddContact(uin, 0, nick);
+        contact->m_protocolVersion = 6;
+        contact->m_connectionType = 4;
+        return contact;
+    }
+    std::string Made(const std::string& name, bool directory)
+    {
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        std::string path = std::string(temp) + "kivsend" + std::to_string(::GetCurrentProcessId()) + name;
+        if (directory) {
+            ::CreateDirectoryA(path.c_str(), nullptr);
+        } else {
+            HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD written = 0;
+            ::WriteFile(file, "12345", 5, &written, nullptr);
+            ::CloseHandle(file);
+        }
+        m_made.insert(m_made.begin(), path);
+        return path;
+    }
+    void SetText(CWnd* dialog, const char* text)
+    {
+        ::SetWindowTextA(::GetDlgItem(dialog->GetSafeHwnd(), IDC_SEND_TEXT), text);
+    }
+
+    SocketsRecorder m_sockets;
+    PeerLinks m_links;
+    ErrorWindows m_errors;
+    std::vector<std::string> m_made;
+};
+
+// A file dialog whose picker answers with given paths.
+class PickingFileDialog : public BCSendFileDialog {
+public:
+    using BCSendFileDialog::BCSendFileDialog;
+    std::vector<std::string> m_pick;
+    bool m_cancel = true;
+
+protected:
+    bool PickFiles(std::vector<std::string>& paths) override
+    {
+        paths = m_pick;
+        return !m_cancel;
+    }
+};
+
+BCEvent* Accepted(int sequence, int status = 0)
+{
+    auto* answer = new BCEvent(EVENT_FILE, 0, "");
+    answer->m_outcome = status;
+    answer->m_sequence = sequence;
+    return answer;
+}
+
+} // namespace
+
+TEST_F(PeerSendDialogs, FileNamesSummaries)
+{
+    std::string a = Made("a.txt", false), b = Made("b.txt", false), c = Made("c.txt", false);
+    std::string d1 = Made("d1", true), d2 = Made("d2", true);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        const char* summary;
+    } cases[] = {
+        {"three files and two directories", {a, b, c, d1, d2}, "2 Direcotries ,3 Files"},
+        {"one file", {a}, nullptr},
+        {"two directories", {d1, d2}, "2 Direcotries"},
+        {"two files", {a, b}, "2 Files"},
+        {"no file", {}, ""},
+    };
+    for (const Case& item : cases) {
+        BCFileList files;
+        for (const std::string& path : item.paths)
+            files.AddPath(path.c_str());
+        std::string expected = item.summary ? item.summary : a.substr(a.find_last_of('\\') + 1);
+        EXPECT_EQ(std::string((const char*)FileNamesSummary(files)), expected) << item.name;
+    }
+}
+
+TEST_F(PeerSendDialogs, FileRequestChecksSendsAndCancelsWhenClosed)
+{
+    BCContact* peer = Peer(2101, "Fay");
+    auto* dialog = Open(new PickingFileDialog(peer, HDROP(nullptr), nullptr), IDD_SEND_FILE);
+    HWND h = dialog->GetSafeHwnd();
+    EXPECT_EQ(::SendDlgItemMessageA(h, IDC_SEND_TEXT, EM_GETLIMITTEXT, 0, 0), 180);
+    // The picker cancelled: nothing chosen, and Send says so.
+    ::SendMessageA(h, BC_MSG_CHOOSE_FILES, 0, 0);
+    SetText(dialog, "  the docs ");
+    PressSend(dialog);
+    ASSERT_EQ(App().boxes.size(), 1u);
+    EXPECT_EQ(App().boxes[0].text, "You didn't choose any files");
+    EXPECT_EQ(App().boxes[0].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(m_sockets.Take().empty());
+
+    std::string file = Made("report.txt", false);
+    dialog->m_cancel = false;
+    dialog->m_pick = {file};
+    ::SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_SEND_SELECT_FILES, BN_CLICKED), 0);
+    EXPECT_EQ(TextOf(h, IDC_SEND_FILE_NAMES), file.substr(file.find_last_of('\\') + 1));
+    CaptureScreenshot(h, "send_151");
+    PressSend(dialog);
+    std::vector<PeerOrder> orders = m_sockets.Take();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].type, EVENT_FILE);
+    EXPECT_EQ(orders[0].body.text, "the docs ");
+    EXPECT_EQ(orders[0].body.name, file.substr(file.find_last_of('\\') + 1));
+    EXPECT_EQ(orders[0].body.totalSize, 5u);
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDC_SEND_SELECT_FILES)));
+    int sequence = dialog->GetSequence();
+    ASSERT_LT(sequence, 0);
+    EXPECT_EQ(g_pendingRequests.FindWindowByKey(2101), dialog);
+
+    // Closing with the request out withdraws it from the peer.
+    App().boxAnswer = IDYES;
+    ::SendMessageA(h, WM_CLOSE, 0, 0);
+    PumpUntilQuiet(200);
+    orders = m_sockets.Take();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].code, WPARAM(BC_SOCK_CANCEL));
+    EXPECT_EQ(orders[0].type, EVENT_FILE);
+    EXPECT_EQ(orders[0].body.sequence, int16_t(sequence));
+    EXPECT_FALSE(::IsWindow(h));
+}
+
+TEST_F(PeerSendDialogs, AcceptedFileRequestHandsTheListOver)
+{
+    std::string file = Made("a.bin", false);
+    BCFileList kept;
+    kept.AddPath(file.c_str());
+    struct Case {
+        int result;
+        const char* box;
+        bool stays;
+    } cases[] = {{1, nullptr, false},
+                 {-2, "Kiv can\x92t allocate an available TCP listen port for incoming events", true},
+                 {0, "Can't open Kiv Cargoway module", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        App().boxes.clear();
+        m_links.m_sendResult = c.result;
+        BCContact* peer = Peer(2200 + uint32_t(&c - cases), "Gus");
+        // A kept request is sent at once.
+        auto* dialog = Open(new BCSendFileDialog(peer, "again", &kept, nullptr), IDD_SEND_FILE);
+        HWND h = dialog->GetSafeHwnd();
+        ASSERT_TRUE(dialog->IsSending());
+        ASSERT_EQ(m_sockets.Take().size(), 1u);
+        ::PostMessageA(h, BC_MSG_PEER_ANSWER, 0, LPARAM(Accepted(dialog->GetSequence())));
+        Pump();
+        EXPECT_NE(m_links.m_handedFiles, nullptr);
+        if (c.box) {
+            ASSERT_EQ(App().boxes.size(), 1u);
+            EXPECT_EQ(App().boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(App().boxes.empty());
+            delete m_links.m_handedFiles; // the transfer's now
+        }
+        EXPECT_EQ(::IsWindow(h) != FALSE, c.stays);
+        m_links.m_handedFiles = nullptr;
+    }
+}
+
+TEST_F(PeerSendDialogs, ReachabilityRefusesBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* name;
+        uint16_t version;
+        int32_t connectionType;
+        const char* error;
+    } cases[] = {
+        {"older version behind a firewall", 1, 1,
+         "The other party is using an older version.\nThis type of event cannot be executed."},
+        {"basic version", 6, 6,
+         "Other user is using a basic version of Kiv which doesn't support the function you are using."},
+        {"reachable", 6, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        m_errors.m_errors.clear();
+        BCContact* peer = Peer(2300 + uint32_t(&c - cases), "Hal");
+        peer->m_protocolVersion = c.version;
+        peer->m_connectionType = c.connectionType;
+        peer->m_ip = 0x0A000001;
+        auto* dialog = Open(new BCSendChatDialog(peer, nullptr, nullptr), IDD_SEND_CHAT);
+        SetText(dialog, "talk?");
+        PressSend(dialog);
+        std::vector<PeerOrder> orders = m_sockets.Take();
+        if (c.error) {
+            ASSERT_EQ(m_errors.m_errors.size(), 1u) << c.name;
+            EXPECT_EQ(m_errors.m_errors[0], c.error) << c.name;
+            EXPECT_TRUE(orders.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(m_errors.m_errors.empty()) << c.name;
+            ASSERT_EQ(orders.size(), 1u) << c.name;
+            EXPECT_EQ(orders[0].type, EVENT_CHAT) << c.name;
+            EXPECT_EQ(orders[0].body.text, "talk?") << c.name;
+        }
+        ::DestroyWindow(dialog->GetSafeHwnd());
+        PumpUntilQuiet(100);
+    }
+}
+
+TEST_F(PeerSendDialogs, ChatRequestSendsAtOnceWhenPreparedAndJoinsOnAcceptance)
+{
+    struct Case {
+        int join;
+        const char* box;
+    } cases[] = {{4100, nullptr},
+                 {-2, "Kiv can\x92t allocate an available TCP listen port for incoming events"},
+                 {0, "Can't open Kiv Talkline module"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.join);
+        App().boxes.clear();
+        m_links.m_joinResult = c.join;
+        BCContact* peer = Peer(2400 + uint32_t(&c - cases), "Ida");
+        auto* dialog = Open(new BCSendChatDialog(peer, "shall we?", nullptr), IDD_SEND_CHAT);
+        HWND h = dialog->GetSafeHwnd();
+        EXPECT_EQ(::SendDlgItemMessageA(h, IDC_SEND_TEXT, EM_GETLIMITTEXT, 0, 0), 180);
+        std::vector<PeerOrder> orders = m_sockets.Take();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].body.text, "shall we?");
+        EXPECT_EQ(orders[0].body.tailPort, 0u) << "a new chat";
+        if (&c == cases)
+            CaptureScreenshot(h, "send_150");
+        ::PostMessageA(h, BC_MSG_PEER_ANSWER, 0, LPARAM(Accepted(dialog->GetSequence())));
+        Pump();
+        if (c.box) {
+            ASSERT_EQ(App().boxes.size(), 1u);
+            EXPECT_EQ(App().boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(App().boxes.empty());
+        }
+        EXPECT_FALSE(::IsWindow(h));
+    }
+    // An invitation carries the running chat's port.
+    BCContact* peer = Peer(2450, "Jo");
+    auto* invite = Open(new BCSendChatDialog(peer, 4321, "Room", nullptr), IDD_SEND_CHAT);
+    std::vector<PeerOrder> orders = m_sockets.Take();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].body.tailPort, 4321u);
+    EXPECT_EQ(orders[0].body.name, "Room");
+    EXPECT_EQ(invite->GetChatPort(), 4321u);
+}
+
+TEST_F(PeerSendDialogs, ContactsListsAndTheBlockLimit)
+{
+    BCContact* peer = Peer(2500, "Kim");
+    AddContact(2501, 0, "Al");
+    AddContact(2502, 2, "Bea");
+    AddContact(2503, LIST_STATE_AWAITING, "Waits");
+    auto* dialog = Open(new BCSendContactsDialog(peer, 0, nullptr), IDD_SEND_CONTACTS);
+    HWND h = dialog->GetSafeHwnd();
+    BCSendListBox& own = dialog->OwnList();
+    // On-line and off-line contacts only (the recipient is one of them).
+    ASSERT_EQ(own.GetCount(), 3);
+    for (int i = 0; i < own.GetCount(); ++i) {
+        CString name;
+        own.GetText(i, name);
+        if (name == "Al" || name == "Bea")
+            own.SetSel(i, TRUE);
+    }
+    ::SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_SEND_SELECT, BN_CLICKED), 0);
+    EXPECT_EQ(dialog->ChosenList().GetCount(), 2);
+    EXPECT_EQ(own.GetCount(), 1);
+    CaptureScreenshot(h, "send_1590");
+    PressSend(dialog);
+    EXPECT_EQ(dialog->GetBodySize(), 21u);
+    std::vector<PeerOrder> orders = m_sockets.Take();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].type, EVENT_CONTACTS);
+    ASSERT_EQ(orders[0].body.contacts.size(), 2u);
+    EXPECT_EQ(orders[0].body.contacts[0].nickname, "Al");
+    ::DestroyWindow(h);
+    PumpUntilQuiet(100);
+
+    // One byte over what a receiver takes is refused with a box.
+    BCContact* other = Peer(2600, "Lou");
+    // Al and Bea are on the list too: 2 + 9 + 10 bytes.
+    uint32_t size = 21;
+    for (uint32_t uin = 2601; size + 2 * 26 <= 512; ++uin, size += 26)
+        AddContact(uin, 2, std::string(19, char('a' + uin % 26)).c_str());
+    AddContact(2700, 2, std::string(512 - size - 7 + 1, 'z').c_str());
+    auto* big = Open(new BCSendContactsDialog(other, 0, nullptr), IDD_SEND_CONTACTS);
+    // All but the two recipients.
+    for (int i = 0; i < big->OwnList().GetCount(); ++i) {
+        void* row = big->OwnList().GetItemDataPtr(i);
+        big->OwnList().SetSel(i, row != other && row != peer);
+    }
+    ::SendMessageA(big->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_SEND_SELECT, BN_CLICKED), 0);
+    App().boxes.clear();
+    PressSend(big);
+    EXPECT_EQ(big->GetBodySize(), 513u);
+    EXPECT_EQ(App().boxes.size(), 1u);
+    EXPECT_TRUE(m_sockets.Take().empty());
+    EXPECT_FALSE(big->IsSending());
+}
+
+TEST_F(PeerSendDialogs, ExternalServerAddressesOfTheAnswer)
+{
+    char here[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, here, sizeof here);
+    std::string logger = std::string(here).substr(0, std::string(here).find_last_of('\\') + 1) + "launch_logger.exe";
+    auto* app = new BCExternalApp(EXTERNAL_CLIENT_SERVER, "Game", "-join %i", "-host", nullptr, logger.c_str(),
+                                  logger.c_str(), nullptr, -1);
+    g_externalApps.Add(app);
+    struct Case {
+        const char* address;
+        bool launches;
+    } cases[] = {
+        {"10.0.0.7", true},         {"game.example-1.org:27015", true},
+        {"10.0.0.7:65535", true},   {"10.0.0.7:65536", false},
+        {"10.0.0.7 & calc", false}, {"a\"b", false},
+        {"host;rm", false},         {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        App().boxes.clear();
+        BCContact* peer = Peer(2800 + uint32_t(&c - cases), "Max");
+        auto* dialog = Open(new BCSendExternalDialog(peer, *app, 2040, nullptr), IDD_SEND_EXTERNAL);
+        HWND h = dialog->GetSafeHwnd();
+        if (&c == cases) {
+            EXPECT_EQ(TextOf(h, IDC_SEND_APP_NAME), "Game");
+            EXPECT_EQ(::SendDlgItemMessageA(h, IDC_SEND_SERVER, CB_GETCOUNT, 0, 0), 2);
+            CaptureScreenshot(h, "send_173");
+        }
+        SetText(dialog, "play");
+        PressSend(dialog);
+        std::vector<PeerOrder> orders = m_sockets.Take();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].type, EVENT_EXTERNAL);
+        EXPECT_EQ(orders[0].body.externalValue, 2040u);
+        auto* answer = new BCExternalRequestEvent();
+        answer->m_outcome = 0;
+        answer->m_sequence = dialog->GetSequence();
+        answer->m_serverText = DupString(c.address);
+        ::PostMessageA(h, BC_MSG_PEER_ANSWER, 0, LPARAM(answer));
+        Pump();
+        if (c.launches) {
+            EXPECT_TRUE(App().boxes.empty());
+        } else {
+            ASSERT_EQ(App().boxes.size(), 1u);
+            EXPECT_EQ(App().boxes[0].text, "Can't launch external application");
+        }
+    }
+    g_externalApps.DeleteAll();
 }

@@ -1,0 +1,4 @@
+// The account dialogs' rows of the openers table.
+#pragma once
+
+void InstallAccountWindowMakers();
