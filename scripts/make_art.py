@@ -391,6 +391,30 @@ def about_banner(w=180, h=40):
     return cv
 
 
+def tips_picture(w=200, h=56):
+    """The tips dialog's second picture: a row of green hills under a pale sky."""
+    cv = Canvas(w, h, MAGENTA)
+    for y in range(h):
+        for x in range(w):
+            cv.set(x, y, (200 - y, 225 - y, 250))
+    for i, (cx, r) in enumerate(((30, 34), (95, 42), (165, 36))):
+        for y in range(h):
+            for x in range(w):
+                if (x - cx) ** 2 + (y - h - 8) ** 2 <= r * r:
+                    cv.set(x, y, (40 + 20 * i, 150 + 15 * i, 60))
+    cv.disc(170, 14, 8, YELLOW, (220, 160, 0))
+    return cv
+
+
+def tips_band(w=24, h=22):
+    """The bulb at the start of the "Did you know..." band, on white."""
+    cv = Canvas(w, h, WHITE)
+    cv.disc(12, 8, 6.5, YELLOW, (160, 120, 0))
+    cv.rect(9, 15, 15, 19, (120, 120, 120))
+    cv.line(9, 17, 15, 17, (60, 60, 60))
+    return cv
+
+
 def bmp8_bytes(cv):
     """An 8-bit bitmap whose colour table holds every colour the picture uses."""
     colours = []
@@ -516,6 +540,10 @@ def main():
         f.write(bmp8_bytes(about_logo()))
     with open(os.path.join(out, "about_banner.bmp"), "wb") as f:
         f.write(bmp8_bytes(about_banner()))
+    with open(os.path.join(out, "tips_picture.bmp"), "wb") as f:
+        f.write(bmp8_bytes(tips_picture()))
+    with open(os.path.join(out, "tips_band.bmp"), "wb") as f:
+        f.write(bmp8_bytes(tips_band()))
     with open(os.path.join(out, "menu_button.bmp"), "wb") as f:
         f.write(bmp8_bytes(menu_button_strip()))
     for name, stacked in (("split_we.cur", False), ("split_ns.cur", True)):

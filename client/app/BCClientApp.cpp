@@ -6,16 +6,20 @@
 #include "BCDDEAppServer.h"
 #include "BCHistoryDialog.h"
 #include "BCMainWnd.h"
+#include "BCPatchDialog.h"
+#include "BCSplashWnd.h"
 #include "ClientGlobals.h"
 #include "DialogOpeners.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
 #include "MainWindowSeam.h"
+#include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
+#include "WindowFacts.h"
 #include <cstdio>
 #include <ctime>
 
@@ -118,11 +122,15 @@ BOOL BCClientApp::InitInstance()
     }
     if (!CreateSharedGdiResources())
         return FALSE;
+    BuildMenus();
+    InstallWindowFacts();
+    BCSplashWnd::ShowStartupSplash(ReadStartupSoundOption());
     InstallSendWindowMakers();
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
     InstallDialogWindowMakers();
+    InstallMainWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {
@@ -149,6 +157,8 @@ int BCClientApp::ExitInstance()
     delete g_mainDialog;
     g_mainDialog = nullptr;
     m_pMainWnd = nullptr;
+    RemoveWindowFacts();
+    DestroyMenus();
     SetCoreWindows(nullptr);
     return CWinApp::ExitInstance();
 }

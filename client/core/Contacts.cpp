@@ -141,8 +141,9 @@ void InsertContact(BCContact* user, int saveMode, int save)
 void SetContactStatus(BCContact* user, int32_t state)
 {
     int32_t old = user->GetState();
-    user->SetState(state);
+    // The lists move the row from its old state's heading, so they go first.
     CoreLinks().MoveContact(user, state);
+    user->SetState(state);
     if (IsTemporary(state) && !FindOtherUser(user->GetUin()))
         AddOtherUser(user, 0);
     SendToOwnerListWindows(BC_MSG_LIST_STATE_CHANGED, WPARAM(old), LPARAM(user));

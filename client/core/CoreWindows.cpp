@@ -16,6 +16,10 @@ void BCCoreWindows::AddContact(BCContact*) {}
 void BCCoreWindows::RemoveContact(BCContact*) {}
 void BCCoreWindows::UpdateContact(BCContact*) {}
 void BCCoreWindows::SelectGroupCell(int) {}
+CWnd* BCCoreWindows::CreateFloatingWindow(BCContact*, int, int, int) { return nullptr; }
+void BCCoreWindows::MoveContact(BCContact*, int32_t) {}
+void BCCoreWindows::SelectContact(BCContact*) {}
+void BCCoreWindows::RedrawContact(BCContact*) {}
 void BCCoreWindows::CountModal(int) {}
 bool BCCoreWindows::HasModalDialog() { return false; }
 void BCCoreWindows::ShowMainOnTop() {}

@@ -41,6 +41,10 @@ public:
     virtual void AddContact(BCContact* user);
     virtual void RemoveContact(BCContact* user);
     virtual void UpdateContact(BCContact* user);
+    // Before the contact's state changes to the new one.
+    virtual void MoveContact(BCContact* user, int32_t state);
+    virtual void SelectContact(BCContact* user);
+    virtual void RedrawContact(BCContact* user);
     virtual void SelectGroupCell(int cell);
     virtual void ShowMainOnTop();
     virtual bool IsMainWindowVisible();
@@ -51,6 +55,8 @@ public:
     virtual void CloseSplash();
     // The hidden top-most parent of the floating windows (g_helperWnd).
     virtual void CreateHelperWindow();
+    // The user's floating window at the screen point (subkey 2 the owner's), or null.
+    virtual CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y);
 
     // Dialogs; each answers 1 for OK.
     virtual int RunPasswordPrompt(BCPasswordPrompt& prompt);

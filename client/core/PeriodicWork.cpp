@@ -109,6 +109,13 @@ void ResetPeriodicCounters()
     ResetTrayTip();
 }
 
+namespace {
+int g_globalFlag = 1;
+} // namespace
+
+void ToggleGlobalFlag() { g_globalFlag = !g_globalFlag; }
+int GetGlobalFlag() { return g_globalFlag; }
+
 void RunPeriodicWork(int elapsed)
 {
     if (!g_owner)

@@ -25,6 +25,9 @@ void CheckScreenSaver(int elapsed);
 // The tray tip; the icon index when text or icon changed, else 0.
 int FormatTrayTip(char* text, int size, int* icon);
 bool HasEventToAnnounce();
+// The blink phase that event icons follow, flipped on each main tick.
+void ToggleGlobalFlag();
+int GetGlobalFlag();
 // Forgets the last tip, so that the next one counts as changed.
 void ResetTrayTip();
 

@@ -290,10 +290,15 @@ public:
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
     void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }
     void RemoveContactFromLists(BCContact* user) override { CoreWindows().RemoveContact(user); }
-    void MoveContact(BCContact* user, int32_t) override { CoreWindows().UpdateContact(user); }
+    void MoveContact(BCContact* user, int32_t state) override { CoreWindows().MoveContact(user, state); }
     void UpdateContact(BCContact* user) override { CoreWindows().UpdateContact(user); }
-    void RedrawContact(BCContact* user) override { CoreWindows().UpdateContact(user); }
+    void SelectContact(BCContact* user) override { CoreWindows().SelectContact(user); }
+    void RedrawContact(BCContact* user) override { CoreWindows().RedrawContact(user); }
     void ShowMainOnTop() override { CoreWindows().ShowMainOnTop(); }
+    CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y) override
+    {
+        return CoreWindows().CreateFloatingWindow(user, subkey, x, y);
+    }
     bool IsMainWindowVisible() override { return CoreWindows().IsMainWindowVisible(); }
     bool HasModalDialog() override { return CoreWindows().HasModalDialog(); }
     void SetStatusDisplay(int status) override { CoreWindows().SetStatusDisplay(status); }

@@ -85,25 +85,21 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
     // The contact that was on line before the owner signed in, then its
     // going off line and its coming back while the owner stays on line.
-    auto contactRow = [&] {
-        for (const std::string& row : ContactRows(main))
-            if (row.rfind("Contact 2002 - ", 0) == 0)
-                return row;
-        return std::string();
-    };
+    // The "Online" list holds its two headings and the users on line.
+    auto onlineRows = [&] { return OnlineListCount(main); };
     EXPECT_TRUE(WaitFor(
-        process, [&] { return contactRow() == "Contact 2002 - Online"; }, 30000))
-        << contactRow();
+        process, [&] { return onlineRows() == 3; }, 30000))
+        << onlineRows();
     other.Send(1080, next++, RIG_OTHER, 0, BCTestBody().String("B_USER_DISC").Get());
     EXPECT_TRUE(WaitFor(
-        process, [&] { return contactRow() == "Contact 2002 - Offline"; }, 30000))
-        << contactRow();
+        process, [&] { return onlineRows() == 2; }, 30000))
+        << onlineRows();
     next = SignInOther(other);
     ASSERT_NE(next, 0);
     other.Send(1030, next++, RIG_OTHER, 0, BCTestBody().U8(1).U32(RIG_OWNER).Get());
     EXPECT_TRUE(WaitFor(
-        process, [&] { return contactRow() == "Contact 2002 - Online"; }, 30000))
-        << contactRow();
+        process, [&] { return onlineRows() == 3; }, 30000))
+        << onlineRows();
 
     // A second start hands "RUN" to the first and ends at once.
     TalvoRun second;

@@ -138,7 +138,8 @@ std::string StatusText(HWND mainWindow)
 std::vector<std::string> ContactRows(HWND mainWindow)
 {
     std::vector<std::string> rows;
-    HWND list = GetDlgItem(mainWindow, 107);
+    // The "All" list of the group bar.
+    HWND list = GetDlgItem(GetDlgItem(mainWindow, 107), 12345);
     DWORD_PTR count = 0;
     if (!list || !SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
         return rows;
@@ -152,6 +153,15 @@ std::vector<std::string> ContactRows(HWND mainWindow)
         rows.push_back(narrow);
     }
     return rows;
+}
+
+int OnlineListCount(HWND mainWindow)
+{
+    HWND list = GetDlgItem(GetDlgItem(mainWindow, 107), 12346);
+    DWORD_PTR count = 0;
+    if (!list || !SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return -1;
+    return int(count);
 }
 
 ClientRegistry::ClientRegistry()

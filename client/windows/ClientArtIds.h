@@ -10,3 +10,5 @@
 #define IDC_SPLIT_SIDE_BY_SIDE 30980 // the splitter's bar cursor between panes side by side
 #define IDC_SPLIT_STACKED 30981      // and between stacked panes
 #define IDB_MENU_BUTTON 294 // the main-menu button's animation strip
+#define IDB_TIPS_PICTURE 225 // the tips dialog's second picture, 8-bit with its palette
+#define IDB_TIPS_BAND 105    // the "Did you know..." band's bulb (the AVI 105 is another type)

@@ -127,23 +127,12 @@ void PrepareUserRow(RowCanvas& row, BCListItem* user, bool selected)
 
 void DrawUserIcons(RowCanvas& row, BCContact* user)
 {
-    BCListFacts& facts = ListFacts();
-    if (BCEvent* first = user->HasNewEvents() ? user->FirstNewEvent() : nullptr) {
-        if (facts.IsEventWindowOpen(user) || (facts.IsOwnerDnd() && !user->IsUrgentFirst()) || facts.BlinkPhase() == 1)
-            row.Image(GetEventIconIndex(first->m_kind));
-        return;
-    }
-    row.Image(GetReadEventIconIndex(user->m_previousFirstKind));
-    if (user->GetState() == LIST_STATE_OWNER) {
-        if (facts.AcceptsOnlyListed())
-            row.Image(70);
-    } else if (user->m_statusFlags & STATUS_DND) {
-        row.Image(60);
-    } else if (user->m_statusFlags & STATUS_AWAY) {
-        row.Image(51);
-    } else if (user->m_statusFlags & STATUS_INVISIBLE) {
-        row.Image(62);
-    }
+    int icon = -1, overlay = -1;
+    GetContactIcons(user, &icon, &overlay);
+    if (icon >= 0)
+        row.Image(icon);
+    if (overlay >= 0)
+        row.Image(overlay);
 }
 
 void DrawUserName(RowCanvas& row, BCListItem* user, CFont* font, bool twice)
@@ -233,4 +222,26 @@ void DrawPickerRow(LPDRAWITEMSTRUCT draw, bool enabled)
         row.Image(54);
     }
     DrawUserName(row, item, GetNormalFont(), false);
+}
+
+void GetContactIcons(BCContact* user, int* icon, int* overlay)
+{
+    *icon = *overlay = -1;
+    BCListFacts& facts = ListFacts();
+    if (BCEvent* first = user->HasNewEvents() ? user->FirstNewEvent() : nullptr) {
+        if (facts.IsEventWindowOpen(user) || (facts.IsOwnerDnd() && !user->IsUrgentFirst()) || facts.BlinkPhase() == 1)
+            *icon = GetEventIconIndex(first->m_kind);
+        return;
+    }
+    *icon = GetReadEventIconIndex(user->m_previousFirstKind);
+    if (user->GetState() == LIST_STATE_OWNER) {
+        if (facts.AcceptsOnlyListed())
+            *overlay = 70;
+    } else if (user->m_statusFlags & STATUS_DND) {
+        *overlay = 60;
+    } else if (user->m_statusFlags & STATUS_AWAY) {
+        *overlay = 51;
+    } else if (user->m_statusFlags & STATUS_INVISIBLE) {
+        *overlay = 62;
+    }
 }

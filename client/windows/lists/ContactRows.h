@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 
+class BCContact;
 class BCListItem;
 
 // Picker marks.
@@ -30,3 +31,6 @@ void DrawPickerRow(LPDRAWITEMSTRUCT draw, bool enabled);
 // text colour of a user of that state.
 COLORREF GetListBackColor();
 COLORREF GetStateTextColor(int32_t state);
+// A user's icons: the new event's (-1 while it blinks off) or the last read
+// kind's, and the status overlay (-1 for none).
+void GetContactIcons(BCContact* user, int* icon, int* overlay);

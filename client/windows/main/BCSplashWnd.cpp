@@ -1,5 +1,6 @@
 // The start-up splash: its picture, palette, elliptic shape and slide.
 #include "BCSplashWnd.h"
+#include "PalettePicture.h"
 
 #include <vector>
 
@@ -16,43 +17,6 @@ BEGIN_MESSAGE_MAP(BCSplashWnd, CWnd)
     ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The bitmap's own colour table as a palette, and the bitmap in an image list
-// with magenta as the transparent colour.
-HIMAGELIST LoadPicture(UINT nId, HPALETTE* phPalette, int* pcx, int* pcy)
-{
-    HINSTANCE hInst = AfxFindResourceHandle(MAKEINTRESOURCEA(nId), (LPCSTR)RT_BITMAP);
-    HBITMAP hBitmap = (HBITMAP)::LoadImageA(hInst, MAKEINTRESOURCEA(nId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    if (!hBitmap)
-        return nullptr;
-    BITMAP bm;
-    ::GetObjectA(hBitmap, sizeof bm, &bm);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, hBitmap);
-    RGBQUAD table[256];
-    UINT colours = ::GetDIBColorTable(dc, 0, 256, table);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    if (colours > 0) {
-        std::vector<BYTE> buffer(sizeof(LOGPALETTE) + colours * sizeof(PALETTEENTRY));
-        LOGPALETTE* lp = (LOGPALETTE*)buffer.data();
-        lp->palVersion = 0x300;
-        lp->palNumEntries = (WORD)colours;
-        for (UINT i = 0; i < colours; ++i)
-            lp->palPalEntry[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
-        *phPalette = ::CreatePalette(lp);
-    }
-    HIMAGELIST list = ImageList_Create(bm.bmWidth, bm.bmHeight, ILC_COLOR24 | ILC_MASK, 1, 1);
-    if (list)
-        ImageList_AddMasked(list, hBitmap, RGB(255, 0, 255));
-    ::DeleteObject(hBitmap);
-    *pcx = bm.bmWidth;
-    *pcy = bm.bmHeight;
-    return list;
-}
-
-} // namespace
 
 int BCSplashWnd::StepFor(int nScreenWidth)
 {
@@ -92,7 +56,7 @@ BOOL BCSplashWnd::Create()
     if (!CreateEx(WS_EX_TOOLWINDOW, cls, "Kiv...", WS_POPUP, work.left, work.bottom - 51, 240, 51, nullptr, nullptr))
         return FALSE;
     // Picture 217, shared with the about box.
-    m_hPicture = LoadPicture(IDB_ABOUT_BANNER, &m_hPalette, &m_cx, &m_cy);
+    m_hPicture = LoadPalettePicture(IDB_ABOUT_BANNER, &m_hPalette, &m_cx, &m_cy);
     if (m_hPicture) {
         SetWindowPos(nullptr, work.left, work.bottom - m_cy, m_cx, m_cy, SWP_NOZORDER | SWP_NOACTIVATE);
         ::SetWindowRgn(m_hWnd, ::CreateEllipticRgn(0, 0, m_cx, m_cy), FALSE);

@@ -46,6 +46,7 @@ BOOL BCTrayIcon::SetIconAndTip(UINT nIconId, UINT nStringId)
 
 BOOL BCTrayIcon::Update(HICON hIcon, LPCSTR lpszTip)
 {
+    ++m_nUpdates;
     DWORD call;
     m_data.uFlags = 0;
     if (hIcon) {

@@ -32,9 +32,12 @@ public:
     HICON GetIcon() const { return m_data.hIcon; }
     // The last shell call made (NIM_ADD, NIM_MODIFY, NIM_DELETE), or -1.
     int GetLastCall() const { return m_nLastCall; }
+    // Updates asked for so far (the shell is called only on a change).
+    int GetUpdateCount() const { return m_nUpdates; }
 
 private:
     NOTIFYICONDATAA m_data;
     int m_nLastCall = -1;
+    int m_nUpdates = 0;
     HICON m_hLoadedIcon = nullptr;
 };

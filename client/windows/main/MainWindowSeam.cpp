@@ -2,6 +2,7 @@
 #include "MainWindowSeam.h"
 #include "BCChangePasswordDialog.h"
 #include "BCConnectDialog.h"
+#include "BCFloatingWnd.h"
 #include "BCMainWnd.h"
 #include "BCNetErrorDialog.h"
 #include "BCNoticeDialog.h"
@@ -71,6 +72,31 @@ void BCMainWindowSeam::UpdateContact(BCContact* user)
         g_mainDialog->UpdateContact(user);
 }
 
+void BCMainWindowSeam::MoveContact(BCContact* user, int32_t state)
+{
+    if (MainWindow())
+        g_mainDialog->MoveContact(user, state);
+}
+
+void BCMainWindowSeam::SelectContact(BCContact* user)
+{
+    if (MainWindow())
+        g_mainDialog->SelectContact(user);
+}
+
+void BCMainWindowSeam::RedrawContact(BCContact* user)
+{
+    if (MainWindow())
+        g_mainDialog->RedrawContactIfVisible(user);
+}
+
+// The core counts cells from 1 ("All" alone, or with "Online").
+void BCMainWindowSeam::SelectGroupCell(int cell)
+{
+    if (MainWindow())
+        g_mainDialog->SetCellCount(cell);
+}
+
 void BCMainWindowSeam::CountModal(int delta)
 {
     if (g_mainDialog)
@@ -81,10 +107,8 @@ bool BCMainWindowSeam::HasModalDialog() { return g_mainDialog && g_mainDialog->G
 
 void BCMainWindowSeam::ShowMainOnTop()
 {
-    if (MainWindow()) {
-        ::ShowWindow(g_mainDialog->m_hWnd, SW_SHOW);
-        ::SetWindowPos(g_mainDialog->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    }
+    if (MainWindow())
+        g_mainDialog->ShowOnTop();
 }
 
 bool BCMainWindowSeam::IsMainWindowVisible() { return MainWindow() && ::IsWindowVisible(g_mainDialog->m_hWnd); }
@@ -110,6 +134,11 @@ void BCMainWindowSeam::CreateHelperWindow()
         return;
     }
     g_helperWnd = helper;
+}
+
+CWnd* BCMainWindowSeam::CreateFloatingWindow(BCContact* user, int subkey, int x, int y)
+{
+    return ::CreateFloatingWindow(user, subkey, x, y);
 }
 
 int BCMainWindowSeam::RunPasswordPrompt(BCPasswordPrompt& prompt)

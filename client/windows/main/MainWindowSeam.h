@@ -14,6 +14,10 @@ public:
     void AddContact(BCContact* user) override;
     void RemoveContact(BCContact* user) override;
     void UpdateContact(BCContact* user) override;
+    void MoveContact(BCContact* user, int32_t state) override;
+    void SelectContact(BCContact* user) override;
+    void RedrawContact(BCContact* user) override;
+    void SelectGroupCell(int cell) override;
     void CountModal(int delta) override;
     bool HasModalDialog() override;
     void ShowMainOnTop() override;
@@ -22,6 +26,7 @@ public:
     void CloseMainWindow() override;
     void CloseSplash() override;
     void CreateHelperWindow() override;
+    CWnd* CreateFloatingWindow(BCContact* user, int subkey, int x, int y) override;
     int RunPasswordPrompt(BCPasswordPrompt& prompt) override;
     int RunChangePassword() override;
     BCNetErrorChoice RunNetError(int* reconnectBox) override;

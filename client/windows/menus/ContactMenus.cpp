@@ -169,6 +169,16 @@ const ModeEntry kModes[] = {
 };
 } // namespace
 
+int32_t* FindContactModeFlag(BCContact* contact, UINT id)
+{
+    if (!contact)
+        return nullptr;
+    for (const ModeEntry& mode : kModes)
+        if (mode.id == id)
+            return &(contact->m_options.*mode.flag);
+    return nullptr;
+}
+
 void BuildModesMenu(BCMenu& menu, BCContact* contact)
 {
     CMenu source;

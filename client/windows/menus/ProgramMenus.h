@@ -20,6 +20,8 @@ void BuildTransientContactMenu(BCMenu& menu, BCContact* user);
 void ShowTransientContactMenu(BCContact* user, int x, int y, CWnd* commandWindow);
 // The "Alert/Accept Modes" entries, checked per the contact's flags.
 void BuildModesMenu(BCMenu& menu, BCContact* contact);
+// The contact's flag that the "Alert/Accept Modes" command toggles, or null.
+int32_t* FindContactModeFlag(BCContact* contact, UINT id);
 void BuildEventTextMenu(BCMenu& menu, BCEvent* event);
 void ShowEventTextMenu(CWnd* window, int x, int y, BCEvent* event);
 // flag 1: a user who may be ignored; 0: one on the ignore list.

@@ -1,0 +1,22 @@
+// Templates and controls of the patch download and tips dialogs.
+#pragma once
+
+#define IDD_PATCH 227
+#define IDD_TIPS 1545
+
+#define IDC_PATCH_WEB 1316
+#define IDC_PATCH_PROGRESS 1222
+#define IDC_PATCH_COUNT 1223
+#define IDC_PATCH_SIZE 1224
+#define IDC_PATCH_OLD_VERSION 1226
+#define IDC_PATCH_NEW_VERSION 1227
+#define IDC_PATCH_NOTICE 1229
+#define IDC_PATCH_STATUS 1231
+#define IDC_PATCH_ANIMATION 1087
+#define IDC_PATCH_NOTES 1270
+#define IDC_PATCH_DOWNLOADER 10
+
+#define IDC_TIPS_BAND 1000
+#define IDC_TIPS_TEXT 1004
+#define IDC_TIPS_NEXT 1005
+#define IDC_TIPS_STARTUP 1006
