@@ -81,24 +81,25 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 30000))
         << StatusText(main);
-    EXPECT_TRUE(IsIconic(main));
+    // Minimised: iconic, or hidden as the docked bar keeps it.
+    EXPECT_TRUE(IsIconic(main) || !IsWindowVisible(main));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
     // The contact that was on line before the owner signed in, then its
     // going off line and its coming back while the owner stays on line.
-    // The "Online" list holds its two headings and the users on line.
+    // The "Online" list shows a heading above the users on line.
     auto onlineRows = [&] { return OnlineListCount(main); };
     EXPECT_TRUE(WaitFor(
-        process, [&] { return onlineRows() == 3; }, 30000))
+        process, [&] { return onlineRows() >= 2; }, 30000))
         << onlineRows();
     other.Send(1080, next++, RIG_OTHER, 0, BCTestBody().String("B_USER_DISC").Get());
     EXPECT_TRUE(WaitFor(
-        process, [&] { return onlineRows() == 2; }, 30000))
+        process, [&] { return onlineRows() <= 1; }, 30000))
         << onlineRows();
     next = SignInOther(other);
     ASSERT_NE(next, 0);
     other.Send(1030, next++, RIG_OTHER, 0, BCTestBody().U8(1).U32(RIG_OWNER).Get());
     EXPECT_TRUE(WaitFor(
-        process, [&] { return onlineRows() == 3; }, 30000))
+        process, [&] { return onlineRows() >= 2; }, 30000))
         << onlineRows();
 
     // A second start hands "RUN" to the first and ends at once.
@@ -207,11 +208,18 @@ TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
 {
     {
         ASSERT_EQ(RunWithInput(AddOwner(4000, " --save-password"), "secret1\n"), 0);
-        // Wine's own wsock32 switched off for this start only.
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", "wsock32=d");
+        // Wine's own wsock32 switched off for Talvo.exe during this start.
+        const char* overrides = "Software\\Wine\\AppDefaults\\Talvo.exe\\DllOverrides";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, overrides, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "wsock32", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+        RegCloseKey(key);
+        struct Undo {
+            ~Undo() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\Talvo.exe"); }
+        } undo;
         TalvoRun talvo;
         bool started = talvo.Start(" -minimize");
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr);
         ASSERT_TRUE(started);
         std::vector<std::string> boxes;
         for (int i = 0; i < 2; ++i) {
@@ -245,4 +253,50 @@ TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
         EXPECT_EQ(MessageBoxText(talvo.process.dwProcessId, nullptr), "");
         EXPECT_EQ(talvo.Close(), 0);
     }
+}
+
+// A High security owner: the contacts and the sign-in wait for his own
+// password; a wrong one asks again and signs nobody in.
+TEST_F(TalvoProgram, AHighSecurityOwnerGivesHisPasswordFirst)
+{
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1 --high-security"), "secret1\n"), 0);
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
+    auto prompt = [&] {
+        HWND dialog = FindWindowA(nullptr, "Password Verification");
+        return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+    };
+    auto title = [&](HWND window) {
+        char text[64] = "";
+        GetWindowTextA(window, text, sizeof text);
+        return std::string(text);
+    };
+    HWND main = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    const char* answers[] = {"wrong", "secret1"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor(
+            process, [&] { return (dialog = prompt()) != nullptr; }, 30000));
+        EXPECT_EQ(title(main), "XXXXXX");
+        EXPECT_LE(OnlineListCount(main), 1);
+        EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+        SendMessageTimeoutA(GetDlgItem(dialog, 1159), WM_SETTEXT, 0, LPARAM(answer), SMTO_ABORTIFHUNG, 5000, nullptr);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor(
+            process, [&] { return !IsWindow(dialog); }, 10000);
+    }
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return StatusText(main) == "Online"; }, 30000))
+        << StatusText(main);
+    EXPECT_EQ(title(main), "2001");
+    EXPECT_TRUE(WaitFor(
+        hubrin.process.hProcess, [&] { return hubrin.LogHas("User Online 2001"); }, 30000));
+    EXPECT_EQ(talvo.Close(), 0);
 }

@@ -1,6 +1,7 @@
 // The client program's test rig.
 #include "TalvoTestRig.h"
 #include <cstring>
+#include <functional>
 #include "KivSchemaSetup.h"
 #include <algorithm>
 #include <vector>
@@ -53,18 +54,22 @@ long RunWithInput(const std::string& commandLine, const std::string& input)
 
 std::string SetupCommand() { return "\"" + WinePath(TALVOSETUP_EXE) + "\""; }
 
-HWND FindMainWindow(DWORD processId)
+namespace {
+
+// The first top-level window of the process that the test accepts.
+HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& accepts)
 {
     struct Search {
         DWORD processId;
+        const std::function<bool(HWND)>* accepts;
         HWND found;
-    } search = {processId, nullptr};
+    } search = {processId, &accepts, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && GetDlgItem(window, 1109)) {
+            if (owner == s->processId && (*s->accepts)(window)) {
                 s->found = window;
                 return FALSE;
             }
@@ -72,58 +77,36 @@ HWND FindMainWindow(DWORD processId)
         },
         LPARAM(&search));
     return search.found;
+}
+
+} // namespace
+
+HWND FindMainWindow(DWORD processId)
+{
+    return FindProcessWindow(processId, [](HWND window) { return GetDlgItem(window, 1109) != nullptr; });
 }
 
 HWND FindWindowWithControl(DWORD processId, int controlId)
 {
-    struct Search {
-        DWORD processId;
-        int controlId;
-        HWND found;
-    } search = {processId, controlId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && IsWindowVisible(window) && GetDlgItem(window, s->controlId)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        LPARAM(&search));
-    return search.found;
+    return FindProcessWindow(processId, [controlId](HWND window) {
+        return IsWindowVisible(window) && GetDlgItem(window, controlId) != nullptr;
+    });
 }
 
 std::string MessageBoxText(DWORD processId, HWND* box)
 {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search = {processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char name[16] = "";
-            GetClassNameA(window, name, sizeof name);
-            // A box: a dialog with the system's static text (id 0xFFFF).
-            if (owner == s->processId && IsWindowVisible(window) && strcmp(name, "#32770") == 0
-                && GetDlgItem(window, 0xFFFF)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        LPARAM(&search));
+    // A box: a dialog with the system's static text (id 0xFFFF).
+    HWND found = FindProcessWindow(processId, [](HWND window) {
+        char name[16] = "";
+        GetClassNameA(window, name, sizeof name);
+        return IsWindowVisible(window) && strcmp(name, "#32770") == 0 && GetDlgItem(window, 0xFFFF) != nullptr;
+    });
     if (box)
-        *box = search.found;
+        *box = found;
     char text[256] = "";
-    if (search.found)
-        SendMessageTimeoutA(GetDlgItem(search.found, 0xFFFF), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG,
-                            5000, nullptr);
+    if (found)
+        SendMessageTimeoutA(GetDlgItem(found, 0xFFFF), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                            nullptr);
     return text;
 }
 

@@ -31,7 +31,7 @@ std::string MessageBoxText(DWORD processId, HWND* box);
 // The rows of the "All" list, one entry each (owner-drawn rows carry no
 // text another process can read).
 std::vector<std::string> ContactRows(HWND mainWindow);
-// The number of rows of the "Online" list, headings included.
+// The number of rows of the "Online" list, its heading included.
 int OnlineListCount(HWND mainWindow);
 
 // Waits for an outside program's effect (a log line, a window) for up to

@@ -21,6 +21,7 @@
 #include "CoreState.h"
 #include "CoreWindows.h"
 #include "DialogFacts.h"
+#include "DialogTestSteps.h"
 #include "GuiDriver.h"
 #include "Openers.h"
 #include "Registry.h"
@@ -81,32 +82,16 @@ protected:
     template <class Dialog>
     INT_PTR RunModal(Dialog& dialog, const std::function<void(HWND)>& step)
     {
-        guidriver::RunLater([&] {
-            guidriver::PumpUntilQuiet(100);
-            step(dialog.m_hWnd);
-            guidriver::PumpUntilQuiet(100);
-            if (::IsWindow(dialog.m_hWnd) && dialog.IsModalLoopRunning())
-                dialog.EndDialog(-7);
-        });
-        return dialog.DoModal();
+        return RunModalStep(dialog, step);
     }
-    void Shoot(HWND h, const char* name)
-    {
-        guidriver::PumpUntilQuiet(200);
-        guidriver::Screenshot shot = guidriver::CaptureScreenshot(h, name);
-        EXPECT_TRUE(shot.ok) << shot.pngPath;
-        EXPECT_GT(shot.DistinctColours(), 3u) << name;
-    }
+    void Shoot(HWND h, const char* name) { ShootWindow(h, name); }
     LinkRecorder links;
     ErrorRecorder windows;
     BCOwner owner{TEST_OWNER};
     BCContact user{0, 5000};
 };
 
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(dialog, id));
-}
+void Press(HWND dialog, int id) { PressButton(dialog, id); }
 
 std::string Text(HWND dialog, int id) { return guidriver::GetText(::GetDlgItem(dialog, id)); }
 
