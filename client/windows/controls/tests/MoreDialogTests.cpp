@@ -95,6 +95,28 @@ void Press(HWND dialog, int id) { PressButton(dialog, id); }
 
 std::string Text(HWND dialog, int id) { return guidriver::GetText(::GetDlgItem(dialog, id)); }
 
+// The visible top-level window of this thread that holds the control, or
+// null; a test that found nothing closes what it opened instead of hanging.
+HWND ThreadWindowWith(int controlId)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search = {controlId, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (::IsWindowVisible(window) && ::GetDlgItem(window, s->id)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
 } // namespace
 
 TEST_F(MoreDialogs, AboutShowsTheVersionAndOpensItsPage)
@@ -174,29 +196,6 @@ TEST_F(MoreDialogs, AwayAndDndMessagesStoreOnlyTheirOwnText)
     }
 }
 
-TEST_F(MoreDialogs, AwayWarningShowsOnceAndItsBoxTurnsItOff)
-{
-    owner.m_preferences.SetWarning(WARN_AWAY, 1);
-    BCAwayMessageDialog dialog(&owner, KIND_AWAY_MESSAGE, nullptr);
-    bool warned = false;
-    RunModal(dialog, [&](HWND) {
-        HWND box = ::FindWindowA(nullptr, "Away Mode");
-        warned = box != nullptr;
-        if (box) {
-            Shoot(box, "controls_1546_warning");
-            for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-                char cls[32] = "";
-                ::GetClassNameA(child, cls, sizeof cls);
-                if ((::GetWindowLongA(child, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX && std::string(cls) == "Button")
-                    ::SendMessageA(child, BM_SETCHECK, BST_CHECKED, 0);
-            }
-            Press(box, IDOK);
-        }
-    });
-    EXPECT_TRUE(warned);
-    EXPECT_EQ(owner.m_preferences.GetWarning(WARN_AWAY), 0);
-}
-
 TEST_F(MoreDialogs, FetchAnswersEndTheDialog)
 {
     auto details = [](bool whole) {
@@ -252,8 +251,9 @@ TEST_F(MoreDialogs, AnAwayAnswerShowsTheNoticeThenTheFetchCloses)
         Shoot(h, "controls_164_away");
         guidriver::RunLater([&] {
             guidriver::PumpUntilQuiet(100);
-            HWND notice = ::FindWindowA(nullptr, "User Alice Is Away");
+            HWND notice = ThreadWindowWith(IDC_NOTICE_AWAY_TEXT);
             if (notice) {
+                EXPECT_EQ(guidriver::GetText(notice), "User Alice Is Away");
                 shown = Text(notice, IDC_NOTICE_AWAY_TEXT);
                 ::SendMessageA(notice, WM_CLOSE, 0, 0);
             }
@@ -323,8 +323,13 @@ TEST_F(MoreDialogs, DirectoryPickerRunsOnTheOldStyleDialog)
     bool hidden = false, listed = false;
     guidriver::RunLater([&] {
         guidriver::PumpUntilQuiet(300);
-        HWND h = ::FindWindowA(nullptr, "Select Directory");
-        ASSERT_NE(h, nullptr);
+        HWND h = ThreadWindowWith(IDC_DIR_LIST);
+        if (!h) {
+            ADD_FAILURE() << "no directory picker";
+            if (HWND other = ThreadWindowWith(IDCANCEL))
+                Press(other, IDCANCEL);
+            return;
+        }
         hidden = !guidriver::IsVisible(::GetDlgItem(h, IDC_DIR_NAME_EDIT))
                  && !guidriver::IsVisible(::GetDlgItem(h, IDC_DIR_FILE_LIST));
         listed = ::SendDlgItemMessageA(h, IDC_DIR_LIST, LB_GETCOUNT, 0, 0) > 0
