@@ -31,3 +31,32 @@ void ReplaceString(char** slot, char* text)
         delete[] * slot;
     *slot = text;
 }
+
+std::string EscapeHtml(const char* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += *p;
+        }
+    }
+    return out;
+}

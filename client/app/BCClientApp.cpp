@@ -17,9 +17,11 @@
 #include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include "WindowFacts.h"
+#include "UserInfoOpeners.h"
 #include <cstdio>
 #include <ctime>
 
@@ -131,6 +133,8 @@ BOOL BCClientApp::InitInstance()
     InstallHistoryWindowMaker();
     InstallDialogWindowMakers();
     InstallMainWindowMakers();
+    InstallUserInfoWindowMakers();
+    InstallSearchWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

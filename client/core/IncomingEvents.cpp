@@ -371,65 +371,70 @@ void ReceiveUrl(BCProtocolPacket& packet, BCEvent* event, bool fromPeer)
         QueueIncomingEvent(contact, owned.release());
 }
 
-void ReceiveChatRequest(BCProtocolPacket& packet, BCEvent* event, bool fromPeer)
+namespace {
+
+// How one kind of direct request is taken: its sound, its decline, and what
+// of the owner's settings accepts it at once or declines every one.
+struct BCRequestIntake {
+    const char* sound;
+    void (*decline)(BCContact*, BCEvent*, bool busy);
+    void (*accept)(BCContact*, BCEvent*);
+    bool (*acceptsAtOnce)(const BCContact& contact, const BCPreferences& prefs); // null: never
+    bool (*declinesAll)(const BCPreferences& prefs);                             // null: never
+};
+
+// The road every chat, file and external request takes: the sender's
+// checks, an acceptance the settings give at once, the busy and away rules,
+// then declined and stored when the settings say so, else kept for the owner.
+void ReceiveDirectRequest(BCProtocolPacket& packet, BCEvent* event, bool fromPeer, const BCRequestIntake& intake)
 {
     EventPtr owned(event);
     bool accepted = false;
-    BCContact* contact = PrepareIncomingEventSender(event, "KivChat", &accepted);
+    BCContact* contact = PrepareIncomingEventSender(event, intake.sound, &accepted);
     if (!accepted) {
         if (fromPeer)
             AnswerRequest(event, "", ANSWER_DECLINE);
         return;
     }
     const BCPreferences& prefs = g_owner->m_preferences;
-    if ((contact->m_options.autoAcceptChat || (prefs.m_chatOptions & 2)) && !IsScreenSaverRunning()) {
-        AutoAcceptChatRequest(contact, owned.release());
+    if (intake.acceptsAtOnce && intake.acceptsAtOnce(*contact, prefs)) {
+        intake.accept(contact, owned.release());
         return;
     }
-    if (RequestRulesAnswered(contact, owned.release(), packet, fromPeer, AutoDeclineChatRequest))
+    if (RequestRulesAnswered(contact, owned.release(), packet, fromPeer, intake.decline))
         return;
-    if (prefs.m_chatOptions & 1)
+    if (intake.declinesAll && intake.declinesAll(prefs))
         DeclineAndStore(contact, event);
     else
         QueueKeptRequest(contact, event);
+}
+
+} // namespace
+
+void ReceiveChatRequest(BCProtocolPacket& packet, BCEvent* event, bool fromPeer)
+{
+    static const BCRequestIntake chat = {"KivChat", AutoDeclineChatRequest, AutoAcceptChatRequest,
+                                         [](const BCContact& c, const BCPreferences& p) {
+                                             return (c.m_options.autoAcceptChat || (p.m_chatOptions & 2))
+                                                    && !IsScreenSaverRunning();
+                                         },
+                                         [](const BCPreferences& p) { return (p.m_chatOptions & 1) != 0; }};
+    ReceiveDirectRequest(packet, event, fromPeer, chat);
 }
 
 void ReceiveFileRequest(BCProtocolPacket& packet, BCEvent* event, bool fromPeer)
 {
-    EventPtr owned(event);
-    bool accepted = false;
-    BCContact* contact = PrepareIncomingEventSender(event, "KivFile", &accepted);
-    if (!accepted) {
-        if (fromPeer)
-            AnswerRequest(event, "", ANSWER_DECLINE);
-        return;
-    }
-    const BCPreferences& prefs = g_owner->m_preferences;
-    if ((prefs.m_fileOptions & 2) || contact->m_options.autoReceiveFile) {
-        AutoAcceptFileRequest(contact, owned.release());
-        return;
-    }
-    if (RequestRulesAnswered(contact, owned.release(), packet, fromPeer, AutoDeclineFileRequest))
-        return;
-    if (prefs.m_fileOptions & 1)
-        DeclineAndStore(contact, event);
-    else
-        QueueKeptRequest(contact, event);
+    static const BCRequestIntake file = {
+        "KivFile", AutoDeclineFileRequest, AutoAcceptFileRequest,
+        [](const BCContact& c, const BCPreferences& p) { return (p.m_fileOptions & 2) || c.m_options.autoReceiveFile; },
+        [](const BCPreferences& p) { return (p.m_fileOptions & 1) != 0; }};
+    ReceiveDirectRequest(packet, event, fromPeer, file);
 }
 
 void ReceiveExternalRequest(BCProtocolPacket& packet, BCEvent* event, bool fromPeer)
 {
-    EventPtr owned(event);
-    bool accepted = false;
-    BCContact* contact = PrepareIncomingEventSender(event, "KivExternal", &accepted);
-    if (!accepted) {
-        if (fromPeer)
-            AnswerRequest(event, "", ANSWER_DECLINE);
-        return;
-    }
-    if (RequestRulesAnswered(contact, owned.release(), packet, fromPeer, AutoDeclineExternalRequest))
-        return;
-    QueueKeptRequest(contact, event);
+    static const BCRequestIntake external = {"KivExternal", AutoDeclineExternalRequest, nullptr, nullptr, nullptr};
+    ReceiveDirectRequest(packet, event, fromPeer, external);
 }
 
 void ReceiveBroadcast(BCProtocolPacket&, BCEvent* event, bool)

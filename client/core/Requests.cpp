@@ -116,6 +116,12 @@ uint16_t RequestGetNotes(uint32_t uin, CWnd* window) { KIV_WRAP(SendGetNotes(uin
 uint16_t RequestUpdateWorkPage(const char* text, CWnd* window) { KIV_WRAP(SendUpdateWorkPage(text)); }
 uint16_t RequestRegistrationQuery(CWnd* window) { KIV_WRAP(SendRegistrationQuery()); }
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window) { KIV_WRAP(SendGetUserInfo(uin)); }
+uint16_t RequestUpdateHomeInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateHomeInfo(details)); }
+uint16_t RequestUpdateWorkInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateWorkInfo(details)); }
+uint16_t RequestSearch(const std::vector<const BCSearchCriterion*>& criteria, CWnd* window)
+{
+    KIV_WRAP(SendSearch(criteria));
+}
 uint16_t RequestBroadcast(int kind, int32_t department, const char* subject, const char* text, const char* link,
                           const char* caption, CWnd* window)
 {

@@ -7,9 +7,11 @@
 #include <windows.h>
 #include <cstdint>
 #include "PeerRequests.h"
+#include <vector>
 
 class BCContact;
 class BCProtocolPacket;
+struct BCSearchCriterion;
 class CWnd;
 
 // wParam of B_MSG_REQUEST_ABORTED.
@@ -39,6 +41,12 @@ uint16_t RequestGetNotes(uint32_t uin, CWnd* window);
 uint16_t RequestUpdateWorkPage(const char* text, CWnd* window);
 uint16_t RequestRegistrationQuery(CWnd* window);
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window);
+// The home or business fields of the record.
+uint16_t RequestUpdateHomeInfo(const BCContact& details, CWnd* window);
+uint16_t RequestUpdateWorkInfo(const BCContact& details, CWnd* window);
+// Each user found comes as BC_MSG_ADDRESS_NODE_ADDED, the end as
+// BC_MSG_SEARCH_REPLY.
+uint16_t RequestSearch(const std::vector<const BCSearchCriterion*>& criteria, CWnd* window);
 uint16_t RequestBroadcast(int kind, int32_t department, const char* subject, const char* text, const char* link,
                           const char* caption, CWnd* window);
 void SendVisibilityIfOnline();

@@ -2,35 +2,6 @@
 #include "HtmlText.h"
 #include <strings.h>
 
-std::string EscapeHtml(const char* text)
-{
-    std::string out;
-    if (!text)
-        return out;
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += *p;
-        }
-    }
-    return out;
-}
-
 std::string ShownText(const char* text) { return text && *text ? EscapeHtml(text) : BC_HTML_NOT_AVAILABLE; }
 
 bool IsLinkAddress(const char* address)

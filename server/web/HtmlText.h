@@ -2,15 +2,13 @@
 // "not available" mark for empty ones, the status of a user, and which
 // addresses may become links.
 #pragma once
+#include "StringUtil.h"
 #include <cstdint>
 #include <string>
 
 // Shown for an empty text.
 constexpr const char* BC_HTML_NOT_AVAILABLE = "<FONT COLOR=#B0B0B0>N/A</FONT>";
 
-// The text with &, <, >, " and ' written as entities, so that it shows as
-// it is, inside an element or a quoted attribute.
-std::string EscapeHtml(const char* text);
 // EscapeHtml, or the N/A mark for a null or empty text.
 std::string ShownText(const char* text);
 // Only web and mail addresses become links: http:, https: or mailto:

@@ -1,5 +1,6 @@
 // The patch download's command dialogue with the FTP server.
 #include "BCFtpControlSocket.h"
+#include "CommandLine.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include <string>
@@ -44,15 +45,9 @@ void BCFtpControlSocket::OnConnectionLost(int error)
 
 int BCFtpControlSocket::SendFtpCommand(const char* format, const char* argument)
 {
-    std::string line = format;
-    const size_t at = line.find('%');
-    if (at != std::string::npos && at + 1 < line.size()) {
-        const std::string value = argument ? argument : "";
-        if (value.find_first_of("\r\n") != std::string::npos)
-            return 0;
-        line.replace(at, 2, value);
-    }
-    line += "\r\n";
+    std::string line;
+    if (!BuildCommandLine(format, argument, &line))
+        return 0;
     GetSendStream().WriteBlock(line.data(), int(line.size()));
     return QueuePacket(0, 0);
 }

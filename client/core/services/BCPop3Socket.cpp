@@ -1,6 +1,7 @@
 // The mailbox check's dialogue with the POP3 server and the shared list of
 // the mail it has seen.
 #include "BCPop3Socket.h"
+#include "CommandLine.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include <cstring>
@@ -279,15 +280,9 @@ int BCPop3Socket::TestTopReply()
 
 int BCPop3Socket::SendPop3Command(const char* format, const char* argument)
 {
-    std::string line = format;
-    const size_t at = line.find('%');
-    if (at != std::string::npos && at + 1 < line.size()) {
-        const std::string value = argument ? argument : "";
-        if (value.find_first_of("\r\n") != std::string::npos)
-            return 0;
-        line.replace(at, 2, value);
-    }
-    line += "\r\n";
+    std::string line;
+    if (!BuildCommandLine(format, argument, &line))
+        return 0;
     GetSendStream().WriteBlock(line.data(), int(line.size()));
     SecureZeroMemory(&line[0], line.size());
     return QueuePacket(0, 0);

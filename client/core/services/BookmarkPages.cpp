@@ -9,6 +9,7 @@
 #include "DateTime.h"
 #include "Environment.h"
 #include "LinkSafety.h"
+#include "StringUtil.h"
 #include "Registry.h"
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,7 @@ std::string UinText(const BCContact* contact) { return std::to_string(contact->G
 
 std::string DisplayName(const BCContact* contact)
 {
-    return HtmlEscape(StripControlChars(contact->GetDisplayName() ? contact->GetDisplayName() : ""));
+    return EscapeHtml(StripControlChars(contact->GetDisplayName() ? contact->GetDisplayName() : "").c_str());
 }
 
 std::string IndexRow(const BCContact* contact)
@@ -47,9 +48,9 @@ std::string IndexRow(const BCContact* contact)
 
 std::string UrlRow(const char* url, const char* name)
 {
-    const std::string u = HtmlEscape(StripControlChars(url));
+    const std::string u = EscapeHtml(StripControlChars(url).c_str());
     return std::string(ROW) + " \n" + CELL + " <A HREF=\"" + u + "\">" + u + "</A> </TD>\n" + CELL + "\""
-           + HtmlEscape(StripControlChars(name ? name : "")) + "\"</TD>\n" + CELL + Today() + "</TD>\n</TR>\n";
+           + EscapeHtml(StripControlChars(name ? name : "").c_str()) + "\"</TD>\n" + CELL + Today() + "</TD>\n</TR>\n";
 }
 
 bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }

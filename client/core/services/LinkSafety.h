@@ -14,5 +14,3 @@ bool IsSafeMailAddress(const char* address);
 // The value in double quotes, unless the command already has a double
 // quote just before the placeholder at position at.
 std::string QuotedForCommand(const std::string& command, size_t at, const std::string& value);
-// The characters &, <, > and the double quote as character references.
-std::string HtmlEscape(const std::string& text);

@@ -1,10 +1,11 @@
-// The patch download: the reply reader and the passive reply, the whole
-// dialogue against a scripted FTP server (split, multi-line and misaimed
-// replies), the failures that must leave no file behind, and the vsftpd of
-// the test run.
+// The patch download: the command lines, the reply reader and the passive
+// reply, the whole dialogue against a scripted FTP server (split, multi-line
+// and misaimed replies), the failures that must leave no file behind, and
+// the vsftpd of the test run.
 #include "BCPatchDownloader.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
+#include "CommandLine.h"
 #include "CryptoLibrary.h"
 #include "Registry.h"
 #include "ScriptedLines.h"
@@ -288,6 +289,28 @@ TEST(FtpReplies, PassiveRepliesGiveAPortOrFail)
 // multi-line sign-in answer, a passive reply split after its fourth byte
 // that names another host (the data still comes from the command
 // connection's peer), blocks of 8192, 8192 and 3616 bytes, and the digest.
+// The command lines of the FTP and POP3 dialogues: a line break in an
+// argument (a file name, an account) would start a command of its own.
+TEST(CommandLine, TheArgumentTakesItsPlaceAndALineBreakIsRefused)
+{
+    const struct {
+        const char* format;
+        const char* argument;
+        bool built;
+        const char* line;
+    } cases[] = {
+        {"PASV", nullptr, true, "PASV\r\n"},     {"RETR %s", "kiv.exe", true, "RETR kiv.exe\r\n"},
+        {"USER %s", nullptr, true, "USER \r\n"}, {"RETR %s", "a\r\nDELE b", false, ""},
+        {"USER %s", "ann\nQUIT", false, ""},     {"PASS %s", "pw\r", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        EXPECT_EQ(BuildCommandLine(c.format, c.argument, &line), c.built) << c.format;
+        if (c.built)
+            EXPECT_EQ(line, c.line);
+    }
+}
+
 TEST_F(PatchDownload, FetchesTheFileFromAScriptedServer)
 {
     const std::string file = Bytes(20000);

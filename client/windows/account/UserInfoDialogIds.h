@@ -1,0 +1,64 @@
+// Templates and controls of the user details dialog and its pages.
+#pragma once
+
+#define IDD_USER_INFO 1595
+#define IDD_USER_INFO_CHILD 1597
+#define IDD_USER_MAIN 1592
+#define IDD_USER_HOME 1593
+#define IDD_USER_WORK 1594
+#define IDD_USER_NOTES 1596
+
+// The dialog.
+#define IDC_INFO_TABS 1000
+#define IDC_INFO_DONE 1172
+#define IDC_INFO_UPDATE 1173
+#define IDC_INFO_ANIMATION 1174
+#define IDC_INFO_CLEAR 1175
+
+// Main page.
+#define IDC_MAIN_UIN 1175
+#define IDC_MAIN_NICK 1176
+#define IDC_MAIN_EMAIL 1177
+#define IDC_MAIN_FIRST 1178
+#define IDC_MAIN_LAST 1179
+
+// Home page.
+#define IDC_HOME_MONTH 1018
+#define IDC_HOME_DAY 1019
+#define IDC_HOME_YEAR 1020
+#define IDC_HOME_AGE 1022
+#define IDC_HOME_FAX 1024
+#define IDC_HOME_CELL 1025
+#define IDC_HOME_PAGE 1026
+#define IDC_HOME_GENDER_COMBO 1031
+#define IDC_HOME_COUNTRY_COMBO 1032
+#define IDC_HOME_STREET 1069
+#define IDC_HOME_CITY 1070
+#define IDC_HOME_STATE 1071
+#define IDC_HOME_ZIP 1072
+#define IDC_HOME_COUNTRY 1073
+#define IDC_HOME_PHONE 1074
+#define IDC_HOME_GOTO 1075
+#define IDC_HOME_GENDER 1076
+#define IDC_HOME_TIME 1077
+
+// Business page.
+#define IDC_WORK_COMPANY 1028
+#define IDC_WORK_TITLE 1029
+#define IDC_WORK_DEPARTMENT 1030
+#define IDC_WORK_DEPARTMENT_COMBO 1031
+#define IDC_WORK_COUNTRY_COMBO 1032
+#define IDC_WORK_STREET 1055
+#define IDC_WORK_CITY 1056
+#define IDC_WORK_STATE 1057
+#define IDC_WORK_ZIP 1058
+#define IDC_WORK_COUNTRY 1059
+#define IDC_WORK_PAGE 1060
+#define IDC_WORK_PHONE 1061
+#define IDC_WORK_FAX 1062
+#define IDC_WORK_PAGER 1063
+#define IDC_WORK_GOTO 1064
+#define IDC_WORK_TIME 1476
+
+// Notes page.
+#define IDC_NOTES_EDIT 1001

@@ -1,0 +1,36 @@
+// What the account, details, search and security dialog tests share: a
+// core with an owner and idle thread proxies whose requests are kept for
+// the test to read, and a message pump that keeps them aside.
+#pragma once
+#include "BCProtocolPacket.h"
+#include "TestApp.h"
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+CTestApp& App();
+// The connection error boxes the core showed since the test began (their
+// captions).
+std::vector<std::string>& ErrorBoxes();
+std::string TextOf(HWND dialog, int id);
+// Dispatches what is queued, the session's requests kept aside.
+void Pump();
+// The requests the session proxy was given since the last call.
+std::vector<std::unique_ptr<BCProtocolPacket>> Sent();
+// As typed: the text replaces the edit's whole content.
+void Type(HWND edit, const char* text);
+void Press(HWND dialog, int id);
+// A reply packet with the given command, its body written by the caller.
+BCProtocolPacket* Reply(uint16_t command);
+
+// A fresh core per test: owner 1000 ("Owner"), on line, both proxies idle.
+class RequestRigTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    // Remembered so that TearDown destroys what a case left open.
+    HWND Track(HWND window);
+    std::vector<HWND> m_windows;
+};

@@ -1,0 +1,57 @@
+// Templates and controls of the user search and the security options.
+#pragma once
+
+#define IDD_SEARCH 1600
+#define IDD_SEARCH_ROW 1599
+#define IDD_SEARCH_RESULTS 1598
+#define IDD_SECURITY 1566
+#define IDD_SECURITY_PASSWORD 1567
+#define IDD_SECURITY_IGNORE 1568
+
+// Search dialog.
+#define IDC_SEARCH_MORE 1003
+#define IDC_SEARCH_LESS 1004
+#define IDC_SEARCH_NOW 1006
+#define IDC_SEARCH_ANIMATION 1009
+#define IDC_SEARCH_CLEAR_ALL 1014
+#define IDC_SEARCH_STOP 1015
+
+// One criterion row.
+#define IDC_ROW_CONNECTOR 1109
+#define IDC_ROW_FIELD 1110
+#define IDC_ROW_OPERATOR 1111
+#define IDC_ROW_VALUE 1112
+#define IDC_ROW_LABEL 1113
+#define IDC_ROW_CHOICE 1349
+
+// Results.
+#define IDC_RESULTS_INFO 1006
+#define IDC_RESULTS_ADD 1007
+#define IDC_RESULTS_MESSAGE 1008
+#define IDC_RESULTS_EMAIL 1009
+#define IDC_RESULTS_LIST 1043
+#define IDC_RESULTS_COUNT 1105
+
+// Security options.
+#define IDC_SECURITY_TABS 1020
+#define IDC_SECURITY_ANIMATION 1363
+
+// Security page.
+#define IDC_LEVEL_HIGH 1007
+#define IDC_LEVEL_MEDIUM 1008
+#define IDC_LEVEL_LOW 1009
+#define IDC_AUTH_ALL 1364
+#define IDC_AUTH_REQUIRED 1365
+#define IDC_NEW_PASSWORD 1366
+#define IDC_RETYPE_PASSWORD 1367
+#define IDC_SAVE_PASSWORD 1368
+#define IDC_PASSWORD_HELP_BUTTON 1369
+
+// Ignore-list page.
+#define IDC_IGNORE_CONTACTS_ONLY 1006
+#define IDC_IGNORE_MULTI 1009
+#define IDC_IGNORE_LIST 1335
+#define IDC_IGNORE_ADD 1336
+// Not 2: Esc must never remove a user.
+#define IDC_IGNORE_REMOVE 1337
+#define IDC_IGNORE_MULTI_SCOPE 1349
