@@ -81,8 +81,8 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 30000))
         << StatusText(main);
-    // Minimised: iconic, or hidden as the docked bar keeps it.
-    EXPECT_TRUE(IsIconic(main) || !IsWindowVisible(main));
+    // Started hidden: only the tray icon shows.
+    EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
     // The contact that was on line before the owner signed in, then its
     // going off line and its coming back while the owner stays on line.

@@ -80,3 +80,14 @@ protected:
 private:
     UINT m_closeRequestMessage;
 };
+
+// The openers' makers: the dialog created modeless from its template, or
+// deleted and null when that failed.
+template <typename Dialog>
+CWnd* CreatedModeless(Dialog* dialog, UINT templateId)
+{
+    if (dialog->CreateModeless(templateId))
+        return dialog;
+    delete dialog;
+    return nullptr;
+}

@@ -4,29 +4,21 @@
 #include "BCBroadcastDialog.h"
 #include "BCNotesDialog.h"
 #include "BoardDialogIds.h"
+#include "BCDialog.h"
 #include "Openers.h"
 
 namespace {
-
-template <typename Dialog>
-CWnd* Created(Dialog* dialog, UINT templateId)
-{
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
-}
 
 CWnd* MakeNotesDialog(const BCOpenerRequest& request)
 {
     if (!request.user)
         return nullptr;
-    return Created(new BCNotesDialog(request.user, request.parent), IDD_NOTES);
+    return CreatedModeless(new BCNotesDialog(request.user, request.parent), IDD_NOTES);
 }
 
 CWnd* MakeBroadcastDialog(const BCOpenerRequest& request)
 {
-    return Created(new BCBroadcastDialog(request.parent), IDD_BROADCAST);
+    return CreatedModeless(new BCBroadcastDialog(request.parent), IDD_BROADCAST);
 }
 
 } // namespace

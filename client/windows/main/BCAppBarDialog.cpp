@@ -343,8 +343,9 @@ void BCAppBarDialog::OnTimer(UINT_PTR id)
         return;
     }
     if (!visible && m_state.autoHide && IsVerticalEdge(m_restoreState)) {
-        DWORD last = ::GetMessagePos();
-        int x = GET_X_LPARAM(last);
+        POINT last = {};
+        ::GetCursorPos(&last);
+        int x = last.x;
         RECT r = EdgeRect(m_restoreState);
         int reach = ::GetSystemMetrics(SM_CXDOUBLECLK);
         int side = m_restoreState == APPBAR_LEFT ? r.left : r.right;

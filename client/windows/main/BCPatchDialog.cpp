@@ -44,8 +44,8 @@ BEGIN_MESSAGE_MAP(BCPatchDialog, BCDialog)
 END_MESSAGE_MAP()
 
 BCPatchDialog::BCPatchDialog(const char* host, const char* serverFile, const char* notes, const char* webPage,
-                             uint32_t size, uint8_t mandatory, const char* version, const char* newVersion, CWnd* parent,
-                             BCOwner* owner)
+                             uint32_t size, uint8_t mandatory, const char* version, const char* newVersion,
+                             CWnd* parent, BCOwner* owner)
     : BCDialog(owner, IDD_PATCH, ::LoadIcon(nullptr, IDI_INFORMATION), "Patch", 82, parent), m_host(Text(host)),
       m_serverFile(Text(serverFile)), m_notes(Text(notes)), m_webPage(Text(webPage)), m_version(Text(version)),
       m_newVersion(Text(newVersion)), m_size(size), m_mandatory(mandatory == 1), m_folder(TempFolder())

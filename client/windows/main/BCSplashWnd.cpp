@@ -17,7 +17,6 @@ BEGIN_MESSAGE_MAP(BCSplashWnd, CWnd)
     ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
 END_MESSAGE_MAP()
 
-
 int BCSplashWnd::StepFor(int nScreenWidth)
 {
     int step = nScreenWidth / 20;

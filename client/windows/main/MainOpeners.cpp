@@ -5,18 +5,10 @@
 #include "ClientStartup.h"
 #include "CoreState.h"
 #include "MainDialogIds.h"
+#include "BCDialog.h"
 #include "Openers.h"
 
 namespace {
-
-template <typename Dialog>
-CWnd* Created(Dialog* dialog, UINT templateId)
-{
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
-}
 
 CWnd* MakePatchDialog(const BCOpenerRequest& request)
 {
@@ -24,12 +16,15 @@ CWnd* MakePatchDialog(const BCOpenerRequest& request)
     if (!texts)
         return nullptr;
     auto size = uint32_t(uintptr_t(request.value) >> 1);
-    return Created(new BCPatchDialog(texts[0], texts[1], texts[2], texts[3], size, uint8_t(request.value & 1),
-                                     g_versionText, texts[4], request.parent, g_owner),
-                   IDD_PATCH);
+    return CreatedModeless(new BCPatchDialog(texts[0], texts[1], texts[2], texts[3], size, uint8_t(request.value & 1),
+                                             g_versionText, texts[4], request.parent, g_owner),
+                           IDD_PATCH);
 }
 
-CWnd* MakeTipsDialog(const BCOpenerRequest& request) { return Created(new BCTipsDialog(request.parent), IDD_TIPS); }
+CWnd* MakeTipsDialog(const BCOpenerRequest& request)
+{
+    return CreatedModeless(new BCTipsDialog(request.parent), IDD_TIPS);
+}
 
 } // namespace
 

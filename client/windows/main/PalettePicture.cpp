@@ -36,4 +36,3 @@ HIMAGELIST LoadPalettePicture(UINT nId, HPALETTE* phPalette, int* pcx, int* pcy)
     *pcy = bm.bmHeight;
     return list;
 }
-

@@ -9,6 +9,7 @@
 #include "BCSendFileDialog.h"
 #include "BCSendMessageDialog.h"
 #include "BCSendURLDialog.h"
+#include "BCDialog.h"
 #include "Openers.h"
 #include "SendBrowser.h"
 #include "SendDialogIds.h"
@@ -18,31 +19,23 @@ namespace {
 
 BCBrowserLink* g_sendBrowserLink = nullptr;
 
-template <typename Dialog>
-CWnd* Created(Dialog* dialog, UINT templateId)
-{
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
-}
-
 // A text is the forwarded message of a quoted reply, addressed to the
 // owner; otherwise the value is the leave-a-message flag.
 CWnd* MakeMessageDialog(const BCOpenerRequest& request)
 {
     if (request.text)
-        return Created(new BCSendMessageDialog(request.text, request.parent), IDD_SEND_MESSAGE);
+        return CreatedModeless(new BCSendMessageDialog(request.text, request.parent), IDD_SEND_MESSAGE);
     if (!request.user)
         return nullptr;
-    return Created(new BCSendMessageDialog(request.user, int32_t(request.value), request.parent), IDD_SEND_MESSAGE);
+    return CreatedModeless(new BCSendMessageDialog(request.user, int32_t(request.value), request.parent),
+                           IDD_SEND_MESSAGE);
 }
 
 CWnd* MakeUrlDialog(const BCOpenerRequest& request)
 {
     if (!request.user)
         return nullptr;
-    return Created(new BCSendURLDialog(request.user, request.text, request.parent), IDD_SEND_URL);
+    return CreatedModeless(new BCSendURLDialog(request.user, request.text, request.parent), IDD_SEND_URL);
 }
 
 // Value 1: a kept file request sent again; otherwise dropped files.
@@ -54,10 +47,10 @@ CWnd* MakeFileDialog(const BCOpenerRequest& request)
         auto* kept = dynamic_cast<const BCFileRequestEvent*>(static_cast<const BCEvent*>(request.data));
         if (!kept)
             return nullptr;
-        return Created(new BCSendFileDialog(request.user, kept->GetText(), kept->m_files, request.parent),
+        return CreatedModeless(new BCSendFileDialog(request.user, kept->GetText(), kept->m_files, request.parent),
                        IDD_SEND_FILE);
     }
-    return Created(new BCSendFileDialog(request.user, HDROP(const_cast<void*>(request.data)), request.parent),
+    return CreatedModeless(new BCSendFileDialog(request.user, HDROP(const_cast<void*>(request.data)), request.parent),
                    IDD_SEND_FILE);
 }
 
@@ -69,22 +62,22 @@ CWnd* MakeChatDialog(const BCOpenerRequest& request)
         return nullptr;
     if (request.data) {
         auto* kept = static_cast<const BCEvent*>(request.data);
-        return Created(new BCSendChatDialog(request.user, kept->GetText() ? kept->GetText() : "", request.parent),
+        return CreatedModeless(new BCSendChatDialog(request.user, kept->GetText() ? kept->GetText() : "", request.parent),
                        IDD_SEND_CHAT);
     }
     if (request.value) {
         uint32_t port = uint32_t(request.value);
-        return Created(new BCSendChatDialog(request.user, port, FindChatNameByPort(uint16_t(port)), request.parent),
+        return CreatedModeless(new BCSendChatDialog(request.user, port, FindChatNameByPort(uint16_t(port)), request.parent),
                        IDD_SEND_CHAT);
     }
-    return Created(new BCSendChatDialog(request.user, nullptr, request.parent), IDD_SEND_CHAT);
+    return CreatedModeless(new BCSendChatDialog(request.user, nullptr, request.parent), IDD_SEND_CHAT);
 }
 
 CWnd* MakeContactsDialog(const BCOpenerRequest& request)
 {
     if (!request.user)
         return nullptr;
-    return Created(new BCSendContactsDialog(request.user, int32_t(request.value), request.parent), IDD_SEND_CONTACTS);
+    return CreatedModeless(new BCSendContactsDialog(request.user, int32_t(request.value), request.parent), IDD_SEND_CONTACTS);
 }
 
 // Under its own window kind: a kept request (data), else the owner's
@@ -97,12 +90,12 @@ CWnd* MakeExternalDialog(const BCOpenerRequest& request)
         auto* kept = dynamic_cast<const BCExternalRequestEvent*>(static_cast<const BCEvent*>(request.data));
         if (!kept)
             return nullptr;
-        return Created(new BCSendExternalDialog(request.user, *kept, request.kind, request.parent), IDD_SEND_EXTERNAL);
+        return CreatedModeless(new BCSendExternalDialog(request.user, *kept, request.kind, request.parent), IDD_SEND_EXTERNAL);
     }
     const BCExternalApp* application = g_externalApps.At(int(request.value));
     if (!application)
         return nullptr;
-    return Created(new BCSendExternalDialog(request.user, *application, request.kind, request.parent),
+    return CreatedModeless(new BCSendExternalDialog(request.user, *application, request.kind, request.parent),
                    IDD_SEND_EXTERNAL);
 }
 

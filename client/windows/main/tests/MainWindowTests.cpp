@@ -418,25 +418,54 @@ TEST_F(MainWindow, DockedLeftAndRightSizeOnlyOnTheInnerEdge)
     main->SetAppBarState(state);
 }
 
-TEST_F(MainWindow, AutoHideAfterTheOwnersTime)
+TEST_F(MainWindow, AutoHideAfterTheOwnersTimeAndBackAtTheEdge)
 {
     main->ShowMainWindow(0);
     owner.m_preferences.m_autoHideTime = 2;
     BCAppBarState state = main->GetAppBarState();
     state.autoHide = 1;
+    state.state = APPBAR_LEFT;
+    state.dockedSize[APPBAR_LEFT] = 150;
     main->SetAppBarState(state);
     HWND other =
-        ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 600, 5, 5, nullptr, nullptr, nullptr, nullptr);
     ::SetActiveWindow(other);
-    guidriver::PumpPending();
+    guidriver::SendMouseMove(POINT{500, 300});
+    guidriver::PumpUntilQuiet(200);
     Tick(3);
     EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "1.5 s of 2";
     Tick(1);
     EXPECT_FALSE(::IsWindowVisible(main->m_hWnd)) << "hidden after the owner's time";
+    EXPECT_EQ(main->GetStateToRestore(), APPBAR_LEFT);
+    Tick(2);
+    EXPECT_FALSE(::IsWindowVisible(main->m_hWnd)) << "the mouse is far from the edge";
+    guidriver::SendMouseMove(POINT{1, 300});
+    guidriver::PumpUntilQuiet(200);
+    Tick(1);
+    EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "back with the mouse at its edge";
     ::DestroyWindow(other);
     state = main->GetAppBarState();
     state.autoHide = 0;
+    state.state = APPBAR_FLOATING;
     main->SetAppBarState(state);
+}
+
+TEST_F(MainWindow, MovingProposesEdgesAndCtrlKeepsFloating)
+{
+    main->ShowMainWindow(0); // the main window's flags: left, right, floating
+    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        POINT cursor;
+        bool ctrl;
+        int state;
+    };
+    const Case cases[] = {
+        {{2, h / 2}, false, APPBAR_LEFT},         {{w - 2, h / 2}, false, APPBAR_RIGHT},
+        {{w / 2, h / 2}, false, APPBAR_FLOATING}, {{2, h / 2}, true, APPBAR_FLOATING},
+        {{w / 2, 2}, false, APPBAR_FLOATING}, // no top edge for the main window
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(main->ProposeState(c.cursor, c.ctrl), c.state) << c.cursor.x << "," << c.cursor.y << " " << c.ctrl;
 }
 
 TEST_F(MainWindow, GroupBarCellsTabsAndStoredCell)

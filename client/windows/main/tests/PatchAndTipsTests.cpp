@@ -61,10 +61,7 @@ protected:
     BCOwner owner{OWNER_UIN};
 };
 
-int Progress(HWND dialog)
-{
-    return int(::SendDlgItemMessageA(dialog, IDC_PATCH_PROGRESS, PBM_GETPOS, 0, 0));
-}
+int Progress(HWND dialog) { return int(::SendDlgItemMessageA(dialog, IDC_PATCH_PROGRESS, PBM_GETPOS, 0, 0)); }
 
 TEST_F(PatchAndTips, PatchProgressToTheQuestionAndTheFailures)
 {
@@ -79,10 +76,18 @@ TEST_F(PatchAndTips, PatchProgressToTheQuestionAndTheFailures)
     const Case cases[] = {
         {"half, then whole", 20000, {0, 10000, 20000}, 100, "Patch download done", "Transfer completed"},
         {"size 0 is no done", 0, {0, 0, 0}, 0, "Patch download Error", "Can't download Kiv update file"},
-        {"more than the size fails", 20000, {10000, 20001, 20001}, 50, "Patch download Error",
+        {"more than the size fails",
+         20000,
+         {10000, 20001, 20001},
+         50,
+         "Patch download Error",
          "Can't download Kiv update file"},
-        {"over 42 million bytes counts in 64 bits", 4000000000u, {1, 3000000000u, 3000000000u}, 75,
-         "Downloading patch from Update Server", nullptr},
+        {"over 42 million bytes counts in 64 bits",
+         4000000000u,
+         {1, 3000000000u, 3000000000u},
+         75,
+         "Downloading patch from Update Server",
+         nullptr},
     };
     for (const Case& c : cases) {
         TestApp().Reset();
