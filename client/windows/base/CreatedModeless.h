@@ -1,13 +1,5 @@
 // The openers' makers create their dialog modeless from its template and
-// hand it over, or delete it when the window could not be made.
+// hand it over, or delete it when the window could not be made; the one
+// helper lives with the dialog base.
 #pragma once
-#include "Framework.h"
-
-template <typename Dialog>
-CWnd* CreatedModeless(Dialog* dialog, UINT templateId)
-{
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
-}
+#include "BCDialog.h"

@@ -12,6 +12,7 @@
 #include "BCReasonDialog.h"
 #include "CoreState.h"
 #include "Contacts.h"
+#include "CreatedModeless.h"
 #include "SmallDialogIds.h"
 
 namespace {
@@ -19,19 +20,14 @@ namespace {
 // The owner's change-user question.
 constexpr int32_t KIND_CHANGE_USER = 2015;
 
-CWnd* Created(BCDialog* dialog, UINT templateId)
+CWnd* MakeAbout(const BCOpenerRequest& request)
 {
-    if (dialog->CreateModeless(templateId))
-        return dialog;
-    delete dialog;
-    return nullptr;
+    return CreatedModeless(new BCAboutDialog(request.parent), IDD_ABOUT);
 }
-
-CWnd* MakeAbout(const BCOpenerRequest& request) { return Created(new BCAboutDialog(request.parent), IDD_ABOUT); }
 
 CWnd* MakeAwayMessage(const BCOpenerRequest& request)
 {
-    return Created(new BCAwayMessageDialog(g_owner, request.kind, request.parent), IDD_AWAY_MESSAGE);
+    return CreatedModeless(new BCAwayMessageDialog(g_owner, request.kind, request.parent), IDD_AWAY_MESSAGE);
 }
 
 // Template 181 is the older peer's notice, not a fetch.
@@ -39,7 +35,7 @@ CWnd* MakeFetch(const BCOpenerRequest& request)
 {
     if (!request.user || (request.templateId != 0 && request.templateId != IDD_FETCH))
         return nullptr;
-    return Created(new BCFetchDialog(request.user, request.kind, request.parent), IDD_FETCH);
+    return CreatedModeless(new BCFetchDialog(request.user, request.kind, request.parent), IDD_FETCH);
 }
 
 CWnd* MakeReason(const BCOpenerRequest& request)
@@ -51,30 +47,30 @@ CWnd* MakeReason(const BCOpenerRequest& request)
         delete dialog;
         return nullptr;
     }
-    return Created(dialog, IDD_REASON);
+    return CreatedModeless(dialog, IDD_REASON);
 }
 
 CWnd* MakeOnlineAlert(const BCOpenerRequest& request)
 {
     if (!request.user)
         return nullptr;
-    return Created(new BCOnlineAlertDialog(request.user, request.parent), IDD_ONLINE_ALERT);
+    return CreatedModeless(new BCOnlineAlertDialog(request.user, request.parent), IDD_ONLINE_ALERT);
 }
 
 CWnd* MakeChangeUser(const BCOpenerRequest& request)
 {
     BCConfirmDeleteRequest confirm = {
         request.user, request.text, static_cast<const char*>(request.data), nullptr, request.kind, 0, request.parent};
-    return Created(new BCConfirmDeleteDialog(confirm), IDD_CONFIRM_DELETE);
+    return CreatedModeless(new BCConfirmDeleteDialog(confirm), IDD_CONFIRM_DELETE);
 }
 
 } // namespace
 
 CWnd* MakeNoExternalDialog(const BCOpenerRequest& request)
 {
-    return Created(new BCNoExternalDialog(request.user, static_cast<const BCExternalApp*>(request.data), request.kind,
-                                          request.parent),
-                   IDD_NO_EXTERNAL);
+    return CreatedModeless(new BCNoExternalDialog(request.user, static_cast<const BCExternalApp*>(request.data),
+                                                  request.kind, request.parent),
+                           IDD_NO_EXTERNAL);
 }
 
 void InstallDialogWindowMakers()
