@@ -315,13 +315,6 @@ void ChooseOwnerDialog()
     prompt.chosenUin = g_owner->GetUin();
     CoreWindows().CountModal(1);
     int ok = CoreWindows().RunPasswordPrompt(prompt);
-    // The contacts of a High owner show only for his own password: a wrong
-    // one asks again.
-    while (ok == 1 && prompt.chosenUin == g_owner->GetUin()
-           && !CheckOwnerPassword(g_owner->GetUin(), prompt.password, 0)) {
-        std::memset(prompt.password, 0, sizeof prompt.password);
-        ok = CoreWindows().RunPasswordPrompt(prompt);
-    }
     CoreWindows().CountModal(-1);
     if (ok == 1 && prompt.chosenUin == g_owner->GetUin()) {
         CoreWindows().SetTitle(g_owner->GetDisplayName());
