@@ -219,9 +219,10 @@ TEST_F(MoreDialogs, FetchAnswersEndTheDialog)
         const char* nick;
     } cases[] = {
         {"details", BC_MSG_USER_DETAILS_REPLY, 114, true, 1, 0, "ally"},
-        {"details cut short", BC_MSG_USER_DETAILS_REPLY, 114, false, 0, 1, "Alice"},
+        {"details cut short", BC_MSG_USER_DETAILS_REPLY, 114, false, 0, 0, "Alice"},
         {"details refused", BC_MSG_USER_DETAILS_REPLY, 110, true, 0, 1, "Alice"},
-        {"not sent", B_WM_TRANSFER_COMMAND, 122, false, 0, 1, "Alice"},
+        {"not sent", B_WM_TRANSFER_COMMAND, 110, false, 0, 1, "Alice"},
+        {"not sent, a code without a text", B_WM_TRANSFER_COMMAND, 122, false, 0, 0, "Alice"},
         {"sent", B_WM_TRANSFER_COMMAND, 114, false, -7, 0, "Alice"},
         {"aborted", B_MSG_REQUEST_ABORTED, 104, false, 0, 1, "Alice"},
     };
