@@ -10,7 +10,9 @@ pictures (about_logo.bmp and about_banner.bmp, 8-bit, their colour tables
 being their palettes); the
 splitter's two cursors (split_we.cur, split_ns.cur: a double arrow across a
 bar) and the main-menu button's strip (menu_button.bmp, 16 frames of 47 x 19
-pixels in 753 x 19, 8 bits with a colour table, magenta transparent).
+pixels in 753 x 19, 8 bits with a colour table, magenta transparent) and
+the chat toolbar's strip (chat_toolbar.bmp, ten 16-pixel images in 160 x 16,
+magenta transparent).
 
     make_art.py OUTPUT_DIR
 """
@@ -307,6 +309,12 @@ GLYPHS = {
     # lower case, for the main-menu button's "Kiv"
     "i": ["00100", "00000", "01100", "00100", "00100", "00100", "01110"],
     "v": ["00000", "00000", "10001", "10001", "01010", "01010", "00100"],
+    # the chat toolbar's letters
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "A": ["00100", "01010", "10001", "10001", "11111", "10001", "10001"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
 }
 
 
@@ -357,6 +365,61 @@ def button_strip():
     for i, draw in enumerate(drawings):
         cv = Canvas(SIZE, SIZE, MAGENTA)
         draw(cv)
+        for y in range(SIZE):
+            for x in range(SIZE):
+                strip.px[y][i * SIZE + x] = cv.px[y][x]
+    return strip
+
+
+def letter(cv, ch, x0, y0, c, bold=False):
+    for y, row in enumerate(GLYPHS[ch]):
+        for x, bit in enumerate(row):
+            if bit == "1":
+                cv.set(x0 + x, y0 + y, c)
+                if bold:
+                    cv.set(x0 + x + 1, y0 + y, c)
+
+
+def chat_toolbar_strip():
+    """The chat's ten 16-pixel images: menu, text colour, background colour,
+    bold, underline, italic, clear, freeze, override, sleep."""
+    strip = Canvas(SIZE * 10, SIZE, MAGENTA)
+    cvs = [Canvas(SIZE, SIZE, MAGENTA) for _ in range(10)]
+    # 0 menu: three rows of a list with a drop arrow
+    for r in range(3):
+        cvs[0].rect(2, 3 + r * 4, 10, 4 + r * 4, BLACK)
+    for k in range(3):
+        cvs[0].line(11 + k, 9 + k, 15 - k, 9 + k, BLACK)
+    # 1 text colour: an "A" over a red bar
+    letter(cvs[1], "A", 5, 2, BLACK, bold=True)
+    cvs[1].rect(2, 11, 13, 13, RED)
+    # 2 background colour: a filled square behind a frame
+    cvs[2].rect(2, 2, 13, 13, BLUE)
+    cvs[2].frame(2, 2, 13, 13, BLACK)
+    cvs[2].rect(5, 5, 10, 10, WHITE)
+    # 3 bold, 4 underline, 5 italic
+    letter(cvs[3], "B", 5, 4, BLACK, bold=True)
+    letter(cvs[4], "U", 5, 3, BLACK)
+    cvs[4].rect(4, 12, 11, 12, BLACK)
+    for y, row in enumerate(GLYPHS["I"]):
+        for x, bit in enumerate(row):
+            if bit == "1":
+                cvs[5].set(5 + x + (6 - y) // 2, 4 + y, BLACK)
+    # 6 clear: a red cross over a page
+    cvs[6].rect(3, 2, 12, 13, WHITE)
+    cvs[6].frame(3, 2, 12, 13, GREY)
+    mark_cross(cvs[6])
+    # 7 freeze: a blue snowflake
+    for (x0, y0, x1, y1) in ((8, 2, 8, 13), (3, 5, 13, 10), (3, 10, 13, 5)):
+        cvs[7].line(x0, y0, x1, y1, BLUE)
+    # 8 override: an "O" in a box
+    cvs[8].frame(2, 2, 13, 13, GREY)
+    letter(cvs[8], "O", 5, 4, BLACK, bold=True)
+    # 9 sleep: a yellow moon and a "Z"
+    cvs[9].disc(7, 8, 6, YELLOW, BLACK)
+    cvs[9].disc(10, 6, 5, MAGENTA)
+    letter(cvs[9], "Z", 10, 1, BLUE)
+    for i, cv in enumerate(cvs):
         for y in range(SIZE):
             for x in range(SIZE):
                 strip.px[y][i * SIZE + x] = cv.px[y][x]
@@ -536,6 +599,8 @@ def main():
         f.write(bmp_bytes(toggle_strip()))
     with open(os.path.join(out, "buttons_16.bmp"), "wb") as f:
         f.write(bmp_bytes(button_strip()))
+    with open(os.path.join(out, "chat_toolbar.bmp"), "wb") as f:
+        f.write(bmp_bytes(chat_toolbar_strip()))
     with open(os.path.join(out, "about_logo.bmp"), "wb") as f:
         f.write(bmp8_bytes(about_logo()))
     with open(os.path.join(out, "about_banner.bmp"), "wb") as f:

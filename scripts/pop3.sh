@@ -7,7 +7,7 @@
 # KIV_TEST_POP3_ERROR.
 
 start_test_pop3() {
-  export KIV_TEST_POP3="" KIV_TEST_POP3_ERROR="" KIV_TEST_POP3_MAILDIR=""
+  export KIV_TEST_POP3="" KIV_TEST_POP3_ERROR="" KIV_TEST_POP3_MAILDIR="" KIV_TEST_POP3_BASE=""
   POP3_BASE="$BUILD/pop3"
   stop_test_pop3
   rm -rf "$POP3_BASE"
@@ -68,6 +68,8 @@ CONF
     if wait_test_port "$port"; then
       KIV_TEST_POP3="127.0.0.1:$port"
       KIV_TEST_POP3_MAILDIR="Z:${POP3_BASE//\//\\}\\mail\\kivtest"
+      # scripts/netns-run starts a copy on port 110 in its namespace.
+      export KIV_TEST_POP3_BASE="$POP3_BASE"
       log "POP3 server on $KIV_TEST_POP3 ($POP3_BASE)"
       return 0
     fi

@@ -17,11 +17,12 @@
 #include "MenuTable.h"
 #include "NetworkThreads.h"
 #include "Owners.h"
+#include "PrefsOpeners.h"
 #include "SearchOpeners.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
-#include "WindowFacts.h"
 #include "UserInfoOpeners.h"
+#include "WindowFacts.h"
 #include <cstdio>
 #include <ctime>
 
@@ -132,9 +133,10 @@ BOOL BCClientApp::InitInstance()
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
     InstallDialogWindowMakers();
-    InstallMainWindowMakers();
     InstallUserInfoWindowMakers();
     InstallSearchWindowMakers();
+    InstallMainWindowMakers();
+    InstallPrefsWindowMakers();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

@@ -151,6 +151,8 @@ std::vector<std::string> SplitTokens(const char* text)
 
 } // namespace
 
+HICON GetFileIcon(const char* path) { return ShellIconOf(path); }
+
 // --- parameters
 
 BCExternalParam::BCExternalParam(const char* name, int32_t canOtherChange, const char* value)

@@ -120,6 +120,9 @@ public:
 // The current owner's definitions: the only ones that are ever started.
 extern BCExternalAppList g_externalApps;
 
+// The shell's large icon of an existing program file; null without one.
+HICON GetFileIcon(const char* path);
+
 // The owner's registry key of the definitions.
 std::string ExternalsKeyPath();
 

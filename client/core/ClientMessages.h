@@ -82,6 +82,7 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // 1061: core -> address-book window (sent, 0, node): a node was added.
 // Also: a search's user found -> the waiting window (lParam the record).
 // Also the history -> its event details (posted, 0, 0): a new event came.
+// Also a chat's IRC input -> the chat window (posted): the height it asks for.
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1062: core -> a send-files dialog opened without files: ask for them;
 // 0, 0. Also a contact list -> the main window (posted): a row was

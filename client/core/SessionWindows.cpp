@@ -6,6 +6,7 @@
 #include "BCNetSettings.h"
 #include "BCPeerAddress.h"
 #include "ClientMessages.h"
+#include "Registry.h"
 
 BCPtrArray g_chatWindows;
 BCPtrArray g_fileSessions;
@@ -36,9 +37,9 @@ void RegisterChatWindow(BCChatWindow* window) { g_chatWindows.Add(window); }
 void UnregisterChatWindow(BCChatWindow* window) { Forget(g_chatWindows, window); }
 void ForgetFileSession(BCFileTransferDialog* dialog) { Forget(g_fileSessions, dialog); }
 
-BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result, const char* title)
+BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result)
 {
-    auto* window = new BCChatWindow(owner, session, title);
+    auto* window = new BCChatWindow(owner, session, g_ownerKey);
     HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(CHAT_MENU_RESOURCE));
     if (!menu) {
         delete window;
@@ -46,9 +47,7 @@ BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result,
         return nullptr;
     }
     const char* name = session ? session->GetDisplayName() : "";
-    if (!window->CreateEx(0, AfxRegisterWndClass(0), name,
-                          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10,
-                          10, 500, 400, nullptr, menu)) {
+    if (!window->CreateEx(0, AfxRegisterWndClass(0), name, WS_OVERLAPPEDWINDOW, 10, 10, 500, 400, nullptr, menu)) {
         DestroyMenu(menu);
         delete window;
         *result = -1;
@@ -56,7 +55,7 @@ BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result,
     }
     int port = window->StartListening();
     if (port == 0) {
-        window->DestroyWindow();
+        window->DestroyWindow(); // the window deletes itself
         *result = -2;
         return nullptr;
     }
@@ -66,7 +65,7 @@ BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result,
 
 BCChatWindow* HostChat(CWnd* owner, BCNetSettings* session, int startFlag, int* result)
 {
-    BCChatWindow* window = CreateChatWindow(owner, session, result, nullptr);
+    BCChatWindow* window = CreateChatWindow(owner, session, result);
     if (window)
         window->ShowStartDialog(startFlag);
     return window;
@@ -76,7 +75,7 @@ int JoinChat(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer, int peerP
 {
     if (peer)
         peer->m_port = peerPort;
-    BCChatWindow* window = CreateChatWindow(owner, session, result, nullptr);
+    BCChatWindow* window = CreateChatWindow(owner, session, result);
     if (!window) {
         delete peer;
         return *result;

@@ -28,7 +28,8 @@ void UnregisterChatWindow(BCChatWindow* window);
 void ForgetFileSession(BCFileTransferDialog* dialog);
 
 // The window, or null with the result -1 (not made) or -2 (no port).
-BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result, const char* title);
+// The window deletes itself when it is destroyed.
+BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result);
 BCChatWindow* HostChat(CWnd* owner, BCNetSettings* session, int startFlag, int* result);
 // The chosen port, -1 or -2; the peer data is freed when no window was made.
 int JoinChat(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer, int peerPort, int* result);

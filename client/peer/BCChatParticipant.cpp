@@ -2,6 +2,7 @@
 #include "BCChatParticipant.h"
 #include "BCChatRoom.h"
 #include "BCTcpConnection.h"
+#include "ChatCodes.h"
 #include <mmsystem.h>
 #include <cstring>
 
@@ -60,11 +61,26 @@ CHARFORMATA BCChatParticipant::GetCharFormat() const
     return f;
 }
 
-void BCChatParticipant::SetPenColor(COLORREF color) { m_format.crTextColor = color; }
+void BCChatParticipant::SetPenColor(COLORREF color)
+{
+    m_format.crTextColor = color;
+    if (m_pane && !m_room->m_overrideFormat && !m_room->m_autoColorActive)
+        m_pane->SetPenColor(color);
+}
 
-void BCChatParticipant::SetFontHeight(int32_t height, bool) { m_format.yHeight = height; }
+void BCChatParticipant::SetFontHeight(int32_t height, bool)
+{
+    m_format.yHeight = ClampChatHeight(height);
+    if (m_pane && !m_room->m_overrideFormat)
+        m_pane->SetFontHeight(m_format.yHeight);
+}
 
-void BCChatParticipant::SetFontEffects(uint32_t effects, bool) { m_format.dwEffects = effects; }
+void BCChatParticipant::SetFontEffects(uint32_t effects, bool)
+{
+    m_format.dwEffects = effects & BC_CHAT_EFFECT_MASK;
+    if (m_pane && !m_room->m_overrideFormat)
+        m_pane->SetEffects(m_format.dwEffects);
+}
 
 void BCChatParticipant::SetFont(const char* face, uint8_t charSet, uint8_t pitchAndFamily, bool)
 {
@@ -72,30 +88,71 @@ void BCChatParticipant::SetFont(const char* face, uint8_t charSet, uint8_t pitch
     strncpy(m_format.szFaceName, face, sizeof m_format.szFaceName - 1);
     m_format.bCharSet = charSet;
     m_format.bPitchAndFamily = pitchAndFamily;
+    if (m_pane && !m_room->m_overrideFormat)
+        m_pane->SetFont(m_format.szFaceName, charSet, pitchAndFamily);
 }
 
-void BCChatParticipant::SetBackColor(COLORREF color) { m_backColor = color; }
+void BCChatParticipant::SetBackColor(COLORREF color)
+{
+    m_backColor = color;
+    if (m_pane && IsLive() && !m_room->m_overrideFormat)
+        m_pane->SetBackground(color);
+}
+
+void BCChatParticipant::WakeWindow(bool paneLayoutOnly)
+{
+    if (!m_room->m_asleep || (paneLayoutOnly && m_room->m_layout == BC_CHAT_LAYOUT_IRC))
+        return;
+    m_room->BringToFront();
+}
 
 void BCChatParticipant::Beep()
 {
+    WakeWindow(false);
+    if (m_pane)
+        m_pane->Beep();
     if (m_room->m_enableSounds)
         ::PlaySoundA("KivChatPage", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
 }
 
-void BCChatParticipant::FocusOut() { m_hasFocus = false; }
+void BCChatParticipant::FocusOut()
+{
+    m_hasFocus = false;
+    if (m_pane)
+        m_pane->FocusOut();
+}
 
-void BCChatParticipant::FocusIn() { m_hasFocus = true; }
+void BCChatParticipant::FocusIn()
+{
+    m_hasFocus = true;
+    if (m_pane)
+        m_pane->FocusIn();
+}
 
 void BCChatParticipant::Character(uint8_t c, int count)
 {
     for (int i = 0; i < count; ++i)
         m_line.WriteByte(c);
+    if (m_pane && IsLive() && this != m_room) {
+        for (int i = 0; i < count; ++i)
+            m_pane->AddCharacter(c);
+        WakeWindow(true);
+    }
 }
 
-void BCChatParticipant::Text(const char* text) { m_line.WriteBlock(text, int(strlen(text))); }
+void BCChatParticipant::Text(const char* text)
+{
+    m_line.WriteBlock(text, int(strlen(text)));
+    if (m_pane && IsLive() && this != m_room) {
+        m_pane->Text(text);
+        WakeWindow(true);
+    }
+}
 
 void BCChatParticipant::Clear(bool discard)
 {
+    if (m_pane)
+        m_pane->ClearText();
     if (discard) {
         m_line.Seek(0);
         return;
@@ -104,13 +161,65 @@ void BCChatParticipant::Clear(bool discard)
     m_room->MarkCleared(this);
 }
 
+void BCChatParticipant::ApplyFormat(bool override)
+{
+    if (!m_pane)
+        return;
+    const CHARFORMATA format = override ? m_room->GetCharFormat() : GetCharFormat();
+    m_pane->ApplyFormat(this, format);
+    m_pane->SetBackground(override ? m_room->GetBackColor() : m_backColor);
+}
+
 void BCChatParticipant::Backspace()
 {
     if (m_line.GetPosition() > 0)
         m_line.Seek(m_line.GetPosition() - 1);
+    if (m_pane && IsLive())
+        m_pane->Backspace();
 }
 
-void BCChatParticipant::NewLine() { m_room->AddLine(this); }
+void BCChatParticipant::NewLine()
+{
+    if (m_pane && IsLive()) {
+        m_pane->NewLine(this);
+        WakeWindow(false);
+    }
+    m_room->AddLine(this);
+}
+
+void BCChatParticipant::SetColorIndex(int index)
+{
+    m_colorIndex = index;
+    if (m_pane)
+        m_pane->SetPenColor(GetPenColor());
+}
+
+void BCChatParticipant::Freeze(bool on)
+{
+    if (on) {
+        if (!IsLive())
+            return;
+        if (GetLineLength() > 0)
+            NewLine();
+        m_frozenFrom = int(m_room->GetTranscript().size());
+        return;
+    }
+    if (IsLive())
+        return;
+    const int from = m_frozenFrom;
+    m_frozenFrom = -1;
+    if (!m_pane)
+        return;
+    m_pane->SetBackground(GetBackColor());
+    const auto& lines = m_room->GetTranscript();
+    for (size_t i = size_t(from); i < lines.size(); ++i)
+        if (lines[i].member == this && !lines[i].cleared) {
+            m_pane->WriteText(lines[i].text.c_str());
+            m_pane->WriteText("\r\n");
+        }
+    m_pane->WriteText(GetLineText().c_str());
+    m_pane->ScrollToEnd();
+}
 
 std::string BCChatParticipant::GetLineText() const
 {

@@ -4,6 +4,7 @@
 // as the user's own actions.
 #pragma once
 #include "BCPeerAddress.h"
+#include "ChatViews.h"
 #include "ZCMemoryStream.h"
 #include <windows.h>
 #include <richedit.h>
@@ -11,7 +12,6 @@
 #include <string>
 
 class BCChatRoom;
-class BCChatPane;
 class BCTcpConnection;
 
 enum BCChatParticipantState : int32_t {
@@ -45,10 +45,17 @@ public:
     virtual void Character(uint8_t c, int count);
     virtual void Text(const char* text);
     virtual void Clear(bool discard);
+    // Sends the member's format (or, with the flag, the room's) and
+    // background to its pane.
+    virtual void ApplyFormat(bool override);
 
     void Backspace();
     void NewLine();
-    void SetColorIndex(int index) { m_colorIndex = index; }
+    // Stores the index and tells the pane the pen colour it gives.
+    void SetColorIndex(int index);
+    // The pane stops following (on) or catches up with the transcript.
+    void Freeze(bool on);
+    bool IsLive() const { return m_frozenFrom < 0; }
 
     // The connection now serving this member (or null); the old one is not
     // deleted here.
@@ -65,7 +72,7 @@ public:
     bool m_hasFocus = true;
     CHARFORMATA m_format = {};
     uint32_t m_chatVersion = 0;
-    BCChatPane* m_pane = nullptr;
+    BCChatPaneView* m_pane = nullptr;
     BCChatRoom* m_room;
     ZCMemoryStream m_line;
     COLORREF m_backColor = 0;
@@ -76,6 +83,9 @@ public:
     int GetLineLength() const { return m_line.GetPosition(); }
 
 protected:
+    // A sleeping window comes back when the member shows activity.
+    void WakeWindow(bool paneLayoutOnly);
+
     BCPeerAddress* m_address = nullptr;
     BCTcpConnection* m_connection = nullptr;
 };

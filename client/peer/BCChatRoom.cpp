@@ -34,8 +34,8 @@ bool IsUsableOn(COLORREF color, COLORREF back)
 
 } // namespace
 
-BCChatRoom::BCChatRoom(HWND window, BCNetSettings* settings)
-    : BCChatParticipant(this), m_window(window), m_settings(settings)
+BCChatRoom::BCChatRoom(HWND window, BCNetSettings* settings, const char* ownerKey)
+    : BCChatParticipant(this), m_window(window), m_settings(settings), m_ownerKey(ownerKey ? ownerKey : "")
 {
     m_format.cbSize = sizeof m_format;
     m_format.dwMask = 0xE000000F;
@@ -52,6 +52,8 @@ BCChatRoom::BCChatRoom(HWND window, BCNetSettings* settings)
 
 BCChatRoom::~BCChatRoom()
 {
+    SaveSettings();
+    SetLogging(false, nullptr);
     for (int i = m_connected.GetCount() - 1; i >= 0; --i)
         delete Connected(i);
     for (int i = m_pending.GetCount() - 1; i >= 0; --i)
@@ -89,35 +91,111 @@ void BCChatRoom::SetPenColor(COLORREF color)
 {
     m_format.crTextColor = color;
     ForEachStream([color](BCChatStreamSocket& s) { s.SendPenColor(color); });
+    if (m_pane)
+        m_pane->SetPenColor(color);
+    if (m_ircPane && m_layout == BC_CHAT_LAYOUT_IRC)
+        m_ircPane->SetPenColor(color);
+    if (m_overrideFormat)
+        SetOverride(true);
 }
 
-void BCChatRoom::SetFontHeight(int32_t height, bool)
+void BCChatRoom::SetFontHeight(int32_t height, bool fromToolbar)
 {
     height = ClampChatHeight(height);
     if (height == m_format.yHeight)
         return;
     m_format.yHeight = height;
     ForEachStream([height](BCChatStreamSocket& s) { s.SendFontSize(height); });
+    if (m_pane)
+        m_pane->SetFontHeight(height);
+    if (m_toolbar && !fromToolbar)
+        m_toolbar->SelectSize(height);
+    if (m_overrideFormat)
+        SetOverride(true);
 }
 
-void BCChatRoom::SetFontEffects(uint32_t effects, bool)
+void BCChatRoom::SetFontEffects(uint32_t effects, bool fromToolbar)
 {
     effects &= BC_CHAT_EFFECT_MASK;
     m_format.dwEffects = effects;
     ForEachStream([effects](BCChatStreamSocket& s) { s.SendFontEffects(effects); });
+    if (m_pane)
+        m_pane->SetEffects(effects);
+    if (m_toolbar && !fromToolbar)
+        m_toolbar->ShowEffects(effects);
+    if (m_overrideFormat)
+        SetOverride(true);
 }
 
 void BCChatRoom::SetFont(const char* face, uint8_t charSet, uint8_t pitchAndFamily, bool fromToolbar)
 {
-    BCChatParticipant::SetFont(face, charSet, pitchAndFamily, fromToolbar);
+    memset(m_format.szFaceName, 0, sizeof m_format.szFaceName);
+    strncpy(m_format.szFaceName, face, sizeof m_format.szFaceName - 1);
+    m_format.bCharSet = charSet;
+    m_format.bPitchAndFamily = pitchAndFamily;
     const CHARFORMATA& f = m_format;
     ForEachStream([&f](BCChatStreamSocket& s) { s.SendFont(f.szFaceName, f.bCharSet, f.bPitchAndFamily); });
+    if (m_pane)
+        m_pane->SetFont(f.szFaceName, f.bCharSet, f.bPitchAndFamily);
+    if (m_toolbar && !fromToolbar)
+        m_toolbar->SelectFace(f.szFaceName, f.bCharSet, f.bPitchAndFamily);
+    if (m_overrideFormat)
+        SetOverride(true);
 }
 
 void BCChatRoom::SetBackColor(COLORREF color)
 {
     m_backColor = color;
     ForEachStream([color](BCChatStreamSocket& s) { s.SendBackColor(color); });
+    if (m_pane)
+        m_pane->SetBackground(color);
+    if (m_ircPane && m_layout == BC_CHAT_LAYOUT_IRC)
+        m_ircPane->SetBackground(color);
+    if (m_overrideFormat)
+        SetOverride(true);
+}
+
+void BCChatRoom::ApplyFormat(bool)
+{
+    if (!m_pane)
+        return;
+    m_pane->ApplyFormat(this, m_format);
+    m_pane->SetBackground(m_backColor);
+}
+
+void BCChatRoom::SetOverride(bool on)
+{
+    m_overrideFormat = on;
+    for (int i = 0; i < m_connected.GetCount(); ++i)
+        Connected(i)->ApplyFormat(on);
+    if (m_toolbar)
+        m_toolbar->ShowOverride(on);
+    if (m_ircPane && m_layout == BC_CHAT_LAYOUT_IRC)
+        m_ircPane->ApplyFormat(this, m_format);
+}
+
+void BCChatRoom::BringToFront()
+{
+    if (!m_asleep || !m_window)
+        return;
+    m_asleep = false;
+    if (::IsIconic(m_window))
+        ::ShowWindow(m_window, SW_RESTORE);
+    ::SetForegroundWindow(m_window);
+}
+
+void BCChatRoom::SetLayoutState(int32_t layout)
+{
+    m_layout = layout;
+    if (layout == BC_CHAT_LAYOUT_IRC)
+        for (int i = 0; i < m_connected.GetCount(); ++i)
+            Connected(i)->m_frozenFrom = -1; // live again, nothing replayed
+}
+
+void BCChatRoom::SetFocus()
+{
+    if (m_pane)
+        m_pane->FocusText();
 }
 
 void BCChatRoom::Beep()
@@ -149,8 +227,11 @@ void BCChatRoom::Character(uint8_t c, int count)
         for (int i = 0; i < count; ++i)
             Backspace();
     } else if (c == BC_CHAT_NEW_LINE) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            if (m_ircPane && m_layout == BC_CHAT_LAYOUT_IRC)
+                m_ircPane->NewLine(this);
             AddLine(this);
+        }
     } else if (c == BC_CHAT_BEEP) {
         if (m_enableSounds)
             ::PlaySoundA("KivChatPage", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
@@ -175,6 +256,8 @@ void BCChatRoom::Text(const char* text)
         if (c == '\r') {
             SendTextToAll(m_outgoing);
             ForEachStream([](BCChatStreamSocket& s) { s.SendRepeatedByte(BC_CHAT_NEW_LINE, 1); });
+            if (m_ircPane && m_layout == BC_CHAT_LAYOUT_IRC)
+                m_ircPane->NewLine(this);
             AddLine(this);
             m_outgoing.clear();
         } else if (c > BC_CHAT_FIRST_TEXT && c < 128) {
@@ -188,6 +271,8 @@ void BCChatRoom::Text(const char* text)
 
 void BCChatRoom::Clear(bool)
 {
+    if (m_pane)
+        m_pane->ClearText();
     m_line.Seek(0);
     m_transcript.clear();
     for (int i = 0; i < m_connected.GetCount(); ++i)
@@ -283,6 +368,7 @@ void BCChatRoom::AddLine(BCChatParticipant* member)
     line.member = member;
     line.nick = member == this ? (m_settings ? m_settings->GetDisplayName() : "") : member->GetNick();
     line.text = member->GetLineText();
+    WriteLogLine(line);
     m_transcript.push_back(line);
     member->m_line.Seek(0);
 }

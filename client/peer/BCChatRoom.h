@@ -7,6 +7,7 @@
 #include "BCChatParticipant.h"
 #include "BCNetSettings.h"
 #include "BCPtrArray.h"
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class BCChatRoom : public BCChatParticipant {
 public:
     // The window gets the room's events; the settings are the owner's
     // network record, owned by the window.
-    BCChatRoom(HWND window, BCNetSettings* settings);
+    BCChatRoom(HWND window, BCNetSettings* settings, const char* ownerKey = "");
+    // Saves the settings first.
     ~BCChatRoom() override;
 
     // The user's own actions: stored, shown and sent to every member.
@@ -55,6 +57,28 @@ public:
     // Pasted text.
     void Text(const char* text) override;
     void Clear(bool discard) override;
+    void ApplyFormat(bool override) override;
+    // OverRide Format: every member shown in the own format.
+    void SetOverride(bool on);
+    // A sleeping window is restored and shown.
+    void BringToFront();
+    void SetLayoutState(int32_t layout);
+    // The keyboard focus to the own pane.
+    void SetFocus();
+
+    // The chat settings under the owner's key, "Kiv Chat".
+    void LoadSettings();
+    void SaveSettings();
+    // On with a file name: a new log with its header; off: the trailer.
+    void SetLogging(bool on, const char* fileName);
+    bool IsLogging() const { return m_log != nullptr; }
+    void SetSaveFileName(const char* name) { m_saveFileName = name; }
+    // Writes the transcript with its frame; false when the file cannot be
+    // opened.
+    bool SaveBuffer(const char* path);
+    const std::string& GetLogFileName() const { return m_logFileName; }
+    const std::string& GetSaveFileName() const { return m_saveFileName; }
+    const std::string& GetOwnerKey() const { return m_ownerKey; }
 
     bool HasParticipant(uint32_t uin) const;
     // By UIN when it is not 0, else by address and chat port; pending
@@ -106,12 +130,21 @@ public:
     bool Unlist(BCChatParticipant* p);
 
     HWND GetWindow() const { return m_window; }
+    void SetWindow(HWND window) { m_window = window; }
     BCNetSettings* GetSettings() const { return m_settings; }
     const std::vector<BCChatLine>& GetTranscript() const { return m_transcript; }
 
     // Marks every transcript line of the member cleared.
     void MarkCleared(BCChatParticipant* member);
 
+    BCChatToolbarView* m_toolbar = nullptr;
+    // The shared text pane of the IRC layout.
+    BCChatPaneView* m_ircPane = nullptr;
+    bool m_asleep = false;
+    bool m_alwaysOnTop = false;
+    bool m_showToolbar = true;
+    bool m_autoColorSetting = false;
+    int m_ircListWidth = 10;
     bool m_enableSounds = true;
     bool m_nameBars = true;
     // While nobody is connected, the only member that may join: the one
@@ -139,8 +172,14 @@ private:
     };
     std::vector<KickRequest> m_kickRequests;
     std::vector<uint32_t> m_askingRequesters; // a question of theirs is open
+    void WriteLogLine(const BCChatLine& line);
+
     HWND m_window;
     BCNetSettings* m_settings;
+    std::string m_ownerKey;
+    std::string m_logFileName = "KivChatLog.txt";
+    std::string m_saveFileName = "KivChatSave.txt";
+    FILE* m_log = nullptr;
     std::string m_outgoing;
     std::vector<BCChatLine> m_transcript;
     BCPtrArray m_connected;

@@ -45,11 +45,12 @@ int BCFileTransferControl::StartThread(HWND ownerWindow, const BCNetSettings& se
 
     ZCMemoryStream configure;
     UINT notice = B_MSG_SOCKETS_EVENT;
-    const BCNetSettings* record = &settings;
+    // The window keeps the record.
+    const BCNetSettings* record = new BCNetSettings(settings);
     configure.WriteBlock(&notice, sizeof(notice));
     configure.WriteBlock(&ownerWindow, sizeof(ownerWindow));
     configure.WriteBlock(&record, sizeof(record));
-    return int(SendMessageA(m_window, B_MSG_LISTENER_COMMAND, BC_FT_LISTENER_CONFIGURE, LPARAM(&configure)));
+    return int(SendMessageA(m_window, B_MSG_LISTENER_COMMAND, BC_LISTENER_CONFIGURE, LPARAM(&configure)));
 }
 
 void BCFileTransferControl::SetReceiveDirectory(const char* directory)
@@ -118,7 +119,7 @@ void BCFileTransferControl::Stop()
         abort->WriteLong(0);
         abort->WriteString(nullptr);
         SendMessageA(m_window, B_WM_TRANSFER_COMMAND, BC_FT_CMD_ANSWER, LPARAM(abort));
-        PostMessageA(m_window, B_MSG_LISTENER_COMMAND, BC_FT_LISTENER_QUIT, 0);
+        PostMessageA(m_window, B_MSG_LISTENER_COMMAND, BC_LISTENER_QUIT, 0);
     }
     if (m_thread) {
         // The thread may still be sending a report to a window of this

@@ -166,8 +166,9 @@ bool BCFileTransferSession::OnFrame(const uint8_t* bytes, int length)
 void BCFileTransferSession::OnConnectionLost()
 {
     m_connected = false;
-    if (IsComplete())
+    if (IsComplete() && !m_completeDue)
         return;
+    m_completeDue = false;
     CloseFile();
     m_dataFlowing = false;
     m_link.ReportToWindow(BC_FT_EV_DATA_STOPPED, 0);
@@ -273,8 +274,27 @@ void BCFileTransferSession::Complete()
     CloseFile();
     m_dataFlowing = false;
     m_fileNumber = m_entryCount + 1;
+    // The sender's last frames may still wait for the network: the
+    // transfer is complete only once they are out, or a thread stopped
+    // at "complete" would lose them.
+    if (IsSending() && !m_link.IsSendQueueEmpty()) {
+        m_completeDue = true;
+        return;
+    }
+    ReportComplete();
+}
+
+void BCFileTransferSession::ReportComplete()
+{
+    m_completeDue = false;
     m_link.ReportToDialog(BC_FT_EV_DIRECTORY_COUNT, LPARAM(m_directoryCount));
     m_link.ReportToWindow(BC_FT_EV_COMPLETE, LPARAM(m_filesDone));
+}
+
+void BCFileTransferSession::OnAllSent()
+{
+    if (m_completeDue && m_connected)
+        ReportComplete();
 }
 
 // ---- Both sides: dialog orders

@@ -64,6 +64,8 @@ public:
     // (the caller closes the connection).
     bool OnFrame(const uint8_t* frame, int length);
     void OnConnectionLost();
+    // Every queued frame has been handed to the network.
+    void OnAllSent();
     // One data frame when nothing waits to be sent (the pacing calls it).
     void SendData();
     // Dialog orders.
@@ -75,6 +77,7 @@ public:
     bool IsSending() const { return m_list != nullptr; }
     bool IsDataFlowing() const { return m_dataFlowing; }
     bool IsComplete() const { return m_fileNumber > m_entryCount; }
+    bool IsConnected() const { return m_connected; }
     uint32_t GetSpeed() const { return m_speed; }
     uint32_t GetFileNumber() const { return m_fileNumber; }
     uint32_t GetFilesDone() const { return m_filesDone; }
@@ -94,6 +97,7 @@ private:
     void NextEntry();
     void SkipOnce();
     void Complete();
+    void ReportComplete();
     // Receiver
     void OnHeader(const BCTransferFrame& frame);
     void CheckTarget();
@@ -127,4 +131,5 @@ private:
     bool m_dataFlowing = false;
     bool m_entryCounted = true; // receiver: the current entry's size is in bytes done
     bool m_started = false;     // receiver: the introduction has arrived
+    bool m_completeDue = false; // sender: complete once the last frame has gone out
 };

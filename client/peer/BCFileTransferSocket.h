@@ -1,41 +1,43 @@
-// The connection of one file transfer: frames in and out on a window-owned
-// event socket, the greeting that opens it, and the session that decides
-// what each frame means. Events go to the transfer window and its dialog.
+// The connection of one file transfer: a TCP connection of the socket layer
+// (direct, through a SOCKS proxy, or reached by connecting back), carrying
+// the transfer's frames to the session that decides what each one means.
+// Events go to the transfer window and its dialog.
 #pragma once
 #include "BCFileTransferSession.h"
-#include "BCFramedSocket.h"
-#include "BCNetSettings.h"
-#include "BCPeerAddress.h"
+#include "BCListenSocket.h"
+#include "BCTcpConnection.h"
 #include <memory>
 
-class BCFileTransferSocket : public BCFramedSocket, public BCTransferLink {
+class BCFileTransferSocket : public BCTcpConnection, public BCTransferLink {
 public:
-    // The sending side, for the list (owned) and the peer to reach.
-    BCFileTransferSocket(HWND window, HWND dialog, const BCNetSettings& settings, BCFileList* list,
-                         const BCPeerAddress& peer);
-    // An accepted connection of the receiving side.
-    BCFileTransferSocket(HWND window, HWND dialog, const BCNetSettings& settings, const char* targetDirectory,
-                         uint32_t speed);
+    // The sending side, for the list (owned) and the peer (owned) to reach.
+    BCFileTransferSocket(UINT notify, HWND window, HWND dialog, BCNetSettings* settings, BCFileList* list,
+                         BCPeerAddress* peer);
+    // The receiving side: an accepted socket before its greeting.
+    BCFileTransferSocket(BCNetSettings* settings, BCPeerAddress* address, UINT notify, HWND window);
+    // The receiving side: a greeted socket taken over from the listener.
+    BCFileTransferSocket(UINT notify, HWND window, BCNetSettings* settings, BCPeerAddress* address);
     ~BCFileTransferSocket() override;
 
-    // Creates the socket and starts the connection to the peer; 0 on failure.
+    // Makes the socket and starts the route to the peer; 0 on failure.
     int Open();
+    // The window's one connection: it reports and receives for this target.
+    void Activate(HWND dialog, const char* targetDirectory, uint32_t speed);
+    BCFileTransferSession* GetSession() { return m_session.get(); }
     BCFileTransferSession& Session() { return *m_session; }
-    const BCPeerAddress& GetPeer() const { return m_peer; }
-    // An accepted connection whose greeting has arrived.
     bool HasGreeted() const { return m_greeted; }
     bool IsLost() const { return m_lost; }
-    // Only the window's one connection reports; one still waiting for its
-    // greeting, or refused, stays silent.
-    void SetActive(bool active) { m_active = active; }
-    uint64_t GetAcceptTime() const { return m_acceptTime; }
-    void SetAcceptTime(uint64_t ms) { m_acceptTime = ms; }
+    bool IsActive() const { return m_active; }
+    // Refused: silent until its posted deletion.
+    void Refuse();
 
-    // BCFramedSocket
-    void OnConnect(int error) override;
-    void OnFrame(int status) override;
-    void OnDisconnect(int error) override;
-    void OnSent(uintptr_t cookie, int error) override;
+    // BCTcpConnection
+    void OnConnectionLost(int error) override;
+    void OnConnected(int result) override;
+    void OnSendDone(uintptr_t tag, int error) override;
+    void OnPacket(int error) override;
+    int ReadPeerInfo() override;
+    void KeepAlive() override;
 
     // BCTransferLink
     bool SendFrame(const uint8_t* frame, int length) override;
@@ -49,16 +51,25 @@ private:
     void Lost();
 
     HWND m_window;
-    HWND m_dialog;
-    BCNetSettings m_settings;
-    BCPeerAddress m_peer;
+    HWND m_dialog = nullptr;
     std::unique_ptr<BCFileTransferSession> m_session;
     bool m_greeted = false;
     bool m_lost = false;
     bool m_active = false;
-    uint64_t m_acceptTime = 0;
+    bool m_refused = false;
 };
 
 // Tags of queued frames: data frames chain the next one at full speed.
 constexpr uintptr_t BC_FT_COOKIE_FRAME = 1;
 constexpr uintptr_t BC_FT_COOKIE_DATA = 2;
+
+// The transfer window's listening socket: accepted and taken-over sockets
+// become receiving transfer connections.
+class BCFileTransferListenSocket : public BCListenSocket {
+public:
+    using BCListenSocket::BCListenSocket;
+    BCTcpConnection* CreateConnectionEx(UINT message, HWND window, BCNetSettings* settings,
+                                        BCPeerAddress* address) override;
+    BCTcpConnection* CreateConnection(SOCKET handle, HWND window, UINT message, BCNetSettings* settings,
+                                      BCPeerAddress* address) override;
+};

@@ -1,70 +1,102 @@
-// The transfer window: sockets, commands, pacing and relaying.
+// The transfer window: its connection, commands, pacing and relaying.
 #include "BCFileTransferWindow.h"
 #include "BCClock.h"
-#include "BCPeerFrame.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
+#include "PeerCodes.h"
 #include "ZCException.h"
 #include <cstring>
 #include <new>
-
-BCFileTransferListenSocket::BCFileTransferListenSocket(BCFileTransferWindow& window, BCSocketOwner* owner)
-    : BCEventListenSocket(B_MSG_CONNECTION_REPORT, owner), m_window(window)
-{
-}
-
-void BCFileTransferListenSocket::OnAccept(int error)
-{
-    if (!error)
-        m_window.OnAccept();
-}
 
 BCFileTransferWindow::BCFileTransferWindow() = default;
 
 BCFileTransferWindow::~BCFileTransferWindow()
 {
-    StopListening();
-    std::vector<BCFileTransferSocket*> all = m_waiting;
-    m_waiting.clear();
+    // Each connection's end reports to this window: empty the lists first.
+    std::vector<BCTcpConnection*> all;
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        all.push_back(GetConnection(i));
+    m_connections.RemoveAll();
+    for (BCFileTransferSocket* s : m_refused)
+        all.push_back(s);
+    m_refused.clear();
     if (m_socket)
         all.push_back(m_socket);
     m_socket = nullptr;
-    for (BCFileTransferSocket* s : all)
-        delete s;
+    for (size_t i = 0; i < all.size(); ++i) {
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = all[j] == all[i];
+        if (!seen)
+            delete all[i];
+    }
+    while (m_accepted.GetCount() > 0)
+        delete static_cast<BCTcpConnection*>(m_accepted.RemoveAt(m_accepted.GetCount() - 1));
+    delete m_listenSocket;
+    m_listenSocket = nullptr;
     if (m_hWnd)
         DestroyWindow();
 }
 
 BOOL BCFileTransferWindow::CreateHidden()
 {
-    if (!CreateEx(0, AfxRegisterWndClass(0), "", 0, 0, 0, 0, 0, nullptr, nullptr))
+    if (!BCSocketWnd::CreateHidden(""))
         return FALSE;
     ::SetTimer(m_hWnd, BC_FT_TIMER_RATE, BC_FT_TICK_MS, nullptr);
     m_pacer.Start();
     return TRUE;
 }
 
-// ---- Sockets
-
-int BCFileTransferWindow::Listen(uint16_t port, const char* address)
+void BCFileTransferWindow::SetDialog(HWND dialog)
 {
+    m_dialog = dialog;
+    m_ownerWindow = dialog;
+    m_ownerMessage = B_MSG_SOCKETS_EVENT;
+}
+
+void BCFileTransferWindow::SetSettings(const BCNetSettings& settings)
+{
+    auto* copy = new BCNetSettings(settings);
+    if (copy->m_version < B_PEER_VERSION)
+        copy->m_version = B_PEER_VERSION;
+    delete m_settings;
+    m_settings = copy;
+}
+
+BCListenSocket* BCFileTransferWindow::CreateListenSocket(UINT message, HWND window)
+{
+    return new BCFileTransferListenSocket(m_settings, message, window);
+}
+
+// ---- Listening and accepted connections
+
+int BCFileTransferWindow::Listen(uint16_t port)
+{
+    if (!m_settings)
+        SetSettings(BCNetSettings());
     StopListening();
-    m_listen = new BCFileTransferListenSocket(*this, new BCWindowSocketOwner(m_hWnd));
-    if (!m_listen->Create(port, address) || g_winsock.listen(m_listen->GetHandle(), SOMAXCONN) != 0) {
+    m_listenSocket = CreateListenSocket(B_MSG_ACCEPT_REPORT, GetSafeHwnd());
+    if (!m_listenSocket->Listen(port) || g_winsock.listen(m_listenSocket->GetHandle(), SOMAXCONN) != 0) {
         StopListening();
         return 0;
     }
-    return m_listen->GetLocalPort();
+    sockaddr_in bound = {};
+    int length = sizeof bound;
+    g_winsock.getsockname(m_listenSocket->GetHandle(), reinterpret_cast<sockaddr*>(&bound), &length);
+    m_settings->m_listenPort = ntohs(bound.sin_port);
+    m_settings->m_port = m_settings->m_listenPort;
+    return m_settings->m_listenPort;
+}
+
+bool BCFileTransferWindow::IsListening() const
+{
+    return m_listenSocket && m_listenSocket->GetHandle() != INVALID_SOCKET;
 }
 
 void BCFileTransferWindow::StopListening()
 {
-    if (!m_listen)
-        return;
-    BCSocketOwner* owner = m_listen->GetOwner();
-    delete m_listen;
-    delete owner;
-    m_listen = nullptr;
+    delete m_listenSocket;
+    m_listenSocket = nullptr;
 }
 
 void BCFileTransferWindow::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp, uint8_t connectionType)
@@ -75,29 +107,9 @@ void BCFileTransferWindow::ExpectPeer(uint32_t uin, uint32_t ip, uint32_t realIp
     m_expectedRealIp = realIp;
 }
 
-void BCFileTransferWindow::OnAccept()
+bool BCFileTransferWindow::IsFromPeer(BCFileTransferSocket& socket) const
 {
-    BCFileTransferSocket* socket = new BCFileTransferSocket(m_hWnd, m_dialog, m_settings, m_target.c_str(), m_speed);
-    sockaddr_in from = {};
-    int length = sizeof(from);
-    if (!m_listen || !m_listen->Accept(socket, reinterpret_cast<sockaddr*>(&from), &length)) {
-        delete socket;
-        return;
-    }
-    // Too many connections wait for their greeting: this one is turned away.
-    if (m_socket || int(m_waiting.size()) >= BC_FT_MAX_WAITING
-        || !socket->SelectEvents(FD_READ | FD_WRITE | FD_CLOSE)) {
-        delete socket;
-        return;
-    }
-    socket->SetAcceptTime(BCClock::Milliseconds());
-    m_waiting.push_back(socket);
-}
-
-bool BCFileTransferWindow::IsFromPeer(const BCFileTransferSocket& socket) const
-{
-    const BCPeerAddress& peer = socket.GetPeer();
-    if (m_expectedUin && peer.m_uin != m_expectedUin)
+    if (m_expectedUin && socket.GetPeerUin() != m_expectedUin)
         return false;
     if (m_expectedType == BC_CONN_SOCKS || (!m_expectedIp && !m_expectedRealIp))
         return true; // through a proxy the source is the proxy's
@@ -109,70 +121,85 @@ bool BCFileTransferWindow::IsFromPeer(const BCFileTransferSocket& socket) const
     return source == m_expectedIp || source == m_expectedRealIp;
 }
 
-void BCFileTransferWindow::SweepWaiting()
+void BCFileTransferWindow::OnConnectionAccepted(BCTcpConnection* connection)
 {
-    uint64_t now = BCClock::Milliseconds();
-    for (size_t i = 0; i < m_waiting.size();) {
-        BCFileTransferSocket* s = m_waiting[i];
-        if (now - s->GetAcceptTime() >= BC_FT_GREETING_MS) {
-            m_waiting.erase(m_waiting.begin() + long(i));
-            delete s;
-        } else {
-            ++i;
-        }
-    }
-}
-
-void BCFileTransferWindow::Forget(BCFileTransferSocket* socket)
-{
-    for (size_t i = 0; i < m_waiting.size(); ++i)
-        if (m_waiting[i] == socket) {
-            m_waiting.erase(m_waiting.begin() + long(i));
-            delete socket;
-            return;
-        }
-    if (socket == m_socket && socket->IsLost()) {
-        m_socket = nullptr;
-        delete socket;
-    }
-}
-
-int BCFileTransferWindow::SendFiles(BCFileList* list, const BCPeerAddress& peer)
-{
-    if (m_socket) {
-        delete list;
-        return 0;
-    }
-    BCFileTransferSocket* socket = new BCFileTransferSocket(m_hWnd, m_dialog, m_settings, list, peer);
-    if (!socket->Open()) {
-        delete socket;
-        return 0;
+    BCListenerWnd::OnConnectionAccepted(connection);
+    auto* socket = static_cast<BCFileTransferSocket*>(connection);
+    // The requester's greeted connection is taken, once; our peers always greet.
+    if (m_socket || m_ended || !socket->HasGreeted() || !IsFromPeer(*socket)) {
+        Refuse(socket);
+        return;
     }
     m_socket = socket;
-    return 1;
+    socket->Activate(m_dialog, m_target.c_str(), m_speed);
+    StopListening();
+    while (m_accepted.GetCount() > 0)
+        delete static_cast<BCTcpConnection*>(m_accepted.RemoveAt(m_accepted.GetCount() - 1));
+}
+
+void BCFileTransferWindow::Refuse(BCFileTransferSocket* socket)
+{
+    socket->Refuse();
+    Remove(m_connections, socket);
+    m_refused.push_back(socket);
+    PostMessage(B_MSG_ACCEPT_REPORT, BC_ACCEPT_DELETE, LPARAM(socket));
+}
+
+bool BCFileTransferWindow::DeleteRefused(LPARAM object)
+{
+    for (size_t i = 0; i < m_refused.size(); ++i)
+        if (LPARAM(m_refused[i]) == object) {
+            BCFileTransferSocket* socket = m_refused[i];
+            m_refused.erase(m_refused.begin() + long(i));
+            Remove(m_connections, socket);
+            delete socket;
+            return true;
+        }
+    return false;
 }
 
 // ---- Commands of the dialog
 
+int BCFileTransferWindow::SendFiles(BCFileList* list, const BCPeerAddress& peer)
+{
+    if (m_socket || !m_settings) {
+        if (list)
+            list->RemoveAll();
+        delete list;
+        return 0;
+    }
+    auto* socket = new BCFileTransferSocket(B_MSG_CONNECTION_REPORT, GetSafeHwnd(), m_dialog, m_settings, list,
+                                            new BCPeerAddress(peer));
+    m_socket = socket;
+    if (!socket->Open()) {
+        m_socket = nullptr;
+        Remove(m_connections, socket);
+        delete socket;
+        return 0;
+    }
+    return 1;
+}
+
 void BCFileTransferWindow::SetSpeed(uint32_t speed)
 {
     m_speed = speed > 100 ? 100 : speed;
-    bool sending = m_socket && m_socket->Session().IsSending();
-    if (m_socket)
-        m_socket->Session().SetSpeed(m_speed);
+    BCFileTransferSession* session = m_socket ? m_socket->GetSession() : nullptr;
+    bool sending = session && session->IsSending();
+    if (session)
+        session->SetSpeed(m_speed);
     if (m_pacer.ApplySpeed(m_speed, sending && !m_idle))
         ::PostMessageA(m_hWnd, WM_TIMER, BC_FT_TIMER_KICK, 0);
 }
 
 void BCFileTransferWindow::SkipFile()
 {
-    if (m_socket && !m_ended)
+    if (m_socket && m_socket->GetSession() && !m_ended)
         m_socket->Session().SkipCurrent();
 }
 
 void BCFileTransferWindow::AnswerFileExists(int answer, uint32_t fileNumber, const char* path)
 {
-    if (m_socket && !m_ended)
+    if (m_socket && m_socket->GetSession() && !m_ended)
         m_socket->Session().Answer(answer, fileNumber, path);
 }
 
@@ -239,63 +266,10 @@ LRESULT BCFileTransferWindow::OnCommand(int code, LPARAM value)
     return 0;
 }
 
-LRESULT BCFileTransferWindow::OnListenerCommand(int code, LPARAM value)
-{
-    if (code == BC_FT_LISTENER_QUIT) {
-        ::PostQuitMessage(0);
-        return 0;
-    }
-    if (code != BC_FT_LISTENER_CONFIGURE || !value)
-        return 0;
-    ZCMemoryStream* stream = reinterpret_cast<ZCMemoryStream*>(value);
-    UINT notice = 0;
-    HWND owner = nullptr;
-    const BCNetSettings* settings = nullptr;
-    if (stream->GetPosition() < int(sizeof(notice) + sizeof(owner) + sizeof(settings)))
-        return 0;
-    const uint8_t* p = stream->GetBuffer();
-    memcpy(&notice, p, sizeof(notice));
-    memcpy(&owner, p + sizeof(notice), sizeof(owner));
-    memcpy(&settings, p + sizeof(notice) + sizeof(owner), sizeof(settings));
-    SetDialog(owner);
-    if (settings)
-        SetSettings(*settings);
-    // A firewall range is tried port by port; otherwise any free port.
-    int from = m_settings.m_firewallFromPort, to = m_settings.m_firewallToPort;
-    if (from <= 0 || to < from || to > 65535)
-        return Listen(0);
-    for (int port = from; port <= to; ++port)
-        if (int bound = Listen(uint16_t(port)))
-            return bound;
-    return 0;
-}
-
 // ---- Events of the connection
 
 void BCFileTransferWindow::OnEvent(int code, LPARAM value)
 {
-    if (code == BC_FT_EV_CONNECTED) {
-        // A greeting arrived on a waiting connection: the requester's is taken, others refused.
-        BCFileTransferSocket* socket = reinterpret_cast<BCFileTransferSocket*>(value);
-        for (size_t i = 0; i < m_waiting.size(); ++i)
-            if (m_waiting[i] == socket) {
-                m_waiting.erase(m_waiting.begin() + long(i));
-                if (!m_socket && IsFromPeer(*socket)) {
-                    m_socket = socket;
-                    socket->SetActive(true);
-                    StopListening();
-                    std::vector<BCFileTransferSocket*> others;
-                    others.swap(m_waiting);
-                    for (BCFileTransferSocket* other : others)
-                        delete other;
-                } else {
-                    socket->CloseConnection();
-                    m_waiting.push_back(socket); // deleted by its posted report
-                }
-                return;
-            }
-        return;
-    }
     if (m_ended) {
         if (code == BC_FT_EV_NICKNAME)
             delete[] reinterpret_cast<char*>(value);
@@ -329,19 +303,20 @@ void BCFileTransferWindow::OnEvent(int code, LPARAM value)
 
 void BCFileTransferWindow::OnTimer(UINT_PTR id)
 {
-    bool sending = m_socket && m_socket->Session().IsSending();
-    bool flowing = m_socket && m_socket->Session().IsDataFlowing();
-    uint64_t moved = m_socket ? m_socket->Session().GetBytesMoved() : 0;
+    BCFileTransferSession* session = m_socket ? m_socket->GetSession() : nullptr;
+    bool sending = session && session->IsSending();
+    bool flowing = session && session->IsDataFlowing();
+    uint64_t moved = session ? session->GetBytesMoved() : 0;
     BCRateReport report;
     if (id == BC_FT_TIMER_KICK) {
         if (m_pacer.OnKick(flowing) && sending)
-            m_socket->Session().SendData();
+            session->SendData();
         report = m_pacer.RateStep(moved, flowing, true);
     } else {
-        SweepWaiting();
+        SweepAccepted();
         report = m_pacer.RateStep(moved, flowing, false);
         if (sending && m_pacer.OnTick(flowing))
-            m_socket->Session().SendData();
+            session->SendData();
     }
     if (report.due && m_dialog && ::IsWindow(m_dialog))
         ::PostMessageA(m_dialog, B_WM_TRANSFER_COMMAND, WPARAM(report.elapsed), LPARAM(report.rate));
@@ -350,23 +325,25 @@ void BCFileTransferWindow::OnTimer(UINT_PTR id)
 LRESULT BCFileTransferWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
-        if (message == BC_MSG_SOCKET_EVENT && (wParam == 0 || lParam == 0))
-            return 0;
-        LRESULT result = 0;
-        if (m_sockets.HandleOwnerMessage(message, wParam, lParam, &result))
-            return result;
         switch (message) {
-        case B_MSG_CONNECTION_REPORT:
-            if (wParam == 2)
-                Forget(reinterpret_cast<BCFileTransferSocket*>(lParam));
-            return 0;
         case B_WM_CHAT_EVENT:
             OnEvent(int(wParam), lParam);
             return 0;
         case B_WM_TRANSFER_COMMAND:
             return OnCommand(int(wParam), lParam);
+        case B_MSG_ACCEPT_REPORT:
+            if (wParam == BC_ACCEPT_DELETE && DeleteRefused(lParam))
+                return 0;
+            break;
         case B_MSG_LISTENER_COMMAND:
-            return OnListenerCommand(int(wParam), lParam);
+            if (wParam == BC_LISTENER_CONFIGURE) {
+                LRESULT port = BCListenerWnd::WindowProc(message, wParam, lParam);
+                m_dialog = m_ownerWindow;
+                if (m_settings && m_settings->m_version < B_PEER_VERSION)
+                    m_settings->m_version = B_PEER_VERSION;
+                return port;
+            }
+            break;
         case WM_TIMER:
             if (wParam == BC_FT_TIMER_RATE || wParam == BC_FT_TIMER_KICK) {
                 OnTimer(wParam);
@@ -379,5 +356,5 @@ LRESULT BCFileTransferWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    return BCListenerWnd::WindowProc(message, wParam, lParam);
 }

@@ -1,48 +1,26 @@
-// The hidden window of one file transfer: it owns the transfer's listening
-// socket and connection, paces the sender's data on its timers, reports the
-// rate, and relays the connection's events to the transfer dialog. Only the
-// transfer's thread touches it.
+// The hidden window of one file transfer: the socket layer's listener
+// window (listening, accepted connections, connect-backs, SOCKS routes)
+// with the transfer's one connection; it paces the sender's data on its
+// timers, reports the rate, and relays the connection's events to the
+// transfer dialog. Only the transfer's thread touches it.
 #pragma once
 #include "BCFileTransferSocket.h"
-#include "BCEventListenSocket.h"
-#include "BCSocketTable.h"
+#include "BCListenerWnd.h"
 #include "BCTransferPacer.h"
-#include "Framework.h"
 #include <string>
 #include <vector>
 
-class BCFileTransferWindow;
-
-// Accepts into the transfer window.
-class BCFileTransferListenSocket : public BCEventListenSocket {
-public:
-    BCFileTransferListenSocket(BCFileTransferWindow& window, BCSocketOwner* owner);
-    void OnAccept(int error) override;
-
-private:
-    BCFileTransferWindow& m_window;
-};
-
-// A receive listener waits for at most this many greetings at a time, each
-// for at most this long.
-constexpr int BC_FT_MAX_WAITING = 32;
-constexpr uint64_t BC_FT_GREETING_MS = 30000;
-
-// Listener commands (B_MSG_LISTENER_COMMAND) the transfer window takes.
-constexpr int BC_FT_LISTENER_CONFIGURE = 15;
-constexpr int BC_FT_LISTENER_QUIT = 16;
-
-class BCFileTransferWindow : public CWnd {
+class BCFileTransferWindow : public BCListenerWnd {
 public:
     BCFileTransferWindow();
     ~BCFileTransferWindow() override;
 
     BOOL CreateHidden();
-    void SetDialog(HWND dialog) { m_dialog = dialog; }
-    void SetSettings(const BCNetSettings& settings) { m_settings = settings; }
-    // Opens the listening socket on the port (0 any) of 127.0.0.1 or any
-    // address; the bound port, or 0.
-    int Listen(uint16_t port, const char* address = nullptr);
+    void SetDialog(HWND dialog);
+    // The settings the window works with (a copy is kept).
+    void SetSettings(const BCNetSettings& settings);
+    // Opens the listening socket on the port (0 any); the bound port, or 0.
+    int Listen(uint16_t port);
     // The receiving side takes only the requester: its UIN in the greeting
     // and one of its addresses as the connection's source (any address for
     // a requester behind a SOCKS proxy, connection type 2).
@@ -54,31 +32,30 @@ public:
     void SkipFile();
     void AnswerFileExists(int answer, uint32_t fileNumber, const char* path);
 
-    void OnAccept();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BCListenSocket* CreateListenSocket(UINT message, HWND window) override;
+    void OnConnectionAccepted(BCTcpConnection* connection) override;
 
     BCFileTransferSocket* GetSocket() const { return m_socket; }
     bool IsEnded() const { return m_ended; }
-    bool IsListening() const { return m_listen != nullptr; }
-    int GetWaitingCount() const { return int(m_waiting.size()); }
+    bool IsListening() const;
+    // Accepted connections that have not sent their first frame yet.
+    int GetWaitingCount() const { return GetAcceptedCount(); }
     BCTransferPacer& Pacer() { return m_pacer; }
 
 private:
     void OnEvent(int code, LPARAM value);
     LRESULT OnCommand(int code, LPARAM value);
-    LRESULT OnListenerCommand(int code, LPARAM value);
     void OnTimer(UINT_PTR id);
-    void Forget(BCFileTransferSocket* socket);
     void StopListening();
-    bool IsFromPeer(const BCFileTransferSocket& socket) const;
-    void SweepWaiting();
+    bool IsFromPeer(BCFileTransferSocket& socket) const;
+    // A connection turned away: closed now, deleted by a posted message.
+    void Refuse(BCFileTransferSocket* socket);
+    bool DeleteRefused(LPARAM object);
 
-    BCSocketTable m_sockets;
-    BCFileTransferListenSocket* m_listen = nullptr;
     BCFileTransferSocket* m_socket = nullptr;
-    std::vector<BCFileTransferSocket*> m_waiting;
+    std::vector<BCFileTransferSocket*> m_refused;
     HWND m_dialog = nullptr;
-    BCNetSettings m_settings;
     std::string m_target;
     uint32_t m_expectedUin = 0;
     uint32_t m_expectedIp = 0;

@@ -406,6 +406,7 @@ void BCSocketsWindow::ConnectMailSocket()
         PostMailResult(BC_MAIL_FAILED, 0);
         return;
     }
-    if (m_mailSocket->Connect(BC_PEER_REQUEST_MODE) != 0)
-        PostMailResult(BC_MAIL_FAILED, 0);
+    // The mail socket answers 1 once the attempt runs; a failure it has
+    // reported itself (102 through this window).
+    m_mailSocket->Connect(BC_PEER_REQUEST_MODE);
 }

@@ -35,6 +35,7 @@ enum BCChatCode : uint8_t {
 
 // Events of the chat sockets to the chat window (wParam of B_WM_CHAT_EVENT).
 enum BCChatEvent : WPARAM {
+    BC_CHAT_EV_FAILED = 0,
     BC_CHAT_EV_CONNECT_FAILED = 9,
     BC_CHAT_EV_CONNECT_REFUSED = 12,
     BC_CHAT_EV_LOST = 101,
@@ -44,16 +45,30 @@ enum BCChatEvent : WPARAM {
     BC_CHAT_EV_CONNECT_LISTED = 106,
     BC_CHAT_EV_ACCEPTED = 107,
     BC_CHAT_EV_LEFT = 108,
+    // The window's own: the waiting dialog was closed.
+    BC_CHAT_EV_ABORTED = 109,
     BC_CHAT_EV_YOU_WERE_KICKED = 110,
     BC_CHAT_EV_DROPPED = 111,
+    // The kick dialog closed.
+    BC_CHAT_EV_KICK_DIALOG_GONE = 112,
     BC_CHAT_EV_NOT_KICKED = 113,
     BC_CHAT_EV_KICKED = 114,
+    // This side's vote removed the target.
+    BC_CHAT_EV_VOTED_OUT = 115,
+    // A heap text (new[]) saying who left.
+    BC_CHAT_EV_USER_LEFT = 116,
+    // Nobody is left.
+    BC_CHAT_EV_LAST_LEFT = 117,
 };
 
 // The kick traffic, posted with the sender's UIN and the target's.
 constexpr UINT BC_CHAT_MSG_VOTE_FOR = BC_MSG_PAGE_CHECK;
 constexpr UINT BC_CHAT_MSG_VOTE_AGAINST = BC_MSG_PAGE_CHECK_BACK;
 constexpr UINT BC_CHAT_MSG_KICK_REQUEST = B_WM_CHAT_KICK_REQUEST;
+// To a chat window or dialog: close now.
+constexpr UINT BC_CHAT_MSG_CLOSE = BC_MSG_CHAT_CLOSE;
+// The IRC input -> its chat window: the height it asks for.
+constexpr UINT BC_CHAT_MSG_INPUT_HEIGHT = BC_MSG_ADDRESS_NODE_ADDED;
 
 // Send types of the chat connections: 1 marks the last bytes before the
 // participant goes, 2 the joiner's address block.

@@ -1,8 +1,10 @@
-// The session-window lists against small real windows that keep the chat
-// window's and the file-transfer dialog's promises: the chat menu with its
-// ports, the counts, finding a chat by port, and closing every session.
+// The session-window lists against real chat windows on 127.0.0.1 and
+// small file-transfer dialogs that keep the real one's promises: the chat
+// menu with its ports, the counts, finding a chat by port, and closing
+// every session.
 #include "BCChatWindow.h"
 #include "BCFileTransferDialog.h"
+#include "BCWinsock.h"
 #include "BCNetSettings.h"
 #include "BCPeerAddress.h"
 #include "SessionWindows.h"
@@ -20,21 +22,10 @@ public:
 };
 SessionTestApp g_app;
 
-struct ChatState {
-    std::string name;
-    uint16_t port = 0; // network order
-    BCChatRoom room{nullptr, nullptr};
-};
-std::map<const void*, ChatState> g_chats;
-int g_nextPort = 4500;    // 0: no port can be opened
-int g_connectResult = 1;  // ConnectToHost
 int g_sendResult = 7;     // StartSending
 int g_receivePort = 4600; // StartReceiving
-std::vector<int> g_startFlags;
 
-ChatState& StateOf(const void* window) { return g_chats[window]; }
-
-uint16_t NetworkOrder(int port) { return uint16_t((port & 0xFF) << 8 | (port >> 8 & 0xFF)); }
+uint16_t HostOrder(uint16_t port) { return uint16_t(port >> 8 | port << 8); }
 
 } // namespace
 
@@ -52,37 +43,6 @@ void AddMembers(BCChatRoom& room, const std::set<uint32_t>& uins, bool connected
             room.AddPending(p);
     }
 }
-
-BCChatWindow::BCChatWindow(CWnd*, BCNetSettings* session, const char* title)
-{
-    ChatState& state = StateOf(this);
-    state.name = title ? title : session ? session->GetDisplayName() : "";
-    RegisterChatWindow(this);
-}
-
-BCChatWindow::~BCChatWindow()
-{
-    UnregisterChatWindow(this);
-    g_chats.erase(this);
-}
-
-int BCChatWindow::ConnectToHost(BCPeerAddress* peer)
-{
-    delete peer;
-    return g_connectResult;
-}
-
-void BCChatWindow::ShowStartDialog(int flag) { g_startFlags.push_back(flag); }
-
-int BCChatWindow::StartListening()
-{
-    StateOf(this).port = NetworkOrder(g_nextPort);
-    return g_nextPort;
-}
-
-const char* BCChatWindow::GetChatName() const { return g_chats[this].name.c_str(); }
-uint16_t BCChatWindow::GetListenPort() const { return g_chats[this].port; }
-BCChatRoom* BCChatWindow::GetRoom() { return &StateOf(this).room; }
 
 BCFileTransferDialog::BCFileTransferDialog(CWnd* parent) : BCTransferProgressDialog(parent) {}
 BCFileTransferDialog::~BCFileTransferDialog() { ForgetFileSession(this); }
@@ -105,11 +65,13 @@ class SessionWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_nextPort = 4500;
-        g_connectResult = 1;
+        static const bool bound = LoadWinsockWithoutEventSelection("wsock32.dll") != 0;
+        ASSERT_TRUE(bound);
         g_sendResult = 7;
         g_receivePort = 4600;
-        g_startFlags.clear();
+        m_settings.m_uin = 2002;
+        m_settings.m_ip = m_settings.m_realIp = 0x0100007F;
+        m_settings.m_connectionType = 4;
         m_settings.SetDisplayName("Chat of Ann");
     }
     void TearDown() override
@@ -117,8 +79,7 @@ protected:
         while (g_chatWindows.GetCount() > 0) {
             auto* chat = static_cast<BCChatWindow*>(g_chatWindows.GetAt(0));
             if (chat->m_hWnd)
-                chat->DestroyWindow();
-            delete chat;
+                chat->DestroyWindow(); // it deletes itself
         }
         // The dialogs delete themselves when their windows go.
         for (BCFileTransferDialog* dialog : m_dialogs)
@@ -126,14 +87,17 @@ protected:
                 ::DestroyWindow(m_windows[dialog]);
         g_fileSessions.RemoveAll();
     }
-    BCChatWindow* Chat(const char* title, int port, std::set<uint32_t> participants, bool connected = true)
+    // A chat named by its owner's nick, listening, with these members.
+    BCChatWindow* Chat(const char* title, std::set<uint32_t> participants, bool connected = true)
     {
-        g_nextPort = port;
+        BCNetSettings named(m_settings);
+        named.SetDisplayName(title);
         int result = 0;
-        BCChatWindow* chat = CreateChatWindow(nullptr, &m_settings, &result, title);
-        EXPECT_EQ(result, port);
+        BCChatWindow* chat = CreateChatWindow(nullptr, &named, &result);
+        EXPECT_GT(result, 0);
         if (chat) {
-            AddMembers(StateOf(chat).room, participants, connected);
+            EXPECT_EQ(HostOrder(chat->GetListenPort()), result);
+            AddMembers(*chat->GetRoom(), participants, connected);
         }
         return chat;
     }
@@ -159,9 +123,9 @@ protected:
 TEST_F(SessionWindows, ChatWindowsAreMadeWithTheirMenuAndTitle)
 {
     int result = 0;
-    BCChatWindow* chat = CreateChatWindow(nullptr, &m_settings, &result, nullptr);
+    BCChatWindow* chat = CreateChatWindow(nullptr, &m_settings, &result);
     ASSERT_NE(chat, nullptr);
-    EXPECT_EQ(result, 4500);
+    EXPECT_GT(result, 0);
     char caption[64];
     GetWindowTextA(chat->m_hWnd, caption, sizeof caption);
     EXPECT_STREQ(caption, "Chat of Ann");
@@ -170,37 +134,39 @@ TEST_F(SessionWindows, ChatWindowsAreMadeWithTheirMenuAndTitle)
     GetWindowRect(chat->m_hWnd, &r);
     EXPECT_EQ(r.right - r.left, 500);
     EXPECT_EQ(r.bottom - r.top, 400);
+    EXPECT_EQ(r.left, 10);
     EXPECT_EQ(g_chatWindows.GetCount(), 1);
 
     BCChatWindow* hosted = HostChat(nullptr, &m_settings, 1, &result);
     ASSERT_NE(hosted, nullptr);
-    EXPECT_EQ(g_startFlags, std::vector<int>{1});
-
-    // No port: the window goes again.
-    g_nextPort = 0;
-    EXPECT_EQ(CreateChatWindow(nullptr, &m_settings, &result, "x"), nullptr);
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(g_chatWindows.GetCount(), 2);
+    EXPECT_NE(HostOrder(hosted->GetListenPort()), HostOrder(chat->GetListenPort()));
 }
 
 TEST_F(SessionWindows, JoiningConnectsToTheHostAtThePeersPort)
 {
     int result = 0;
-    EXPECT_EQ(JoinChat(nullptr, &m_settings, new BCPeerAddress, 6000, &result), 4500);
-    EXPECT_EQ(g_startFlags, std::vector<int>{0});
-    int before = g_chatWindows.GetCount();
-    g_connectResult = 0;
-    EXPECT_EQ(JoinChat(nullptr, &m_settings, new BCPeerAddress, 6000, &result), -2);
-    EXPECT_EQ(g_chatWindows.GetCount(), before + 1) << "its object stays until its owner deletes it";
-    auto* failed = static_cast<BCChatWindow*>(g_chatWindows.GetAt(before));
-    EXPECT_EQ(failed->m_hWnd, nullptr) << "but its window is gone";
+    auto* host = new BCPeerAddress;
+    host->m_uin = 5001;
+    host->m_ip = host->m_realIp = 0x0100007F;
+    EXPECT_GT(JoinChat(nullptr, &m_settings, host, 6000, &result), 0);
+    ASSERT_EQ(g_chatWindows.GetCount(), 1);
+    BCChatRoom* room = static_cast<BCChatWindow*>(g_chatWindows.GetAt(0))->GetRoom();
+    ASSERT_EQ(room->PendingCount(), 1) << "the host, being connected to";
+    EXPECT_EQ(room->Pending(0)->GetUin(), 5001u);
+    EXPECT_EQ(room->m_expectedUin, 5001u) << "nobody else may join first";
+
+    // No host: the window goes again, and deletes itself.
+    EXPECT_EQ(JoinChat(nullptr, &m_settings, nullptr, 6000, &result), -2);
+    EXPECT_EQ(g_chatWindows.GetCount(), 1);
 }
 
 TEST_F(SessionWindows, TheChatMenuOffersChatsWithoutTheContact)
 {
     const uint32_t contact = 777;
-    Chat("With him", 4501, {contact, 2});
-    BCChatWindow* second = Chat("Without him", 4502, {3});
-    Chat("Everyone left", 4503, {4}, false);
+    Chat("With him", {contact, 2});
+    BCChatWindow* second = Chat("Without him", {3});
+    Chat("Everyone left", {4}, false);
     EXPECT_EQ(CountChatsWithoutUser(contact), 1);
     EXPECT_EQ(CountChatsWithoutUser(99), 2);
 
@@ -213,7 +179,7 @@ TEST_F(SessionWindows, TheChatMenuOffersChatsWithoutTheContact)
     GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "Without him");
     int port = int(reinterpret_cast<intptr_t>(ports.GetAt(0)));
-    EXPECT_EQ(port, 4502);
+    EXPECT_EQ(port, HostOrder(second->GetListenPort()));
     EXPECT_STREQ(FindChatNameByPort(uint16_t(port)), second->GetChatName());
     EXPECT_EQ(FindChatNameByPort(1), nullptr);
     DestroyMenu(menu);
@@ -224,8 +190,8 @@ TEST_F(SessionWindows, ClosingEverySessionWindow)
     CloseAllFileSessions();
     EXPECT_EQ(g_fileSessions.GetCount(), 0) << "none open: nothing to do";
 
-    BCChatWindow* a = Chat("a", 4501, {1});
-    BCChatWindow* b = Chat("b", 4502, {2});
+    HWND a = Chat("a", {1})->m_hWnd;
+    HWND b = Chat("b", {2})->m_hWnd;
     ASSERT_GT(OpenFileSendDialog(nullptr, &m_settings, new BCPeerAddress, 5000, nullptr, "files"), 0);
     ASSERT_EQ(OpenFileReceiveDialog(nullptr, &m_settings, "c:\\in", 1, "files", nullptr), 4600);
     ASSERT_EQ(g_fileSessions.GetCount(), 2);
@@ -242,8 +208,9 @@ TEST_F(SessionWindows, ClosingEverySessionWindow)
     std::map<HWND, int> closes = Pump(BC_MSG_CLOSE_FILE_SESSION);
     EXPECT_EQ(closes[dialogs[0]], 1);
     EXPECT_EQ(closes[dialogs[1]], 1);
-    EXPECT_EQ(a->m_hWnd, nullptr) << "chats close as their windows go";
-    EXPECT_EQ(b->m_hWnd, nullptr);
+    EXPECT_FALSE(IsWindow(a)) << "chats close as their windows go";
+    EXPECT_FALSE(IsWindow(b));
+    EXPECT_EQ(g_chatWindows.GetCount(), 0);
 
     // Failures: a send that cannot start, a receive without a port.
     g_sendResult = 0;

@@ -52,7 +52,7 @@ TEST_F(PythonPeer, ReceivesFromAnIndependentSender)
     receiver.SetSettings(LoopbackSettings(2002, "Bob"));
     receiver.SetReceiveDirectory(getenv("KIV_PY_DIR"));
     receiver.ExpectPeer(1001, kLoopback, kLoopback);
-    int port = receiver.Listen(0, "127.0.0.1");
+    int port = receiver.Listen(0);
     ASSERT_GT(port, 0);
     WriteFileBytes(getenv("KIV_PY_PORTFILE"), std::to_string(port));
     bool closed = false;

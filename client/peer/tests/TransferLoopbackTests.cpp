@@ -124,7 +124,7 @@ TEST_F(TransferLoopback, TreeFromOneWindowToTheOther)
     sender.SetSettings(Settings(1001, "Ann"));
     receiver.SetReceiveDirectory(dst.c_str());
     receiver.ExpectPeer(1001, kLoopback, kLoopback);
-    int port = receiver.Listen(0, "127.0.0.1");
+    int port = receiver.Listen(0);
     ASSERT_GT(port, 0);
 
     BCFileList* list = new BCFileList();
@@ -168,7 +168,7 @@ TEST_F(TransferLoopback, ReceiverTakesOnlyTheRequesterAndNoSilentCrowd)
     receiver.SetSettings(Settings(2002, "Bob"));
     receiver.SetReceiveDirectory(dst.c_str());
     receiver.ExpectPeer(1001, kLoopback, kLoopback);
-    int port = receiver.Listen(0, "127.0.0.1");
+    int port = receiver.Listen(0);
     ASSERT_GT(port, 0);
 
     // No greeting, or a greeting from someone else: refused, still listening.
@@ -199,11 +199,11 @@ TEST_F(TransferLoopback, ReceiverTakesOnlyTheRequesterAndNoSilentCrowd)
         int closed = 0;
         for (auto& c : crowd)
             closed += c->Closed() ? 1 : 0;
-        return receiver.GetWaitingCount() == BC_FT_MAX_WAITING && closed == 8;
+        return receiver.GetWaitingCount() == BC_LISTENER_MAX_ACCEPTED && closed == 8;
     }));
-    BCClock::Advance(BC_FT_GREETING_MS - 1);
+    BCClock::Advance(BC_LISTENER_FIRST_FRAME_MS);
     PumpUntil([] { return false; }, 20);
-    EXPECT_EQ(receiver.GetWaitingCount(), BC_FT_MAX_WAITING);
+    EXPECT_EQ(receiver.GetWaitingCount(), BC_LISTENER_MAX_ACCEPTED);
     BCClock::Advance(1);
     EXPECT_TRUE(PumpUntil([&] { return receiver.GetWaitingCount() == 0; }));
     crowd.clear();

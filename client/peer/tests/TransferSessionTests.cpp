@@ -20,22 +20,29 @@ struct TestEnd : BCTransferLink {
     bool deliverable = true;
     bool closed = false;
     uint32_t pending = 0;
+    // With holdSends each frame stays "queued" until the wire drains it.
+    bool holdSends = false;
+    bool unsent = false;
+    bool completeWhileUnsent = false;
 
     bool SendFrame(const uint8_t* frame, int length) override
     {
         std::vector<uint8_t> f(frame, frame + length);
         sent.push_back(f);
+        unsent = unsent || holdSends;
         if (outbox && !closed)
             outbox->push_back(f);
         return true;
     }
-    bool IsSendQueueEmpty() override { return true; }
+    bool IsSendQueueEmpty() override { return !unsent; }
     void CloseConnection() override { closed = true; }
     void ReportToDialog(int code, LPARAM value) override { dialog.push_back({code, value}); }
     void ReportToWindow(int code, LPARAM value) override
     {
         if (code == BC_FT_EV_NICKNAME)
             delete[] reinterpret_cast<char*>(value);
+        if (code == BC_FT_EV_COMPLETE && unsent)
+            completeWhileUnsent = true;
         window.push_back({code, value});
     }
     bool AskFileExists(BCProtocolPacket* question) override
@@ -106,6 +113,9 @@ struct Wire {
                 uint32_t number = receiverEnd.pending;
                 receiverEnd.pending = 0;
                 receiver->Answer(answer, number, answer == B_FT_SAVE_AS ? receiverEnd.saveAsPath.c_str() : nullptr);
+            } else if (senderEnd.unsent) {
+                senderEnd.unsent = false;
+                sender->OnAllSent();
             } else if (sender->IsDataFlowing()) {
                 sender->SendData();
             } else {
@@ -294,6 +304,53 @@ TEST(TransferSession, SkipsFromEitherSideAndSkippingTheLastEndsBoth)
         EXPECT_EQ((fromSender ? single.receiverEnd : single.senderEnd)
                       .Last((fromSender ? single.receiverEnd : single.senderEnd).dialog, BC_FT_EV_PEER_SKIPPED),
                   0);
+        RemoveTree(src);
+        RemoveTree(dst);
+    }
+}
+
+TEST(TransferSession, SenderIsCompleteOnlyOnceItsLastFrameHasGoneOut)
+{
+    enum Last { DATA, UNREADABLE, SKIPPED, DIRECTORY };
+    struct {
+        const char* name;
+        Last last;
+        uint32_t filesDone;
+    } cases[] = {
+        {"the last file's data", DATA, 1},
+        {"the last file cannot be read", UNREADABLE, 0},
+        {"the sender skips the last file", SKIPPED, 0},
+        {"the last entry is a directory", DIRECTORY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = Fresh("kiv_ft_src"), dst = Fresh("kiv_ft_dst");
+        std::string path = src + "\\last";
+        if (c.last == DIRECTORY)
+            CreateDirectoryA(path.c_str(), nullptr);
+        else
+            WriteFileBytes(path, Pattern(9000, 4));
+        BCFileList* list = new BCFileList();
+        ASSERT_EQ(list->AddPath(path.c_str()), 1);
+        if (c.last == UNREADABLE)
+            DeleteFileA(path.c_str());
+        Wire wire(list, dst);
+        wire.senderEnd.holdSends = true;
+        wire.Connect();
+        if (c.last == SKIPPED) {
+            wire.Pump(12); // into the file's data
+            ASSERT_TRUE(wire.sender->IsDataFlowing());
+            wire.sender->SkipCurrent();
+        }
+        wire.Pump();
+        EXPECT_TRUE(wire.sender->IsComplete());
+        EXPECT_FALSE(wire.senderEnd.completeWhileUnsent) << "complete while its last frame still waited";
+        int completes = 0;
+        for (const auto& e : wire.senderEnd.window)
+            completes += e.first == BC_FT_EV_COMPLETE;
+        EXPECT_EQ(completes, 1);
+        EXPECT_EQ(wire.senderEnd.Last(wire.senderEnd.window, BC_FT_EV_COMPLETE), LPARAM(c.filesDone));
+        EXPECT_TRUE(wire.receiver->IsComplete()) << "the receiver saw every frame";
         RemoveTree(src);
         RemoveTree(dst);
     }

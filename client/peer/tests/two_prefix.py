@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A request between two programs in two Wine prefixes (each with its own
+"""Requests between two programs in two Wine prefixes (each with its own
 wineserver): the answering side runs in the second prefix, the asking side
-in the test run's own, and the request and its answer cross over loopback.
+in the test run's own, and the request and its answer cross over loopback;
+for a file request, the transfer of a tree follows.
 
 usage: two_prefix.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
 """
@@ -22,31 +23,40 @@ def run(prefix, test, extra):
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
 
-answerer = run(second, "Answers", {})
-port = None
-lines = []
-for line in answerer.stdout:
-    lines.append(line)
-    if line.startswith("PORT "):
-        port = line.split()[1]
-        break
-if port is None:
-    answerer.kill()
-    print("".join(lines))
-    print("FAIL: the answering side did not listen")
-    sys.exit(1)
-asker = run(os.environ.get("WINEPREFIX", ""), "Asks", {"KIV_PEER_PORT": port})
-try:
-    asked, _ = asker.communicate(timeout=120)
-    answered, _ = answerer.communicate(timeout=60)
-except subprocess.TimeoutExpired:
-    asker.kill()
-    answerer.kill()
-    print("FAIL: a side did not finish")
-    sys.exit(1)
-print(asked)
-print("".join(lines) + answered)
-ok = asker.returncode == 0 and answerer.returncode == 0 and "[  PASSED  ] 1 test" in asked \
-    and "[  PASSED  ] 1 test" in answered
+def pair(answering, asking):
+    """Runs one pair of roles; True when both sides passed."""
+    answerer = run(second, answering, {})
+    port = None
+    lines = []
+    for line in answerer.stdout:
+        lines.append(line)
+        if line.startswith("PORT "):
+            port = line.split()[1]
+            break
+    if port is None:
+        answerer.kill()
+        print("".join(lines))
+        print("FAIL: the answering side did not listen")
+        return False
+    asker = run(os.environ.get("WINEPREFIX", ""), asking, {"KIV_PEER_PORT": port})
+    try:
+        asked, _ = asker.communicate(timeout=120)
+        answered, _ = answerer.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        asker.kill()
+        answerer.kill()
+        print("FAIL: a side did not finish")
+        return False
+    print(asked)
+    print("".join(lines) + answered)
+    ok = asker.returncode == 0 and answerer.returncode == 0 and "[  PASSED  ] 1 test" in asked \
+        and "[  PASSED  ] 1 test" in answered
+    print(answering, "/", asking, "passed" if ok else "FAILED")
+    return ok
+
+
+# A request and its answer; a file request, accepted, and the tree it sends.
+results = [pair("Answers", "Asks"), pair("ReceivesFiles", "SendsFiles")]
+ok = all(results)
 print("two prefixes:", "passed" if ok else "FAILED")
 sys.exit(0 if ok else 1)

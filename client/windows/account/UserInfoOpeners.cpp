@@ -3,7 +3,7 @@
 #include "UserInfoOpeners.h"
 
 #include "BCUserInfoDialog.h"
-#include "CreatedModeless.h"
+#include "BCDialog.h"
 #include "Openers.h"
 #include "UserInfoDialogIds.h"
 

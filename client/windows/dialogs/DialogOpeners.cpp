@@ -12,7 +12,6 @@
 #include "BCReasonDialog.h"
 #include "CoreState.h"
 #include "Contacts.h"
-#include "CreatedModeless.h"
 #include "SmallDialogIds.h"
 
 namespace {

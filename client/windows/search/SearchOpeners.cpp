@@ -4,7 +4,7 @@
 #include "BCSearchDialog.h"
 #include "BCSearchResultsDialog.h"
 #include "BCSecurityDialog.h"
-#include "CreatedModeless.h"
+#include "BCDialog.h"
 #include "Openers.h"
 #include "SearchDialogIds.h"
 
