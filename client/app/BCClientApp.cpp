@@ -10,6 +10,7 @@
 #include "BCSplashWnd.h"
 #include "EventOpeners.h"
 #include "ClientGlobals.h"
+#include "DialogOpeners.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
@@ -52,6 +53,8 @@ int OsKind()
 BEGIN_MESSAGE_MAP(BCClientApp, CWinApp)
     ON_COMMAND(CMD_HELP_INDEX, OnHelpIndex)
     ON_COMMAND(CMD_HELP_TOPICS, OnHelpTopics)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 void BCCommandLineInfo::ParseParam(LPCSTR param, BOOL flag, BOOL last)
@@ -130,6 +133,7 @@ BOOL BCClientApp::InitInstance()
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
+    InstallDialogWindowMakers();
     InstallUserInfoWindowMakers();
     InstallSearchWindowMakers();
     InstallMainWindowMakers();

@@ -109,6 +109,8 @@ constexpr UINT BC_MSG_SEARCH_REPLY = WM_USER + 42;
 // code, lParam 0 accepted, 1 refused. Also posted by the event viewer and
 // the file page to themselves (0, 0): their warning; the find dialog ->
 // the history (sent, lParam the BCFindRequest): search, answering the row.
+// Also the away-message dialog to itself after its start (posted, 0, 0): its
+// warning box.
 constexpr UINT BC_MSG_REGISTER_REPLY = WM_USER + 43;
 // 1068: core -> waiting window, user details (1120, 1530 and their parts);
 // wParam result code, lParam a packet copy the receiver deletes.
