@@ -17,6 +17,13 @@ constexpr size_t kMultiSelectBuffer = 64 * 1024;
 
 UINT_PTR CALLBACK FileDialogHookProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam)
 {
+    // The old style asks the hook about a chosen name with this message.
+    static const UINT fileOk = ::RegisterWindowMessageA(FILEOKSTRINGA);
+    if (message == fileOk && fileOk) {
+        auto* ofn = (OPENFILENAMEA*)lParam;
+        auto* dlg = reinterpret_cast<CFileDialog*>(ofn ? ofn->lCustData : 0);
+        return dlg ? dlg->OnFileNameOK() : 0;
+    }
     if (message != WM_INITDIALOG)
         return 0;
     auto* ofn = (OPENFILENAMEA*)lParam;
@@ -74,7 +81,9 @@ INT_PTR CFileDialog::DoModal()
     }
     m_ofn.lpstrFilter = m_filter.size() > 2 ? m_filter.data() : nullptr;
     m_ofn.lpstrDefExt = m_defExt.empty() ? nullptr : m_defExt.c_str();
-    m_ofn.Flags |= OFN_ENABLEHOOK | OFN_EXPLORER;
+    // Explorer style unless the caller cleared it: then the template replaces
+    // the whole dialog and the hook sees the dialog itself.
+    m_ofn.Flags |= OFN_ENABLEHOOK;
     m_ofn.lpfnHook = FileDialogHookProc;
     m_ofn.lCustData = (LPARAM)this;
     m_ofn.hwndOwner = PreModal();
@@ -109,6 +118,23 @@ BOOL CFileDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     default:
         return CDialog::OnNotify(wParam, lParam, pResult);
     }
+}
+
+// In the old style the buttons are the system dialog's own: it ends itself.
+void CFileDialog::OnOK()
+{
+    if (m_ofn.Flags & OFN_EXPLORER)
+        CDialog::OnOK();
+    else
+        Default();
+}
+
+void CFileDialog::OnCancel()
+{
+    if (m_ofn.Flags & OFN_EXPLORER)
+        CDialog::OnCancel();
+    else
+        Default();
 }
 
 void CFileDialog::OnInitDone() {}

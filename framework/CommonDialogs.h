@@ -48,6 +48,8 @@ protected:
 
     // ---- The framework's own: the system's notifications turned into the calls above
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
     friend UINT_PTR CALLBACK FileDialogHookProc(HWND, UINT, WPARAM, LPARAM);

@@ -46,8 +46,9 @@ configure_and_build() {
 # also get a virtual desktop so that window frames and the tray are drawn).
 # Wine's own fonts (fonts-wine: "MS Sans Serif", Marlett for the caption
 # buttons, ...) go into the prefix's Fonts folder, and "Arial" resolves to
-# Liberation Sans.
-KIV_PREFIX_VERSION=4
+# Liberation Sans. A program that crashes ends at once: Wine's debugger would
+# hold the test's output pipe until the test's time-out.
+KIV_PREFIX_VERSION=5
 prepare_prefix() {
   local dir="$1" graphics="$2"
   export WINEPREFIX="$dir"
@@ -61,6 +62,7 @@ prepare_prefix() {
            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
            cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" &&
            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f &&
+           wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "cmd /c exit" /f &&
            if [ "$graphics" = x11 ]; then
              wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
              wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f

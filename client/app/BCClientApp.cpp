@@ -8,7 +8,9 @@
 #include "BCMainWnd.h"
 #include "BCPatchDialog.h"
 #include "BCSplashWnd.h"
+#include "EventOpeners.h"
 #include "ClientGlobals.h"
+#include "DialogOpeners.h"
 #include "ClientStartup.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
@@ -51,6 +53,8 @@ int OsKind()
 BEGIN_MESSAGE_MAP(BCClientApp, CWinApp)
     ON_COMMAND(CMD_HELP_INDEX, OnHelpIndex)
     ON_COMMAND(CMD_HELP_TOPICS, OnHelpTopics)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 void BCCommandLineInfo::ParseParam(LPCSTR param, BOOL flag, BOOL last)
@@ -129,10 +133,12 @@ BOOL BCClientApp::InitInstance()
     InstallBoardWindowMakers();
     InstallAccountWindowMakers();
     InstallHistoryWindowMaker();
+    InstallDialogWindowMakers();
     InstallUserInfoWindowMakers();
     InstallSearchWindowMakers();
     InstallMainWindowMakers();
     InstallPrefsWindowMakers();
+    InstallEventViewerMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;
     if (!main->CreateMainWindow()) {

@@ -2,6 +2,7 @@
 // lists of new and stored events it holds.
 #include "BCContact.h"
 #include "BCEvent.h"
+#include "HistoryNotices.h"
 #include "OwnerEventFiles.h"
 #include "TextHelpers.h"
 #include <cstdio>
@@ -379,6 +380,7 @@ void BCContact::AddStoredEvent(BCEvent* event)
     m_storedEvents->Add(event);
     if (m_state != LIST_STATE_TEMPORARY && g_historyDatabase.IsSetUp())
         g_historyDatabase.StoreObject(1, int32_t(m_uin), event);
+    TellHistoryOfAddedEvent(this, event);
 }
 
 void BCContact::LoadStoredEvents()
@@ -500,6 +502,7 @@ void BCContact::AddSendLaterEvent(BCEvent* event)
     g_sendLaterEvents->Add(event);
     if (g_sendLaterDatabase.IsSetUp())
         g_sendLaterDatabase.StoreObject(1, int32_t(m_uin), event);
+    TellHistoryOfQueuedEvent(event);
 }
 
 int BCContact::CountPending(int fromList)

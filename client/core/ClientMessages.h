@@ -59,7 +59,8 @@ constexpr UINT B_WM_CHAT_EVENT = WM_USER + 31;
 // data port (wParam, host order) and address (lParam, network order), or
 // 0, 0 when the command connection was lost.
 // Also core -> a window waiting on a send: its result (wParam the code,
-// lParam the request sequence).
+// lParam the request sequence); core -> event viewer -> its chat, file or
+// external page: the request can no longer be answered (wParam the code).
 constexpr UINT B_WM_TRANSFER_COMMAND = WM_USER + 32;
 // 1057: container -> its shown page (sent, 0, 0), the page's check: for a
 // wizard nonzero enables "Next >"; a wizard page -> its wizard: refresh it.
@@ -83,13 +84,16 @@ constexpr UINT BC_MSG_CHAT_CLOSE = WM_USER + 36;
 // Also: a search's user found -> the waiting window (lParam the record).
 // Also the history -> its event details (posted, 0, 0): a new event came.
 // Also a chat's IRC input -> the chat window (posted): the height it asks for.
+// Also core -> event viewer: wParam new events arrived for its contact.
 constexpr UINT BC_MSG_ADDRESS_NODE_ADDED = WM_USER + 37;
 // 1062: core -> a send-files dialog opened without files: ask for them;
 // 0, 0. Also a contact list -> the main window (posted): a row was
-// selected, wParam the list kind.
+// selected, wParam the list kind. Also event viewer -> its page (sent):
+// show the event in lParam.
 constexpr UINT BC_MSG_CHOOSE_FILES = WM_USER + 38;
 // 1063: container -> page (sent, 0, 0), forward: a wizard page answers the
 // key of the page to show, -1 stay, -2 close; page -> wizard: as "Next >".
+// Event viewer -> its page: the user leaves the event.
 constexpr UINT BC_MSG_PAGE_FORWARD = WM_USER + 39;
 // 1064: container -> page (sent, 0, 0), backward; answers as 1063.
 constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
@@ -99,9 +103,14 @@ constexpr UINT BC_MSG_PAGE_BACKWARD = WM_USER + 40;
 constexpr UINT B_MSG_REQUEST_ABORTED = WM_USER + 41;
 // 1066: core -> waiting window, a search or list reply (1050, 1060, 1480;
 // end of found users with lParam the byte); wParam result code.
+// Also an event page -> its viewer (posted, 0, 0): done with the event.
 constexpr UINT BC_MSG_SEARCH_REPLY = WM_USER + 42;
 // 1067: core -> registration window, registration answered; wParam result
-// code, lParam 0 accepted, 1 refused.
+// code, lParam 0 accepted, 1 refused. Also posted by the event viewer and
+// the file page to themselves (0, 0): their warning; the find dialog ->
+// the history (sent, lParam the BCFindRequest): search, answering the row.
+// Also the away-message dialog to itself after its start (posted, 0, 0): its
+// warning box.
 constexpr UINT BC_MSG_REGISTER_REPLY = WM_USER + 43;
 // 1068: core -> waiting window, user details (1120, 1530 and their parts);
 // wParam result code, lParam a packet copy the receiver deletes.

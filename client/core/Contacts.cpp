@@ -351,6 +351,14 @@ void CloseUserWindowsAndSave(BCContact* user, int keepAuthorized)
     }
 }
 
+void DeleteUnlessKept(BCContact* record)
+{
+    if (!record || FindAnyUserByUin(record->GetUin()) == record)
+        return;
+    record->m_windows.DestroyAll();
+    delete record;
+}
+
 void ReleaseUserAfterDialog(BCContact* user, int deleteUser, CWnd* window)
 {
     user->m_windows.ForgetWindow(window);

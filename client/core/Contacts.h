@@ -54,6 +54,9 @@ void MoveUserWindows(BCContact* from, BCContact* to);
 void SaveUserRecord(BCContact* user, int saveMode);
 void CloseUserWindowsAndSave(BCContact* user, int keepAuthorized);
 void ReleaseUserAfterDialog(BCContact* user, int deleteUser, CWnd* window);
+// A record handed to an adding flow: kept when the core now knows it by its
+// UIN, else its windows closed and the record deleted.
+void DeleteUnlessKept(BCContact* record);
 
 // Users met outside the list, reference counted.
 BCContact* AcquireTransientUser(const BCPeerAddress* record);

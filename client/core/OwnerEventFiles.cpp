@@ -2,6 +2,7 @@
 // the reading of one stored event by its kind.
 #include "OwnerEventFiles.h"
 #include "BCEvent.h"
+#include "HistoryNotices.h"
 #include "ZCException.h"
 #include "ZCMemoryStream.h"
 #include <cstdio>
@@ -112,6 +113,7 @@ void RemoveSendLaterEvent(int index)
         return;
     g_sendLaterDatabase.DeleteObject(event, -1, 1);
     g_sendLaterEvents->RemoveAt(index);
+    TellHistoryOfRemovedEvent(event);
     delete event;
 }
 

@@ -146,11 +146,8 @@ void CheckHourlyRequests(int elapsed)
             BCPreferences& prefs = g_owner->m_preferences;
             proxy->SendGetOfflineMessages();
             proxy->SendGetServerMessages(prefs.m_lastBroadcastTime, prefs.m_departmentInfo.m_version);
-            if (prefs.StatisticsDue()) {
-                auto* packet = new BCProtocolPacket(1330, 0);
-                prefs.FormatStatistics(*packet);
-                proxy->PostRequest(B_SESS_SEND, packet);
-            }
+            if (prefs.StatisticsDue())
+                proxy->SendStatistics(*g_owner);
             if (prefs.ActivityReportDue()) {
                 prefs.UpdateActivityFlag(ComputeVisibilityByte(), 1);
                 proxy->SendVisibility(ComputeVisibilityByte());

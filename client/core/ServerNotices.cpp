@@ -294,6 +294,9 @@ void ReportUserOnline(uint32_t uin, uint32_t ip, uint32_t port, uint32_t realIp,
     }
     SetContactStatus(contact, LIST_STATE_ONLINE);
     contact->m_statusFlags = flags;
+    // After the move: a change of state clears the mark, and a contact that
+    // comes on line while the list is answered must stay on line at its end.
+    contact->m_reported = 1;
     bool quiet = IsOwnerAway() || IsOwnerBusy() || IsScreenSaverRunning();
     bool suppressed = quiet && g_owner && g_owner->m_preferences.m_disableOnlineAlert;
     if (!suppressed && contact->ShouldAlertOnline(false) && !contact->m_windows.ContainsKey(WINDOW_KIND_ONLINE_ALERT)) {

@@ -713,6 +713,9 @@ void SendPostLoginRequests()
         }
         if (uint32_t(prefs.m_departmentInfo.m_version) < g_serverListNumbers.departments)
             g_sessionProxy->SendGetDepartments(prefs.m_departmentInfo.m_version);
+        // Reset and saved when the server acknowledges it.
+        if (prefs.StatisticsDue())
+            g_sessionProxy->SendStatistics(*g_owner);
     }
     g_sessionProxy->SendVisibility(prefs.m_visibility);
     std::vector<BCListedContact> listed;

@@ -5,6 +5,7 @@
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     HubrinRun hubrin;
     std::string error;
     ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1"), "secret1\n"), 0);
     // The other user first, so that the server is known to be up; with its
     // own list sent it is on line.
     BCTestClient other;
@@ -83,12 +84,46 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     // Started hidden: only the tray icon shows.
     EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_GT(QueryNumber(hubrin.sql, "select lastlogin from kivusers_tb where uin = 2001"), 0);
+    // The contact that was on line before the owner signed in, then its
+    // going off line and its coming back while the owner stays on line.
+    // The "Online" list shows a heading above the users on line.
+    auto onlineRows = [&] { return OnlineListCount(main); };
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return onlineRows() >= 2; }, 30000))
+        << onlineRows();
+    other.Send(1080, next++, RIG_OTHER, 0, BCTestBody().String("B_USER_DISC").Get());
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return onlineRows() <= 1; }, 30000))
+        << onlineRows();
+    next = SignInOther(other);
+    ASSERT_NE(next, 0);
+    other.Send(1030, next++, RIG_OTHER, 0, BCTestBody().U8(1).U32(RIG_OWNER).Get());
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return onlineRows() >= 2; }, 30000))
+        << onlineRows();
 
     // A second start hands "RUN" to the first and ends at once.
     TalvoRun second;
     ASSERT_TRUE(second.Start(""));
     EXPECT_EQ(WaitForSingleObject(second.process.hProcess, 60000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+
+    // A user file handed over by a second start: the first imports the
+    // user and, being on line, opens a message to him (the Send button).
+    std::string card = m_registry.Data().Path() + "\\lewis.uin";
+    {
+        FILE* f = std::fopen(card.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Kiv User]\r\nUIN=3003\r\nEmail=lewis@example.org\r\nNickName=Lewis\r\n"
+                   "FirstName=Charles\r\nLastName=Dodgson\r\n",
+                   f);
+        std::fclose(f);
+    }
+    TalvoRun third;
+    ASSERT_TRUE(third.Start(" \"" + card + "\""));
+    EXPECT_EQ(WaitForSingleObject(third.process.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return FindWindowWithControl(talvo.process.dwProcessId, 1102) != nullptr; }, 30000));
 
     // A message through the server: the server delivers it to the signed-in
     // owner, whose acknowledgement keeps it out of the stored messages.
@@ -293,4 +328,104 @@ TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
         process, [&] { return !IsWindow(request); }, 30000));
     EXPECT_TRUE(IsWindow(signIn));
     EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
+}
+
+// Start-ups that end before a sign-in: neither sockets library binds (each
+// try shows its box, then the program ends), and no owner at all (the
+// registration takes over: no sign-in, the status shows registering).
+TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
+{
+    {
+        ASSERT_EQ(RunWithInput(AddOwner(4000, " --save-password"), "secret1\n"), 0);
+        // Wine's own wsock32 switched off for Talvo.exe during this start.
+        const char* overrides = "Software\\Wine\\AppDefaults\\Talvo.exe\\DllOverrides";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, overrides, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "wsock32", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+        RegCloseKey(key);
+        struct Undo {
+            ~Undo() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\Talvo.exe"); }
+        } undo;
+        TalvoRun talvo;
+        bool started = talvo.Start(" -minimize");
+        ASSERT_TRUE(started);
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 2; ++i) {
+            HWND box = nullptr;
+            std::string text;
+            EXPECT_TRUE(WaitFor(
+                talvo.process.hProcess,
+                [&] { return !(text = MessageBoxText(talvo.process.dwProcessId, &box)).empty(); }, 30000));
+            if (!box)
+                break;
+            boxes.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitFor(
+                talvo.process.hProcess, [&] { return !IsWindow(box); }, 10000);
+        }
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Sockets Initialization Failed", "Sockets Initialization Failed"}));
+        EXPECT_EQ(WaitForSingleObject(talvo.process.hProcess, 30000), WAIT_OBJECT_0);
+        EXPECT_EQ(FindMainWindow(talvo.process.dwProcessId), nullptr);
+    }
+    {
+        ClientRegistry fresh;
+        TalvoRun talvo;
+        ASSERT_TRUE(talvo.Start(" -minimize"));
+        HWND main = nullptr;
+        EXPECT_TRUE(WaitFor(
+            talvo.process.hProcess, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; },
+            30000));
+        EXPECT_TRUE(WaitFor(
+            talvo.process.hProcess, [&] { return StatusText(main) == "Register"; }, 30000))
+            << StatusText(main);
+        EXPECT_EQ(MessageBoxText(talvo.process.dwProcessId, nullptr), "");
+        EXPECT_EQ(talvo.Close(), 0);
+    }
+}
+
+// A High security owner: the contacts and the sign-in wait for the
+// password prompt.
+TEST_F(TalvoProgram, AHighSecurityOwnerGivesHisPasswordFirst)
+{
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1 --high-security"), "secret1\n"), 0);
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
+    auto prompt = [&] {
+        HWND dialog = FindWindowA(nullptr, "Password Verification");
+        return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+    };
+    auto title = [&](HWND window) {
+        char text[64] = "";
+        GetWindowTextA(window, text, sizeof text);
+        return std::string(text);
+    };
+    HWND main = nullptr;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    const char* answers[] = {"secret1"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor(
+            process, [&] { return (dialog = prompt()) != nullptr; }, 30000));
+        EXPECT_EQ(title(main), "XXXXXX");
+        EXPECT_LE(OnlineListCount(main), 1);
+        EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+        SendMessageTimeoutA(GetDlgItem(dialog, 1159), WM_SETTEXT, 0, LPARAM(answer), SMTO_ABORTIFHUNG, 5000, nullptr);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor(
+            process, [&] { return !IsWindow(dialog); }, 10000);
+    }
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return StatusText(main) == "Online"; }, 30000))
+        << StatusText(main);
+    EXPECT_EQ(title(main), "2001");
+    EXPECT_TRUE(WaitFor(
+        hubrin.process.hProcess, [&] { return hubrin.LogHas("User Online 2001"); }, 30000));
+    EXPECT_EQ(talvo.Close(), 0);
 }

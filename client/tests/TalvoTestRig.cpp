@@ -1,5 +1,7 @@
 // The client program's test rig.
 #include "TalvoTestRig.h"
+#include <cstring>
+#include <functional>
 #include "KivSchemaSetup.h"
 #include <algorithm>
 #include <vector>
@@ -52,18 +54,22 @@ long RunWithInput(const std::string& commandLine, const std::string& input)
 
 std::string SetupCommand() { return "\"" + WinePath(TALVOSETUP_EXE) + "\""; }
 
-HWND FindMainWindow(DWORD processId)
+namespace {
+
+// The first top-level window of the process that the test accepts.
+HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& accepts)
 {
     struct Search {
         DWORD processId;
+        const std::function<bool(HWND)>* accepts;
         HWND found;
-    } search = {processId, nullptr};
+    } search = {processId, &accepts, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && GetDlgItem(window, 1109)) {
+            if (owner == s->processId && (*s->accepts)(window)) {
                 s->found = window;
                 return FALSE;
             }
@@ -71,6 +77,37 @@ HWND FindMainWindow(DWORD processId)
         },
         LPARAM(&search));
     return search.found;
+}
+
+} // namespace
+
+HWND FindMainWindow(DWORD processId)
+{
+    return FindProcessWindow(processId, [](HWND window) { return GetDlgItem(window, 1109) != nullptr; });
+}
+
+HWND FindWindowWithControl(DWORD processId, int controlId)
+{
+    return FindProcessWindow(processId, [controlId](HWND window) {
+        return IsWindowVisible(window) && GetDlgItem(window, controlId) != nullptr;
+    });
+}
+
+std::string MessageBoxText(DWORD processId, HWND* box)
+{
+    // A box: a dialog with the system's static text (id 0xFFFF).
+    HWND found = FindProcessWindow(processId, [](HWND window) {
+        char name[16] = "";
+        GetClassNameA(window, name, sizeof name);
+        return IsWindowVisible(window) && strcmp(name, "#32770") == 0 && GetDlgItem(window, 0xFFFF) != nullptr;
+    });
+    if (box)
+        *box = found;
+    char text[256] = "";
+    if (found)
+        SendMessageTimeoutA(GetDlgItem(found, 0xFFFF), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000,
+                            nullptr);
+    return text;
 }
 
 std::string StatusText(HWND mainWindow)
@@ -99,6 +136,15 @@ std::vector<std::string> ContactRows(HWND mainWindow)
         rows.push_back(narrow);
     }
     return rows;
+}
+
+int OnlineListCount(HWND mainWindow)
+{
+    HWND list = GetDlgItem(GetDlgItem(mainWindow, 107), 12346);
+    DWORD_PTR count = 0;
+    if (!list || !SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return -1;
+    return int(count);
 }
 
 ClientRegistry::ClientRegistry()

@@ -23,9 +23,16 @@ std::string SetupCommand();
 HWND FindMainWindow(DWORD processId);
 // The status button's text ("Online", "Connecting", ...).
 std::string StatusText(HWND mainWindow);
+// A visible top-level window of the process holding a control of that id.
+HWND FindWindowWithControl(DWORD processId, int controlId);
+// The text of a message box the process shows (its static text), with the
+// box; empty and null while none shows.
+std::string MessageBoxText(DWORD processId, HWND* box);
 // The rows of the "All" list, one entry each (owner-drawn rows carry no
 // text another process can read).
 std::vector<std::string> ContactRows(HWND mainWindow);
+// The number of rows of the "Online" list, its heading included.
+int OnlineListCount(HWND mainWindow);
 
 // Waits for an outside program's effect (a log line, a window) for up to
 // the limit, looking again whenever the watched process has run a while;

@@ -3,7 +3,7 @@
 // standard input, one a line (the owner's, then the POP3 account's).
 //
 //   talvosetup add-owner <UIN> <host> <port> [--save-password]
-//              [--pop3 <host> <account> <minutes>] [--contacts N]
+//              [--pop3 <host> <account> <minutes>] [--contacts N] [--high-security]
 //
 // Exit codes: 0 done, 1 the files could not be written, 2 bad arguments,
 // 3 the owner exists already.
@@ -36,6 +36,7 @@ struct Options {
     std::string popHost, popAccount;
     int32_t popMinutes = 0;
     long contacts = 0;
+    bool highSecurity = false;
 };
 
 bool ParseNumber(const char* text, long long minimum, long long maximum, long long* value)
@@ -71,6 +72,8 @@ bool ParseArguments(int argc, char** argv, Options* o)
             if (!ParseNumber(argv[++i], 1, 1440, &n))
                 return false;
             o->popMinutes = int32_t(n);
+        } else if (a == "--high-security") {
+            o->highSecurity = true;
         } else if (a == "--contacts" && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 0, 100000, &n))
                 return false;
@@ -116,6 +119,8 @@ int WriteOwner(const Options& o, const std::string& password, const std::string&
     owner.m_savePasswordPrompt = o.savePassword;
     owner.m_registrationState = 3;
     BCPreferences& prefs = owner.m_preferences;
+    if (o.highSecurity)
+        prefs.m_securityLevel = 30;
     prefs.m_servers.DeleteAll();
     prefs.m_servers.Add(new BCServerEntry(o.host.c_str(), o.port, -1));
     BCPreferences::Connection().connectionType = CONNECTION_PERMANENT;
@@ -156,7 +161,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseArguments(argc, argv, &options)) {
         std::fprintf(stderr, "usage: talvosetup add-owner <UIN> <host> <port> [--save-password] "
-                             "[--pop3 <host> <account> <minutes>] [--contacts N]\n");
+                             "[--pop3 <host> <account> <minutes>] [--contacts N] [--high-security]\n");
         return EXIT_ARGUMENTS;
     }
     if (OwnerExists(options.uin)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "WinThread.h"
 #include "Wnd.h"
@@ -291,6 +292,16 @@ bool PumpUntil(const std::function<bool()>& done, int nMaxMillis)
 void RunLater(std::function<void()> step)
 {
     ::PostMessageA(StepWindow(), kRunStep, 0, (LPARAM) new std::function<void()>(std::move(step)));
+}
+
+void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries)
+{
+    RunLater([caption = std::string(lpszCaption), step = std::move(step), nTries]() mutable {
+        if (HWND found = FindTopWindow("#32770", caption.c_str()))
+            step(found);
+        else if (nTries > 0)
+            RunWhenShown(caption.c_str(), std::move(step), nTries - 1);
+    });
 }
 
 int PumpPending(int nMaxMessages)

@@ -57,6 +57,9 @@ void PumpUntilQuiet(int nMaxMillis = 2000);
 // Runs the step the next time this thread's message loop (or a modal loop
 // within it) takes messages.
 void RunLater(std::function<void()> step);
+// Runs the step on the dialog with the caption once a (modal) loop shows
+// it; gives up after nTries turns of the loop without it.
+void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries = 200);
 // Dispatches what is queued now, through the thread's PreTranslateMessage;
 // returns how many messages ran.
 int PumpPending(int nMaxMessages = 10000);

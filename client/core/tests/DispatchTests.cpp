@@ -270,18 +270,22 @@ TEST_F(ServerDispatch, PresenceNoticesMoveContacts)
     ASSERT_TRUE(Handled(1));
     EXPECT_EQ(a->GetState(), LIST_STATE_OFFLINE);
 
-    // After the last 540 whoever was not reported goes off line.
+    // After the last 540 whoever was not reported goes off line; one that
+    // came on line while the list was answered stays on line.
+    BCContact* c = AddContact(2004, LIST_STATE_OFFLINE);
     a->SetState(LIST_STATE_ONLINE);
     a->m_reported = 0;
     b->SetState(LIST_STATE_ONLINE);
     b->m_reported = 0;
     g_contactListPacketsLeft = 2;
     Send(110, 0, StatusBody(2003, 0));
+    Send(110, 0, StatusBody(2004, 0));
     Send(540, 0);
     Send(540, 0);
-    ASSERT_TRUE(Handled(3));
+    ASSERT_TRUE(Handled(4));
     EXPECT_EQ(a->GetState(), LIST_STATE_OFFLINE);
     EXPECT_EQ(b->GetState(), LIST_STATE_ONLINE);
+    EXPECT_EQ(c->GetState(), LIST_STATE_ONLINE);
     EXPECT_EQ(m_links.Count("SendNextPeerRequest"), 1);
 }
 

@@ -9,16 +9,19 @@
 #include "BCSessionProxy.h"
 #include "BCSocketsProxy.h"
 #include "ClientMessages.h"
+#include "CoreLinks.h"
 #include "CoreState.h"
 #include "CoreWindows.h"
 #include "NetworkThreads.h"
 #include "OwnerEventFiles.h"
+#include "PeriodicWork.h"
 #include "Owners.h"
 #include "Registry.h"
 #include "Requests.h"
 #include "SignIn.h"
 #include "Wnd.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -43,6 +46,8 @@ public:
     std::vector<uint16_t> m_sent;
     // The first 32-bit body value of each status change (1240) sent.
     std::vector<uint32_t> m_statusSent;
+    // The length word that opens each statistics request (1330).
+    std::vector<int16_t> m_statisticsLengths;
     // Dispatches what is queued for this thread (and drops thread messages,
     // which the proxies post while no session thread runs).
     std::vector<Posted> Take()
@@ -57,6 +62,10 @@ public:
                     if (msg.wParam == 107 && packet->m_command == 1240) {
                         packet->Seek(0);
                         m_statusSent.push_back(uint32_t(packet->ReadLong()));
+                    }
+                    if (msg.wParam == 107 && packet->m_command == 1330) {
+                        packet->Seek(0);
+                        m_statisticsLengths.push_back(packet->ReadShort());
                     }
                     delete packet;
                 }
@@ -360,14 +369,20 @@ TEST_F(SignIn, PostLoginRequestsGoInOrderAndAReconnectSendsOnlyTheListAgain)
         bool reconnect;
         int contacts;
         std::vector<uint16_t> sent;
+        bool statisticsDue = false;
     } cases[] = {
         {"first login", false, 1, {1100, 1540, 1270, 1230, 1220, 1210, 1520, 1320, 1030}},
+        {"statistics of yesterday", false, 1, {1100, 1540, 1270, 1230, 1220, 1210, 1520, 1330, 1320, 1030}, true},
         {"reconnect", true, 1, {1320, 1030}},
+        {"reconnect, statistics due", true, 1, {1320, 1030}, true},
         {"250 contacts", true, 250, {1320, 1030, 1030, 1030}},
     };
     for (const Case& c : cases) {
         ClearCoreState();
-        MakeOwner(2001);
+        BCOwner* owner = MakeOwner(2001);
+        owner->m_preferences.ResetStatistics();
+        if (c.statisticsDue)
+            owner->m_preferences.m_statsResetTime -= 86400;
         g_serverListNumbers = {3, 4, 5, 6, 7};
         for (int i = 0; i < c.contacts; ++i)
             g_contacts.Add(new BCContact(0, uint32_t(5000 + i), "x", nullptr, nullptr, nullptr, 0));
@@ -381,6 +396,34 @@ TEST_F(SignIn, PostLoginRequestsGoInOrderAndAReconnectSendsOnlyTheListAgain)
         EXPECT_EQ(g_contactListPacketsLeft, uint16_t(c.contacts == 250 ? 3 : 1)) << c.name;
         g_isReconnect = false;
     }
+}
+
+TEST_F(SignIn, StatisticsGoHourlyWhileDueAndTheAcknowledgementResetsThem)
+{
+    BCOwner* owner = MakeOwner(2001);
+    g_sessionProxy->SetState(1);
+    owner->m_preferences.ResetStatistics();
+    owner->m_preferences.m_statsResetTime -= 86400;
+    m_window.Take();
+    m_window.m_sent.clear();
+    ResetPeriodicCounters();
+    InstallSignInLinks();
+    CheckHourlyRequests(3599999);
+    m_window.Take();
+    EXPECT_TRUE(m_window.m_sent.empty());
+    CheckHourlyRequests(1);
+    m_window.Take();
+    EXPECT_EQ(std::count(m_window.m_sent.begin(), m_window.m_sent.end(), uint16_t(1330)), 1);
+    EXPECT_EQ(m_window.m_statisticsLengths, (std::vector<int16_t>{68}));
+
+    BCProtocolPacket ack(1330, 7);
+    OnRequestAcked(ack);
+    EXPECT_EQ(owner->m_preferences.StatisticsDue(), 0);
+    m_window.m_sent.clear();
+    CheckHourlyRequests(3600000);
+    m_window.Take();
+    EXPECT_EQ(std::count(m_window.m_sent.begin(), m_window.m_sent.end(), uint16_t(1330)), 0);
+    SetCoreLinks(nullptr);
 }
 
 TEST_F(SignIn, StatusChangesWhileOnLineSendTheirFlags)

@@ -209,3 +209,16 @@ void ListCtrlDeleteByData(CListCtrl* list, const void* itemData)
             return;
         }
 }
+
+void FollowHeaderChange(BCReportListCtrl* list, NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    if (!list || !list->m_hWnd || !header)
+        return;
+    if (header->code == UINT(HDN_TRACKA) || header->code == UINT(HDN_TRACKW)) {
+        BOOL fullDrag = FALSE;
+        if (!::SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &fullDrag, 0) || !fullDrag)
+            return;
+    }
+    list->PostColumnWidthChange(reinterpret_cast<NMHEADERA*>(header), result);
+}

@@ -39,6 +39,10 @@ protected:
     BCContextKey m_contextKey;
 };
 
+// A holder's header notification: the end of a drag, a divider's double
+// click, or a drag itself while windows are dragged whole, make the list
+// read its column widths again.
+void FollowHeaderChange(BCReportListCtrl* list, NMHDR* header, LRESULT* result);
 // A report row's height for WM_MEASUREITEM: font height + 1, at least 17.
 void MeasureReportRow(CListCtrl* list, LPMEASUREITEMSTRUCT measure);
 // Deletes the first row whose item data is the pointer; the record stays.

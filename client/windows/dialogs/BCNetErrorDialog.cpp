@@ -10,15 +10,16 @@ BEGIN_MESSAGE_MAP(BCNetErrorDialog, BCDialog)
     ON_BN_CLICKED(IDC_NET_STATUS, OnNetworkStatus)
 END_MESSAGE_MAP()
 
-BCNetErrorDialog::BCNetErrorDialog(BCContact* owner, CWnd* parent)
-    : BCDialog(owner, IDD_NET_ERROR, nullptr, nullptr, 230, parent)
+BCNetErrorDialog::BCNetErrorDialog(BCContact* owner, CWnd* parent, int autoReconnect)
+    : BCDialog(owner, IDD_NET_ERROR, nullptr, nullptr, 230, parent), m_autoReconnect(autoReconnect)
 {
 }
 
 BOOL BCNetErrorDialog::OnInitDialog()
 {
     BCDialog::OnInitDialog();
-    m_autoReconnect = DialogFacts().IsReconnectScheduled() ? 1 : 0;
+    if (m_autoReconnect < 0)
+        m_autoReconnect = DialogFacts().IsReconnectScheduled() ? 1 : 0;
     CheckDlgButton(IDC_NET_RECONNECT_CHECK, m_autoReconnect ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }

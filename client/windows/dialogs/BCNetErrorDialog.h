@@ -5,7 +5,8 @@
 
 class BCNetErrorDialog : public BCDialog {
 public:
-    BCNetErrorDialog(BCContact* owner, CWnd* parent);
+    // autoReconnect -1 asks the core whether a reconnect is scheduled.
+    BCNetErrorDialog(BCContact* owner, CWnd* parent, int autoReconnect = -1);
 
     int m_autoReconnect = 0;
 

@@ -17,6 +17,8 @@ public:
     virtual bool IsReconnectScheduled();
     // Greater than 0 when the browser opened the address.
     virtual int OpenUrl(const char* address);
+    // Whether addresses can be opened at all (the home-page buttons).
+    virtual bool HasBrowserLink();
 };
 
 BCDialogFacts& DialogFacts();

@@ -1,13 +1,18 @@
 // Templates and controls of the small dialogs and pickers.
 #pragma once
 
+#define IDD_ABOUT 100
 #define IDD_REASON 110
+#define IDD_FETCH 164
 #define IDD_NAME 184
 #define IDD_CONFIRM_DELETE 185
 #define IDD_ONLINE_ALERT 188
+#define IDD_NO_EXTERNAL 208
 #define IDD_NET_ERROR 234
 #define IDD_AWAY_NOTICE 236
 #define IDD_FIND 258
+#define IDD_DIR_PICKER 1536
+#define IDD_AWAY_MESSAGE 1546
 
 #define IDC_REASON_MESSAGE 1009
 #define IDC_REASON_OK 1010
@@ -31,3 +36,25 @@
 #define IDC_NOTICE_LABEL 1324
 #define IDC_FIND_BUTTON 1384
 #define IDC_NET_STATUS 4
+#define IDC_HOME_PAGE 1023
+#define IDC_FETCH_ANIMATION 1155
+#define IDC_NO_EXTERNAL_NAME 1218
+#define IDC_ABOUT_VERSION 1230
+#define IDC_AWAY_EDIT 1237
+#define IDC_AWAY_EXPLANATION 1242
+#define IDC_FETCH_TEXT 1284
+#define IDC_AWAY_URGENT 1287
+#define IDC_AWAY_URGENT_LABEL 1386
+#define IDC_CREATE_DIR 4
+// The old-style file dialog's own controls, which the picker's template keeps.
+#define IDC_DIR_TEXT 1088
+#define IDC_DIR_TYPE_LABEL 1089
+#define IDC_DIR_NAME_LABEL 1090
+#define IDC_DIR_DRIVE_LABEL 1091
+#define IDC_DIR_FILE_LIST 1120
+#define IDC_DIR_LIST 1121
+#define IDC_DIR_TYPE_COMBO 1136
+#define IDC_DIR_DRIVE_COMBO 1137
+#define IDC_DIR_NAME_EDIT 1152
+#define IDC_DIR_READ_ONLY 1040
+#define IDC_DIR_HELP 1038

@@ -2,13 +2,19 @@
 // row stepping that the event details ask for.
 #include "BCHistoryDialog.h"
 #include "BCContact.h"
+#include "AddressBook.h"
 #include "BCEvent.h"
+#include "BCEventDetailsDialog.h"
+#include "BCFindDialog.h"
+#include "Contacts.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "HistoryDialogIds.h"
+#include "EventTextParts.h"
 #include "HistoryLog.h"
+#include "HistoryNotices.h"
 #include "ListBoxRows.h"
 #include "MessageBoxes.h"
 #include "Openers.h"
@@ -30,7 +36,8 @@ constexpr UINT kCommandCopy = 61379;
 constexpr UINT kCommandShowSavedDirectory = 61402;
 constexpr UINT kCommandViewUrl = 61357;
 constexpr UINT kCommandAddBookmark = 61358;
-constexpr char kFieldSeparator = '\xFE';
+constexpr UINT kCommandAddToContacts = 61215;
+constexpr UINT kCommandAddToAddressBook = 61250;
 const int kListIds[4] = {IDC_HISTORY_LIST_0, IDC_HISTORY_LIST_1, IDC_HISTORY_LIST_2, IDC_HISTORY_LIST_OUTBOX};
 // The controls that keep their distance from the bottom edge.
 const int kBottomIds[7] = {IDOK,
@@ -68,6 +75,15 @@ BEGIN_MESSAGE_MAP(BCHistoryDialog, BCDialog)
     ON_NOTIFY_RANGE(LVN_ITEMCHANGED, IDC_HISTORY_LIST_OUTBOX, IDC_HISTORY_LIST_2, OnListChanged)
     ON_NOTIFY_RANGE(NM_DBLCLK, IDC_HISTORY_LIST_OUTBOX, IDC_HISTORY_LIST_2, OnListDoubleClick)
     ON_LBN_SELCHANGE(IDC_HISTORY_MESSAGES, OnMessagesChanged)
+    ON_LBN_DBLCLK(IDC_HISTORY_MESSAGES, OnConversationDoubleClick)
+    ON_NOTIFY_RANGE(HDN_ENDTRACKA, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_ENDTRACKW, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_DIVIDERDBLCLICKA, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_DIVIDERDBLCLICKW, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_TRACKA, 0, 0xFFFF, OnHeaderChange)
+    ON_NOTIFY_RANGE(HDN_TRACKW, 0, 0xFFFF, OnHeaderChange)
+    ON_BN_CLICKED(IDC_HISTORY_FIND, OnFind)
+    ON_MESSAGE(BC_MSG_REGISTER_REPLY, OnFindRequest)
     ON_MESSAGE(BC_MSG_PAGE_ENTER, OnSelectionMessage)
     ON_MESSAGE(BC_MSG_ADDRESS_USER_DELETED, OnDeleteKey)
     ON_MESSAGE(B_WM_CHAT_KICK_REQUEST, OnNext)
@@ -83,6 +99,8 @@ BEGIN_MESSAGE_MAP(BCHistoryDialog, BCDialog)
     ON_COMMAND(kCommandShowSavedDirectory, OnShowSavedDirectory)
     ON_COMMAND(kCommandViewUrl, OnViewUrl)
     ON_COMMAND(kCommandAddBookmark, OnAddBookmark)
+    ON_COMMAND(kCommandAddToContacts, OnAddToContacts)
+    ON_COMMAND(kCommandAddToAddressBook, OnAddToAddressBook)
     ON_WM_CLOSE()
     ON_WM_SIZE()
     ON_WM_GETMINMAXINFO()
@@ -246,8 +264,59 @@ void BCHistoryDialog::OnListChanged(UINT, NMHDR*, LRESULT* result)
 
 void BCHistoryDialog::OnListDoubleClick(UINT, NMHDR*, LRESULT* result)
 {
-    UpdateSelectionButtons();
     *result = 0;
+    OpenDetails(SelectedEvent());
+    if (m_hWnd)
+        UpdateSelectionButtons();
+}
+
+void BCHistoryDialog::OnConversationDoubleClick()
+{
+    OpenDetails(m_messages.GetSelectedEvent());
+    if (m_hWnd)
+        UpdateSelectionButtons();
+}
+
+void BCHistoryDialog::CloseIfRequested()
+{
+    if (m_closeRefused)
+        PostMessage(B_MSG_CLOSE_WINDOW);
+}
+
+void BCHistoryDialog::OpenDetails(BCEvent* event)
+{
+    if (!event)
+        return;
+    BCEventDetailsDialog details(m_mode, m_owner, event, this);
+    m_details = &details;
+    details.DoModal();
+    m_details = nullptr;
+    if (m_closeRefused)
+        PostMessage(B_MSG_CLOSE_WINDOW);
+    else
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void BCHistoryDialog::OnFind()
+{
+    BCFindDialog find(m_owner, BC_MSG_REGISTER_REPLY, this);
+    m_find = &find;
+    find.DoModal();
+    m_find = nullptr;
+    CloseIfRequested();
+}
+
+LRESULT BCHistoryDialog::OnFindRequest(WPARAM, LPARAM request)
+{
+    auto* find = reinterpret_cast<const BCFindRequest*>(request);
+    if (!find || !find->text || !OnConversationTab())
+        return -1;
+    return m_messages.Find(find->text, find->matchCase != 0, find->down != 0);
+}
+
+void BCHistoryDialog::OnHeaderChange(UINT, NMHDR* header, LRESULT* result)
+{
+    FollowHeaderChange(CurrentList(), header, result);
 }
 
 void BCHistoryDialog::OnMessagesChanged() { UpdateSelectionButtons(); }
@@ -553,15 +622,7 @@ namespace {
 // The description and the address of a URL event; no address without a separator.
 bool SplitUrl(const BCEvent* event, std::string& description, std::string& address)
 {
-    if (!event || event->m_kind != EVENT_URL || !event->GetText())
-        return false;
-    const char* text = event->GetText();
-    const char* separator = strchr(text, kFieldSeparator);
-    if (!separator || !separator[1])
-        return false;
-    description.assign(text, size_t(separator - text));
-    address = separator + 1;
-    return true;
+    return event && event->m_kind == EVENT_URL && SplitUrlText(event->GetText(), description, address);
 }
 } // namespace
 
@@ -577,6 +638,44 @@ void BCHistoryDialog::OnAddBookmark()
     std::string description, address;
     if (SplitUrl(SelectedEvent(), description, address))
         CoreLinks().AddBookmark(address.c_str(), description.c_str());
+}
+
+BCContact* BCHistoryDialog::SenderOfSelectedEvent()
+{
+    if (GetCurrentTab() != 0)
+        return nullptr;
+    BCEvent* event = GetSelectedEvent(&m_lists[0]);
+    if (!event)
+        return nullptr;
+    auto* sender = new BCContact(LIST_STATE_NOT_LISTED, event->m_uin);
+    sender->SetFromAuthText(event->GetText());
+    return sender;
+}
+
+void BCHistoryDialog::OnAddToContacts()
+{
+    BCContact* sender = SenderOfSelectedEvent();
+    if (!sender)
+        return;
+    if (BCContact* known = FindOtherUser(sender->GetUin())) {
+        AddUserToListInteractive(known, this, nullptr, 0);
+        delete sender;
+    } else {
+        // Without a known record the core fetches the details first.
+        StartAddUserFlow(sender, this);
+        DeleteUnlessKept(sender);
+    }
+    CloseIfRequested();
+}
+
+void BCHistoryDialog::OnAddToAddressBook()
+{
+    BCContact* sender = SenderOfSelectedEvent();
+    if (!sender)
+        return;
+    AddUserToAddressBook(sender, this, nullptr);
+    delete sender;
+    CloseIfRequested();
 }
 
 BCEvent* BCHistoryDialog::Step(int direction, bool move)
@@ -683,4 +782,21 @@ namespace {
 CWnd* MakeFromRequest(const BCOpenerRequest& request) { return MakeHistoryWindow(request.user, int(request.value)); }
 } // namespace
 
-void InstallHistoryWindowMaker() { SetWindowMaker(KIND_HISTORY, MakeFromRequest); }
+namespace {
+void TellHistory(CWnd* window, BCEvent* event, bool added)
+{
+    auto* history = dynamic_cast<BCHistoryDialog*>(window);
+    if (!history)
+        return;
+    if (added)
+        history->AddEvent(event);
+    else
+        history->RemoveEvent(event);
+}
+} // namespace
+
+void InstallHistoryWindowMaker()
+{
+    SetWindowMaker(KIND_HISTORY, MakeFromRequest);
+    SetHistoryNotifier(TellHistory);
+}

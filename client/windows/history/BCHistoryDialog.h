@@ -25,6 +25,10 @@ public:
     int GetCurrentTab() const;
     BCHistoryListCtrl* GetList(int tab);
     BCEventTextListBox* GetConversation() { return &m_messages; }
+    // Runs the event details modally over the history; nothing without an
+    // event.
+    void OpenDetails(BCEvent* event);
+    CWnd* GetDetails() const { return m_details; }
     // Writes the current tab to a log file; false after a failed write.
     bool ExportCurrentTab(const char* path);
 
@@ -48,6 +52,12 @@ protected:
     void OnShowSavedDirectory();
     void OnViewUrl();
     void OnAddBookmark();
+    void OnAddToContacts();
+    void OnAddToAddressBook();
+    void OnFind();
+    LRESULT OnFindRequest(WPARAM, LPARAM request);
+    void OnHeaderChange(UINT id, NMHDR* header, LRESULT* result);
+    void OnConversationDoubleClick();
     // The selected event of the current list or the conversation.
     BCEvent* SelectedEvent();
     void OnClose();
@@ -66,6 +76,11 @@ protected:
     void PostToDetails(UINT message);
     // Closes the window when nothing is left to show.
     void CloseWhenEmpty();
+    // The record of the selected received event's sender (tab 0), for the
+    // event menu's adding commands; null without one. The caller deletes it.
+    BCContact* SenderOfSelectedEvent();
+    // After a sub-dialog: a close that came meanwhile is carried out.
+    void CloseIfRequested();
     // Moves the current row by one; answers its event or 0.
     BCEvent* Step(int direction, bool move);
 

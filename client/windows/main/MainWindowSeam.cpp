@@ -1,10 +1,10 @@
 // The main window and the sign-in's dialogs behind the core's seam.
 #include "MainWindowSeam.h"
 #include "BCChangePasswordDialog.h"
-#include "BCChoiceDialog.h"
 #include "BCConnectDialog.h"
 #include "BCFloatingWnd.h"
 #include "BCMainWnd.h"
+#include "BCNetErrorDialog.h"
 #include "BCNoticeDialog.h"
 #include "BCSplashWnd.h"
 #include "BCTextEntryDialog.h"
@@ -161,11 +161,13 @@ int BCMainWindowSeam::RunChangePassword()
     return dialog.DoModal() == IDOK ? 1 : 0;
 }
 
-BCNetErrorChoice BCMainWindowSeam::RunNetError(int*)
+BCNetErrorChoice BCMainWindowSeam::RunNetError(int* reconnectBox)
 {
-    BCChoiceDialog box(nullptr, "Kiv Network Error", "Connection to Kiv Server lost !  Try to Reconnect", "Reconnect",
-                       "Abort", "Try Again Later", nullptr, MainWindow());
+    BCNetErrorDialog box(nullptr, MainWindow(), reconnectBox && *reconnectBox ? 1 : 0);
     INT_PTR answer = box.DoModal();
+    if (reconnectBox)
+        *reconnectBox = box.m_autoReconnect;
+    // The dialog's Abort ends with 0; any answer but 1 and 3 is an abort.
     return answer == 1 ? NETERROR_RECONNECT : answer == 3 ? NETERROR_LATER : NETERROR_ABORT;
 }
 

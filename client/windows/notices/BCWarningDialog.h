@@ -12,6 +12,8 @@ public:
 
     // A title of its own instead of the title id's string.
     void SetTitleText(const char* title) { m_titleText = title ? title : ""; }
+    // A message of its own instead of the message id's string.
+    void SetMessageText(const char* text) { m_message = text ? text : ""; }
     // After OK: 1 when the box was ticked.
     int GetCheckState() const { return m_checkState; }
 

@@ -16,6 +16,7 @@
 #include "BCReasonDialog.h"
 #include "BCSendEdit.h"
 #include "DialogFacts.h"
+#include "DialogTestSteps.h"
 #include "Framework.h"
 #include "GuiDriver.h"
 #include "Registry.h"
@@ -72,33 +73,13 @@ protected:
         SetOwnerKey(0);
         DestroySharedGdiResources();
     }
-    // Runs the dialog modally; the step acts on its window once it shows.
-    INT_PTR RunModal(BCDialog& dialog, const std::function<void(HWND)>& step)
-    {
-        guidriver::RunLater([&] {
-            guidriver::PumpUntilQuiet(100);
-            step(dialog.m_hWnd);
-            guidriver::PumpUntilQuiet(100);
-            if (::IsWindow(dialog.m_hWnd) && dialog.IsModalLoopRunning())
-                dialog.EndDialog(-7);
-        });
-        return dialog.DoModal();
-    }
-    void Shoot(HWND h, const char* name)
-    {
-        guidriver::PumpUntilQuiet(200);
-        guidriver::Screenshot shot = guidriver::CaptureScreenshot(h, name);
-        EXPECT_TRUE(shot.ok) << shot.pngPath;
-        EXPECT_GT(shot.DistinctColours(), 3u) << name;
-    }
+    INT_PTR RunModal(BCDialog& dialog, const std::function<void(HWND)>& step) { return RunModalStep(dialog, step); }
+    void Shoot(HWND h, const char* name) { ShootWindow(h, name); }
     CDialogRecorder facts;
     BCContact user{0, 5000};
 };
 
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(dialog, id));
-}
+void Press(HWND dialog, int id) { PressButton(dialog, id); }
 
 TEST_F(SmallDialogs, ReasonDialogKindsAndAnswers)
 {

@@ -1,0 +1,4 @@
+// The event viewer's row of the openers table.
+#pragma once
+
+void InstallEventViewerMaker();
