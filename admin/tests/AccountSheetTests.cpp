@@ -137,6 +137,17 @@ BCUserRecord* Request(const char* nickname, const char* email)
     return r;
 }
 
+// In the department list: Add, the name typed into its entry, then Close.
+void AddDepartmentAndClose(HWND dialog, const char* name)
+{
+    WhenDialogShows(IDC_DEPT_NAME, [name](HWND entry) {
+        SetWindowTextA(FindControl(entry, IDC_DEPT_NAME), name);
+        Click(FindControl(entry, IDOK));
+    });
+    Click(FindControl(dialog, IDC_DEPT_ADD));
+    Click(FindControl(dialog, IDOK));
+}
+
 } // namespace
 
 TEST_F(AccountSheet, EachOpenerSetsTheSheetUp)
@@ -471,15 +482,8 @@ TEST_F(AccountSheet, NicknameProposalAndDepartmentRefill)
 
         // The department stays selected wherever the refill puts it.
         EXPECT_EQ(ComboCode(s, BUSINESS, IDC_BUS_DEPARTMENT), 7);
-        WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) {
-            // A new department sorts before the user's.
-            WhenDialogShows(IDC_DEPT_NAME, [&](HWND entry) {
-                SetWindowTextA(FindControl(entry, IDC_DEPT_NAME), "Accounts");
-                Click(FindControl(entry, IDOK));
-            });
-            Click(FindControl(dialog, IDC_DEPT_ADD));
-            Click(FindControl(dialog, IDOK));
-        });
+        // A new department sorts before the user's.
+        WhenDialogShows(IDC_DEPT_LIST, [](HWND dialog) { AddDepartmentAndClose(dialog, "Accounts"); });
         s.SelectPage(BUSINESS);
         ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_EDIT_DEPARTMENTS)));
         EXPECT_EQ(ComboCode(s, BUSINESS, IDC_BUS_DEPARTMENT), 7);
@@ -529,14 +533,7 @@ TEST_F(AccountSheet, AnEditedDepartmentListTellsTheSheetsOwner)
             WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) { Click(FindControl(dialog, IDOK)); });
             ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_EDIT_DEPARTMENTS)));
             EXPECT_EQ(told(), 0);
-            WhenDialogShows(IDC_DEPT_LIST, [&](HWND dialog) {
-                WhenDialogShows(IDC_DEPT_NAME, [&](HWND entry) {
-                    SetWindowTextA(FindControl(entry, IDC_DEPT_NAME), "Accounts");
-                    Click(FindControl(entry, IDOK));
-                });
-                Click(FindControl(dialog, IDC_DEPT_ADD));
-                Click(FindControl(dialog, IDOK));
-            });
+            WhenDialogShows(IDC_DEPT_LIST, [](HWND dialog) { AddDepartmentAndClose(dialog, "Accounts"); });
             ASSERT_TRUE(Click(Control(s, BUSINESS, IDC_BUS_EDIT_DEPARTMENTS)));
             EXPECT_EQ(told(), 1);
         },
