@@ -16,6 +16,7 @@
 #include "CoreWindows.h"
 #include "Dialup.h"
 #include "Environment.h"
+#include "FileAccept.h"
 #include "WindowSeam.h"
 #include <shellapi.h>
 #include "Dispatch.h"
@@ -350,6 +351,14 @@ public:
         return ::IsPeerRequestPending(uint16_t(sequence), code);
     }
     void SweepPendingRequests(int elapsed) override { ::SweepPendingRequests(uint32_t(elapsed)); }
+    uint32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised) override
+    {
+        return uint32_t(::PrepareFileReceive(requester, request, folder, minimised));
+    }
+    int StartFileSend(BCContact* recipient, BCEvent* answer, BCFileList* files) override
+    {
+        return ::StartFileSend(recipient, answer, files);
+    }
 };
 
 BCSignInLinks g_signInLinks;

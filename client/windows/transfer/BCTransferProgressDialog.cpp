@@ -311,11 +311,20 @@ void BCTransferProgressDialog::AskFileExists(BCProtocolPacket* question)
 
 void BCTransferProgressDialog::ShowCompletion(uint32_t filesDone)
 {
+    if (m_inModal)
+        return; // one completion
     RestoreIfMinimised();
-    BCTransferDoneDialog dialog(m_entries, m_directories, filesDone, m_singleFile.c_str(),
-                                m_receiving ? m_receiveDirectory.c_str() : "", this);
+    auto* box = new BCTransferDoneDialog(m_entries, m_directories, filesDone, m_singleFile.c_str(),
+                                         m_receiving ? m_receiveDirectory.c_str() : "", this);
     m_inModal = true;
-    dialog.DoModal();
+    if (!box->ShowOwned(this, [this] { CompletionClosed(); })) {
+        delete box;
+        CompletionClosed();
+    }
+}
+
+void BCTransferProgressDialog::CompletionClosed()
+{
     m_inModal = false;
     if (m_closing) {
         PostMessage(BC_MSG_PAGE_CHECK);

@@ -48,7 +48,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     void AskFileExists(BCProtocolPacket* question);
+    // The completion box is owned, not modal: see BCTransferDoneDialog.
     void ShowCompletion(uint32_t filesDone);
+    void CompletionClosed();
     void PeerClosed();
     void CloseQuestion();
     void StopTransfer();
