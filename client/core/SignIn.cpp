@@ -23,6 +23,7 @@
 #include "NetworkThreads.h"
 #include "Openers.h"
 #include "Owners.h"
+#include "PeerRequests.h"
 #include "PeriodicWork.h"
 #include "Requests.h"
 #include <cstdlib>
@@ -286,7 +287,7 @@ void OnConnectFailure(WPARAM code)
 class BCSignInLinks : public BCCoreLinks {
 public:
     BCSessionProxy* SessionProxy() override { return g_sessionProxy; }
-    BCSocketsProxy* SocketsProxy() override { return g_socketsProxy; }
+    BCSocketsProxy* SocketsProxy() override { return OwnerSocketsProxy(); }
     HWND CommandWindow() override { return CoreWindows().GetCommandWindowHandle(); }
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
     void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }

@@ -20,6 +20,7 @@
 #include "Contacts.h"
 #include "CoreState.h"
 #include "Dispatch.h"
+#include "FileAcceptRig.h"
 #include "FileAccept.h"
 #include "GuiDriver.h"
 #include "LoopbackSettings.h"
@@ -45,7 +46,6 @@ namespace {
 
 constexpr uint32_t kOwner = 2001;
 constexpr uint32_t kPeer = 3003;
-constexpr const char* kDoneCaption = "File Transfer Complete";
 
 CTestApp& App() { return TestApp(); }
 
@@ -82,37 +82,6 @@ protected:
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-// The send-file dialog as the core sees it: it waits for the peer's
-// answer and hands its list to the transfer on acceptance.
-class AskingWindow : public CWnd {
-public:
-    AskingWindow() { CreateEx(0, nullptr, "asker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-    ~AskingWindow() override
-    {
-        DestroyWindow();
-        DeleteFileList(files);
-    }
-    BCContact* recipient = nullptr;
-    BCFileList* files = nullptr;
-    int answers = 0;
-    int started = 0;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != BC_MSG_PEER_ANSWER)
-            return CWnd::WindowProc(message, wParam, lParam);
-        std::unique_ptr<BCEvent> answer(reinterpret_cast<BCEvent*>(lParam));
-        ++answers;
-        if (answer->m_outcome == 0) {
-            started = CoreLinks().StartFileSend(recipient, answer.get(), files);
-            if (started > 0)
-                files = nullptr; // the transfer's now
-        }
-        return 0;
     }
 };
 
@@ -171,36 +140,6 @@ BCPeerBody BodyOf(const BCPeerPacket& packet)
     return body;
 }
 
-std::string Content(size_t size, size_t seed)
-{
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        s[i] = char((i * 131 + seed * 17) ^ (i >> 9));
-    return s;
-}
-
-// A tree to send: a directory with an empty file and a file of many frames.
-struct Tree {
-    std::string base;
-    std::string zero() const { return base + "\\pick\\zero"; }
-    std::string big() const { return base + "\\pick\\big.bin"; }
-};
-Tree MakeTree(const char* name)
-{
-    Tree tree{ScratchDir(name)};
-    CreateDirectoryA((tree.base + "\\pick").c_str(), nullptr);
-    WriteFileBytes(tree.zero(), "");
-    WriteFileBytes(tree.big(), Content(100000, 1));
-    return tree;
-}
-
-BCFileList* ListOf(const Tree& tree)
-{
-    auto* list = new BCFileList();
-    EXPECT_EQ(list->AddPath((tree.base + "\\pick").c_str()), 1);
-    return list;
-}
-
 // The owner as the peer's own transfer reaches it.
 BCPeerAddress OwnerAt(uint32_t port)
 {
@@ -212,55 +151,7 @@ BCPeerAddress OwnerAt(uint32_t port)
     return owner;
 }
 
-// The completion boxes shown, the one shown last first.
-std::vector<HWND> DoneBoxes()
-{
-    std::vector<HWND> found;
-    for (HWND h = ::GetTopWindow(nullptr); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(h, &pid);
-        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(h) && GetText(h) == kDoneCaption)
-            found.push_back(h);
-    }
-    return found;
-}
-
 bool Waits(const std::function<bool()>& done, int ms = 60000) { return guidriver::PumpUntil(done, ms); }
-
-// Clicks a button of the dialog with the caption once it is shown, from
-// whatever loop runs then (the file-exists question has one of its own).
-class Answerer {
-public:
-    Answerer(const char* caption, int button) : m_caption(caption), m_button(button)
-    {
-        s_current = this;
-        m_timer = ::SetTimer(nullptr, 0, 50, Tick);
-    }
-    ~Answerer()
-    {
-        ::KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-    bool clicked = false;
-    bool enabled = false;
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        Answerer* self = s_current;
-        HWND dialog = self && !self->clicked ? FindTopWindow("#32770", self->m_caption) : nullptr;
-        if (!dialog)
-            return;
-        self->clicked = true;
-        self->enabled = IsEnabled(FindControl(dialog, self->m_button));
-        Click(FindControl(dialog, self->m_button));
-    }
-    static Answerer* s_current;
-    const char* m_caption;
-    int m_button;
-    UINT_PTR m_timer = 0;
-};
-Answerer* Answerer::s_current = nullptr;
 
 class FileAccept : public ::testing::Test {
 protected:
@@ -331,7 +222,7 @@ protected:
 
 TEST_F(FileAccept, AnAcceptedRequestReceivesIntoTheDefaultFolderAndResumesAFileAlreadyThere)
 {
-    const Tree source = MakeTree("kiv_accept_out");
+    const Tree source = MakeTree("kiv_accept_out", "pick", 100000);
     const std::string folder = ScratchDir("kiv_accept_in");
     // Part of the big file is there already, with a byte of its own: a
     // resume keeps it, a replace would not.
@@ -352,13 +243,13 @@ TEST_F(FileAccept, AnAcceptedRequestReceivesIntoTheDefaultFolderAndResumesAFileA
     TransferDialog peer;
     BCFileTransferControl sender;
     ASSERT_GT(sender.StartThread(peer.window.Handle(), LoopbackSettings(kPeer, "Bo")), 0);
-    Answerer resume("File Exists", IDC_FE_RESUME);
+    BoxCloser resume("File Exists", IDC_FE_RESUME);
     ASSERT_NE(sender.SendFiles(OwnerAt(port), ListOf(source)), 0);
 
     std::vector<HWND> done;
     ASSERT_TRUE(Waits([&] { return !(done = DoneBoxes()).empty(); }));
-    EXPECT_TRUE(resume.clicked);
-    EXPECT_TRUE(resume.enabled) << "the local file is shorter";
+    EXPECT_EQ(resume.clicks, 1);
+    EXPECT_TRUE(resume.enabledAtFirst) << "the local file is shorter";
     EXPECT_EQ(GetText(FindControl(done[0], IDC_TD_TITLE)), "File(s) Received");
     ASSERT_TRUE(Click(FindControl(done[0], IDOK)));
     EXPECT_TRUE(Waits([] { return g_fileSessions.GetCount() == 0 && DoneBoxes().empty(); }));
@@ -373,7 +264,7 @@ TEST_F(FileAccept, AnAcceptedRequestReceivesIntoTheDefaultFolderAndResumesAFileA
 
 TEST_F(FileAccept, ThePeersAcceptanceSendsTheListToThePortOfItsAnswer)
 {
-    const Tree source = MakeTree("kiv_send_out");
+    const Tree source = MakeTree("kiv_send_out", "pick", 100000);
     const std::string target = ScratchDir("kiv_send_in");
     TransferDialog peer;
     BCFileTransferControl receiver;
@@ -441,7 +332,7 @@ TEST_F(FileAccept, TwoTransfersAtOnceCloseTheirCompletionBoxesInEitherOrder)
 {
     for (bool firstShownFirst : {true, false}) {
         SCOPED_TRACE(firstShownFirst ? "first shown closed first" : "last shown closed first");
-        const Tree source = MakeTree("kiv_both_out");
+        const Tree source = MakeTree("kiv_both_out", "pick", 100000);
         const std::string in = ScratchDir("kiv_both_in");
         const std::string out = ScratchDir("kiv_both_peer");
 
