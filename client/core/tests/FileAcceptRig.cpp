@@ -35,13 +35,15 @@ BCFileList* ListOf(const Tree& tree)
     return list;
 }
 
-std::vector<HWND> DoneBoxes()
+std::vector<HWND> DoneBoxes() { return ShownBoxes(kDoneCaption); }
+
+std::vector<HWND> ShownBoxes(const char* caption)
 {
     std::vector<HWND> found;
     for (HWND h = ::GetTopWindow(nullptr); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
         DWORD pid = 0;
         ::GetWindowThreadProcessId(h, &pid);
-        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(h) && GetText(h) == kDoneCaption)
+        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(h) && GetText(h) == caption)
             found.push_back(h);
     }
     return found;

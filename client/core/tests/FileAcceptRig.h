@@ -25,7 +25,9 @@ struct Tree {
 Tree MakeTree(const char* scratch, const char* dir, size_t bigSize);
 BCFileList* ListOf(const Tree& tree);
 
-// The completion boxes shown, the one shown last first.
+// The boxes of this process with the caption on the screen, the one shown
+// last first; the completion boxes.
+std::vector<HWND> ShownBoxes(const char* caption);
 std::vector<HWND> DoneBoxes();
 
 // The send-file dialog as the core sees it: it waits for the peer's

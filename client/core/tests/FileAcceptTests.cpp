@@ -194,11 +194,11 @@ protected:
 
     // The owner's settings accept the peer's request for the tree into the
     // folder at once; the port of the answer.
-    uint32_t AcceptRequestInto(const std::string& folder)
+    uint32_t AcceptRequestInto(const std::string& folder, int16_t sequence = -5)
     {
         m_owner->m_preferences.SetDefaultFileDir(folder.c_str());
         m_peer->m_options.autoReceiveFile = 1;
-        DispatchSocketsEvent(BC_SOCK_PACKET, LPARAM(FileRequest("pick", 100000, -5)));
+        DispatchSocketsEvent(BC_SOCK_PACKET, LPARAM(FileRequest("pick", 100000, sequence)));
         PumpPending();
         BCPeerPacket* answer = m_sockets.Last(BC_SOCK_REPLY);
         if (!answer)
@@ -208,7 +208,7 @@ protected:
         EXPECT_EQ(answer->m_peerUin, kPeer);
         EXPECT_EQ(body.type, B_PEER_TYPE_FILE);
         EXPECT_EQ(body.flags, 0u) << "accepted";
-        EXPECT_EQ(body.sequence, -5);
+        EXPECT_EQ(body.sequence, sequence);
         EXPECT_EQ(body.tailPortSwapped, SwapPort(body.tailPort));
         return body.tailPort;
     }
@@ -373,4 +373,45 @@ TEST_F(FileAccept, TwoTransfersAtOnceCloseTheirCompletionBoxesInEitherOrder)
         RemoveTree(out);
         RemoveTree(source.base);
     }
+}
+
+TEST_F(FileAccept, TwoQuestionsAtOnceAreAnsweredInEitherOrder)
+{
+    const Tree source = MakeTree("kiv_ask_out", "pick", 100000);
+    const std::string partial = Content(100000, 1).substr(0, 20000);
+    std::string folders[2] = {ScratchDir("kiv_ask_one"), ScratchDir("kiv_ask_two")};
+    TransferDialog peers[2];
+    BCFileTransferControl senders[2];
+    for (int i = 0; i < 2; ++i) {
+        CreateDirectoryA((folders[i] + "\\pick").c_str(), nullptr);
+        WriteFileBytes(folders[i] + "\\pick\\big.bin", partial);
+        const uint32_t port = AcceptRequestInto(folders[i], int16_t(-5 - i));
+        ASSERT_GT(port, 0u);
+        ASSERT_GT(senders[i].StartThread(peers[i].window.Handle(), LoopbackSettings(kPeer, "Bo")), 0);
+        ASSERT_NE(senders[i].SendFiles(OwnerAt(port), ListOf(source)), 0);
+    }
+    std::vector<HWND> asked;
+    ASSERT_TRUE(Waits([&] { return (asked = ShownBoxes("File Exists")).size() == 2; }));
+    // The first shown answered first goes at once; the other still waits.
+    ASSERT_TRUE(Click(FindControl(asked[1], IDC_FE_RESUME)));
+    EXPECT_TRUE(Waits([&] { return !::IsWindow(asked[1]); }, 10000));
+    EXPECT_TRUE(::IsWindow(asked[0]));
+    ASSERT_TRUE(Click(FindControl(asked[0], IDC_FE_REPLACE)));
+    std::vector<HWND> done;
+    ASSERT_TRUE(Waits([&] { return (done = DoneBoxes()).size() == 2; }));
+    for (HWND box : done)
+        ASSERT_TRUE(Click(FindControl(box, IDOK)));
+    EXPECT_TRUE(Waits([] { return g_fileSessions.GetCount() == 0 && DoneBoxes().empty(); }));
+    for (BCFileTransferControl& sender : senders)
+        sender.Stop();
+    for (TransferDialog& peer : peers)
+        peer.Take();
+    // Which folder asked first is the order of the transfers: one file
+    // resumed, the other replaced, both whole.
+    std::string got[2] = {ReadFileBytes(folders[0] + "\\pick\\big.bin"), ReadFileBytes(folders[1] + "\\pick\\big.bin")};
+    EXPECT_EQ(got[0], Content(100000, 1));
+    EXPECT_EQ(got[1], Content(100000, 1));
+    for (const std::string& folder : folders)
+        RemoveTree(folder);
+    RemoveTree(source.base);
 }

@@ -5,13 +5,9 @@
 #include "TransferTexts.h"
 #include <shellapi.h>
 
-BEGIN_MESSAGE_MAP(BCTransferDoneDialog, BCDialog)
-    ON_WM_CLOSE()
-END_MESSAGE_MAP()
-
 BCTransferDoneDialog::BCTransferDoneDialog(uint32_t entries, uint32_t directories, uint32_t filesDone,
                                            const char* singleFile, const char* receiveDirectory, CWnd* parent)
-    : BCDialog(nullptr, IDD_TRANSFER_DONE, nullptr, nullptr, 0, parent), m_entries(entries), m_directories(directories),
+    : BCTransferBox(IDD_TRANSFER_DONE, parent, IDCANCEL), m_entries(entries), m_directories(directories),
       m_filesDone(filesDone), m_singleFile(singleFile ? singleFile : ""),
       m_receiveDirectory(receiveDirectory ? receiveDirectory : "")
 {
@@ -68,69 +64,15 @@ BOOL BCTransferDoneDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_TD_GOTO_DIR) {
         ::ShellExecuteA(m_hWnd, "open", m_receiveDirectory.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        Finish();
+        Finish(IDOK);
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_TD_OPEN) {
         if (!MayOpen())
             return TRUE;
         ::ShellExecuteA(m_hWnd, "open", m_singleFile.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        Finish();
+        Finish(IDOK);
         return TRUE;
     }
     return BCDialog::OnCommand(wParam, lParam);
-}
-
-BOOL BCTransferDoneDialog::ShowOwned(CWnd* owner, std::function<void()> ended)
-{
-    if (!CreateOwnedModeless(IDD_TRANSFER_DONE, owner))
-        return FALSE;
-    m_ownedBy = owner ? owner->GetSafeHwnd() : nullptr;
-    m_ended = std::move(ended);
-    if (m_ownedBy)
-        ::EnableWindow(m_ownedBy, FALSE);
-    ShowWindow(SW_SHOWNORMAL);
-    return TRUE;
-}
-
-void BCTransferDoneDialog::GiveBackOwner()
-{
-    // The owner first, so that it gets the activation when the box goes.
-    if (m_ownedBy && ::IsWindow(m_ownedBy))
-        ::EnableWindow(m_ownedBy, TRUE);
-    m_ownedBy = nullptr;
-}
-
-void BCTransferDoneDialog::Finish()
-{
-    if (m_modal) {
-        EndDialog(IDOK);
-        return;
-    }
-    GiveBackOwner();
-    DestroyWindow(); // deletes the object
-}
-
-void BCTransferDoneDialog::OnOK() { Finish(); }
-void BCTransferDoneDialog::OnCancel() { Finish(); }
-
-void BCTransferDoneDialog::OnClose()
-{
-    if (m_modal)
-        BCDialog::OnClose();
-    else
-        Finish();
-}
-
-LRESULT BCTransferDoneDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY && !m_modal) {
-        // However the box goes (its owner closing too), the owner hears once.
-        GiveBackOwner();
-        std::function<void()> ended;
-        ended.swap(m_ended);
-        if (ended)
-            ended();
-    }
-    return BCDialog::WindowProc(message, wParam, lParam);
 }
