@@ -1,15 +1,18 @@
 // One side each of file transfers between two programs in two Wine
 // prefixes, run by two_prefix_transfer.py: each side has the core's owner,
-// its real sockets thread and the real transfer dialogs. The sender asks
-// three times: accepted (progress, completion, the bytes equal), refused
-// (nothing starts), and accepted then aborted by the sender (the receiver
-// hears that the other side closed).
+// its real sockets thread and the real transfer dialogs; the sender asks
+// with the real send-file dialog. It asks three times: accepted (progress,
+// completion, the bytes equal), refused (the refusal box, nothing starts),
+// and accepted then aborted by the sender (the receiver hears that the
+// other side closed). The receiving owner's choice is his settings'.
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCFileList.h"
 #include "BCFileTransferDialog.h"
 #include "BCOwner.h"
 #include "BCPeerBody.h"
+#include "BCSendFileDialog.h"
+#include "BCSessionProxy.h"
 #include "BCSocketsProxy.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
@@ -24,7 +27,10 @@
 #include "PeerCodes.h"
 #include "PeerRequests.h"
 #include "PeerTestSupport.h"
+#include "SendDialogIds.h"
+#include "SendOpeners.h"
 #include "SessionWindows.h"
+#include "SharedGdiResources.h"
 #include "SignIn.h"
 #include "TestApp.h"
 #include "TransferDialogIds.h"
@@ -97,6 +103,9 @@ protected:
             delete g_socketsProxy;
             g_socketsProxy = nullptr;
         }
+        delete g_sessionProxy;
+        g_sessionProxy = nullptr;
+        g_connectionState = CONNECTION_OFFLINE;
         ClearCoreState();
         SetCoreLinks(nullptr);
     }
@@ -171,55 +180,75 @@ TEST_F(TwoPrefixTransfer, Receives)
     RemoveTree(folder);
 }
 
+namespace {
+
+// The send-file dialog with a chosen list sends at once; the dialog's window.
+HWND OpenSendFile(BCContact* contact, const char* description, const Tree& tree)
+{
+    BCFileList* list = ListOf(tree);
+    auto* dialog = new BCSendFileDialog(contact, description, list, nullptr);
+    DeleteFileList(list); // the dialog keeps a copy
+    if (!dialog->CreateModeless(IDD_SEND_FILE)) {
+        delete dialog;
+        return nullptr;
+    }
+    dialog->ShowWindow(SW_SHOWNORMAL);
+    return dialog->GetSafeHwnd();
+}
+
+bool Moved(HWND progress) { return GetText(FindControl(progress, IDC_FT_BATCH_BYTES)).rfind("0 Bytes", 0) != 0; }
+
+} // namespace
+
 TEST_F(TwoPrefixTransfer, Sends)
 {
     if (!IsRole("Sends"))
         GTEST_SKIP();
     const char* peerPort = getenv("KIV_PEER_PORT");
     ASSERT_NE(peerPort, nullptr);
+    CreateSharedGdiResources();
+    InstallSendWindowMakers();
+    g_sessionProxy = new BCSessionProxy;
+    g_connectionState = CONNECTION_ONLINE;
     ASSERT_GT(Start(kSender, "Ann", kReceiver, "Bo", uint32_t(atoi(peerPort))), 0u);
     const Tree pick = MakeTree("kiv_live_out", "pick", kBig);
     const Tree late = MakeTree("kiv_live_late", "late", kBig);
 
     // Accepted: the progress dialog moves, the completion box follows.
-    AskingWindow asker;
-    asker.recipient = m_contact;
-    asker.files = ListOf(pick);
-    SendPeerFileRequest(m_contact, "accept", "pick", kBig, B_PEER_FLAG_NORMAL, &asker);
-    ASSERT_TRUE(PumpUntil([&] { return asker.started > 0 && g_fileSessions.GetCount() == 1; }, 60000));
-    auto* progress = static_cast<BCFileTransferDialog*>(g_fileSessions.GetAt(0));
-    HWND progressWindow = progress->GetSafeHwnd();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return GetText(FindControl(progressWindow, IDC_FT_BATCH_BYTES)).rfind("0 Bytes", 0) != 0; }, 60000));
-    CaptureScreenshot(progressWindow, "transfer_live_progress");
+    ASSERT_NE(OpenSendFile(m_contact, "accept", pick), nullptr);
+    ASSERT_TRUE(PumpUntil([] { return g_fileSessions.GetCount() == 1; }, 60000));
+    HWND progress = static_cast<BCFileTransferDialog*>(g_fileSessions.GetAt(0))->GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return Moved(progress); }, 60000));
+    CaptureScreenshot(progress, "transfer_live_progress");
     std::vector<HWND> done;
     ASSERT_TRUE(PumpUntil([&] { return !(done = DoneBoxes()).empty(); }, 120000));
     EXPECT_EQ(GetText(FindControl(done[0], IDC_TD_TITLE)), "    File(s) Sent");
     CaptureScreenshot(done[0], "transfer_live_done");
     ASSERT_TRUE(Click(FindControl(done[0], IDOK)));
     ASSERT_TRUE(PumpUntil([] { return g_fileSessions.GetCount() == 0; }, 30000));
+    EXPECT_TRUE(TestApp().boxes.empty());
 
-    // Refused: the answer comes, nothing starts.
-    asker.files = ListOf(pick);
-    asker.started = 0;
-    SendPeerFileRequest(m_contact, "refuse", "pick", kBig, B_PEER_FLAG_NORMAL, &asker);
-    ASSERT_TRUE(PumpUntil([&] { return asker.answers == 2; }, 60000));
-    EXPECT_EQ(asker.lastOutcome, 1);
-    EXPECT_EQ(asker.started, 0);
+    // Refused: the send dialog says so, nothing starts.
+    HWND refused = OpenSendFile(m_contact, "refuse", pick);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return !TestApp().boxes.empty(); }, 60000));
+    PumpUntilQuiet(300);
+    EXPECT_EQ(TestApp().boxes[0].text, "No reason given");
+    EXPECT_EQ(TestApp().boxes[0].caption, "User refused your request");
     EXPECT_EQ(g_fileSessions.GetCount(), 0);
+    TestApp().boxes.clear();
+    if (::IsWindow(refused))
+        ::DestroyWindow(refused);
 
     // Accepted, then aborted here once data flows (slowly).
-    DeleteFileList(asker.files);
-    asker.files = ListOf(late);
-    SendPeerFileRequest(m_contact, "cancel", "late", kBig, B_PEER_FLAG_NORMAL, &asker);
-    ASSERT_TRUE(PumpUntil([&] { return asker.started > 0 && g_fileSessions.GetCount() == 1; }, 60000));
-    progress = static_cast<BCFileTransferDialog*>(g_fileSessions.GetAt(0));
-    progress->Control().SetSpeed(10);
-    progressWindow = progress->GetSafeHwnd();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return GetText(FindControl(progressWindow, IDC_FT_BATCH_BYTES)).rfind("0 Bytes", 0) != 0; }, 60000));
+    ASSERT_NE(OpenSendFile(m_contact, "cancel", late), nullptr);
+    ASSERT_TRUE(PumpUntil([] { return g_fileSessions.GetCount() == 1; }, 60000));
+    auto* dialog = static_cast<BCFileTransferDialog*>(g_fileSessions.GetAt(0));
+    dialog->Control().SetSpeed(10);
+    progress = dialog->GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return Moved(progress); }, 60000));
     TestApp().boxAnswer = IDYES;
-    ASSERT_TRUE(Click(FindControl(progressWindow, IDCANCEL)));
+    ASSERT_TRUE(Click(FindControl(progress, IDCANCEL)));
     EXPECT_TRUE(PumpUntil([] { return g_fileSessions.GetCount() == 0; }, 30000));
     ASSERT_EQ(TestApp().boxes.size(), 1u);
     EXPECT_EQ(TestApp().boxes[0].text, "This will stop the file transfer\nAre you sure?");
