@@ -202,6 +202,25 @@ protected:
         PumpUntilQuiet(200);
     }
     int SocketReplies() { return int(INT_PTR(::GetPropA(m_sockets, "replies"))); }
+    // A file in the temporary folder that does not exist yet.
+    static std::string FreshTempFile(const char* name)
+    {
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        std::string path = std::string(temp) + name;
+        ::DeleteFileA(path.c_str());
+        return path;
+    }
+    static BCExternalRequestEvent* ExternalRequest(int32_t type, const char* name, const char* text)
+    {
+        auto* request = new BCExternalRequestEvent;
+        request->m_kind = EVENT_EXTERNAL;
+        request->m_uin = 1002;
+        request->SetText(text);
+        request->m_applicationType = type;
+        request->m_applicationName = DupString(name);
+        return request;
+    }
     void Shoot(const char* name)
     {
         PumpUntilQuiet(300);
@@ -491,18 +510,10 @@ TEST_F(EventViewer, ChatPageRefusesFromItsMenuAndOnLeaving)
 
 TEST_F(EventViewer, ARequestsOwnProgramNeverRuns)
 {
-    char temp[MAX_PATH];
-    ::GetTempPathA(sizeof temp, temp);
-    std::string marker = std::string(temp) + "kiv_viewer_marker.txt";
-    ::DeleteFileA(marker.c_str());
+    std::string marker = FreshTempFile("kiv_viewer_marker.txt");
     g_externalApps.DeleteAll();
     BCContact* bob = AddContact(1002, "Bob");
-    auto* request = new BCExternalRequestEvent;
-    request->m_kind = EVENT_EXTERNAL;
-    request->m_uin = 1002;
-    request->SetText("play a game");
-    request->m_applicationType = EXTERNAL_COMMAND;
-    request->m_applicationName = DupString("Marker");
+    auto* request = ExternalRequest(EXTERNAL_COMMAND, "Marker", "play a game");
     request->m_path = DupString("C:\\windows\\system32\\cmd.exe");
     request->m_commandLine = DupString(("/c echo ran > \"" + marker + "\"").c_str());
     Arrive(bob, request, 1000);
@@ -529,26 +540,13 @@ TEST_F(EventViewer, ARequestsOwnProgramNeverRuns)
 
 TEST_F(EventViewer, ExternalPageEditsItsCopyAndShowsTheParameters)
 {
-    char temp[MAX_PATH];
-    ::GetTempPathA(sizeof temp, temp);
-    std::string marker = std::string(temp) + "kiv_viewer_edited.txt";
-    ::DeleteFileA(marker.c_str());
+    std::string marker = FreshTempFile("kiv_viewer_edited.txt");
     g_externalApps.DeleteAll();
     BCContact* bob = AddContact(1002, "Bob");
-    auto* command = new BCExternalRequestEvent;
-    command->m_kind = EVENT_EXTERNAL;
-    command->m_uin = 1002;
+    auto* command = ExternalRequest(EXTERNAL_COMMAND, "Marker", "play a game");
     command->m_ip = 0x0200007F;
-    command->SetText("play a game");
-    command->m_applicationType = EXTERNAL_COMMAND;
-    command->m_applicationName = DupString("Marker");
     Arrive(bob, command, 1000);
-    auto* extension = new BCExternalRequestEvent;
-    extension->m_kind = EVENT_EXTERNAL;
-    extension->m_uin = 1002;
-    extension->SetText("a round?");
-    extension->m_applicationType = EXTERNAL_SERVER_EXTENSION;
-    extension->m_applicationName = DupString("Board");
+    auto* extension = ExternalRequest(EXTERNAL_SERVER_EXTENSION, "Board", "a round?");
     extension->m_serverText = DupString("10.0.0.9");
     extension->m_parameters = new BCPtrArray;
     extension->m_parameters->Add(new BCExternalParam("Map", 0, "harbour"));
