@@ -411,6 +411,22 @@ TEST_F(AddressBookWindow, ExportThenImportGivesTheSameTree)
     EXPECT_EQ(CoreChildren(&g_addressRoot), ItemNames(RootItem()));
 }
 
+TEST_F(AddressBookWindow, AClosingWhileTheQuestionIsOpenWaitsForItAndDeletesNothing)
+{
+    Open();
+    Select(NodeOfUser(m_bob));
+    HWND frame = m_window;
+    guidriver::RunWhenShown("Confirm Delete User", [frame](HWND) { ::PostMessageA(frame, B_MSG_CLOSE_WINDOW, 0, 0); });
+    Command(ID_PHONE_DELETE);
+    guidriver::PumpUntil([frame] { return !::IsWindow(frame); }, 5000);
+    EXPECT_FALSE(::IsWindow(frame));
+    m_frame = nullptr;
+    EXPECT_FALSE(g_owner->m_windows.ContainsKey(KIND_ADDRESS_BOOK));
+    // The question was closed unanswered: Bob stays a contact.
+    EXPECT_EQ(m_bob, FindContactByUin(2002));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_dir + "\\5150ph.idx").c_str()));
+}
+
 TEST_F(AddressBookWindow, ClosingSavesTheTreeAndTheNextOpeningShowsItAgain)
 {
     Open();
