@@ -17,6 +17,7 @@
 #include "GuiDriver.h"
 #include "OwnerEventFiles.h"
 #include "RecordKeys.h"
+#include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
 #include "UserInfoDialogIds.h"
@@ -425,6 +426,36 @@ TEST_F(AddressBookWindow, AClosingWhileTheQuestionIsOpenWaitsForItAndDeletesNoth
     // The question was closed unanswered: Bob stays a contact.
     EXPECT_EQ(m_bob, FindContactByUin(2002));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_dir + "\\5150ph.idx").c_str()));
+}
+
+TEST_F(AddressBookWindow, ThePositionIsKeptUnderTheOwnerAndOnlyOnTheScreen)
+{
+    SetOwnerKey(5150);
+    DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
+    struct Case {
+        DWORD stored;
+        POINT expected;
+    } cases[] = {{(77u << 16) | 123u, {123, 77}}, {(77u << 16) | 5000u, {0, 0}}, {(5000u << 16) | 10u, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteRegDword(HKEY_CURRENT_USER, g_ownerKey, "Windows", "Phone", c.stored);
+        Open();
+        CRect rect;
+        ::GetWindowRect(m_window, &rect);
+        EXPECT_EQ(c.expected.x, rect.left);
+        EXPECT_EQ(c.expected.y, rect.top);
+        EXPECT_EQ(800, rect.Width()) << "the size stays";
+        // The close box saves where the window is now.
+        ::SetWindowPos(m_window, nullptr, 31, 42, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SendMessageA(m_window, WM_CLOSE, 0, 0);
+        guidriver::PumpUntil([this] { return !::IsWindow(m_window); }, 5000);
+        m_frame = nullptr;
+        DWORD saved = 0;
+        ASSERT_TRUE(ReadRegDword(HKEY_CURRENT_USER, g_ownerKey, "Windows", "Phone", &saved));
+        EXPECT_EQ((42u << 16) | 31u, saved);
+    }
+    DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
+    g_ownerKey[0] = 0;
 }
 
 TEST_F(AddressBookWindow, ClosingSavesTheTreeAndTheNextOpeningShowsItAgain)
