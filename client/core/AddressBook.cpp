@@ -28,6 +28,7 @@ void DeleteUserRecord(BCContact* user)
     delete user;
 }
 BCUserDeleter g_deleteUser = &DeleteUserRecord;
+BCAddressBookClearing g_clearing = nullptr;
 
 // A node takes at least its version, id, value and child count.
 constexpr int NODE_BYTES = 12;
@@ -71,6 +72,7 @@ void SetAddressBookOwner(BCOwner* owner) { g_bookOwner = owner; }
 BCOwner* GetAddressBookOwner() { return g_bookOwner; }
 void SetKnownUserLookup(BCUserLookup lookup) { g_knownUser = lookup ? lookup : &FindOtherUser; }
 void SetAddressUserDeleter(BCUserDeleter deleter) { g_deleteUser = deleter ? deleter : &DeleteUserRecord; }
+void SetAddressBookClearingHook(BCAddressBookClearing hook) { g_clearing = hook; }
 
 // --- nodes
 
@@ -224,6 +226,8 @@ BCGroup* NewAddressFolder()
 
 void ClearAddressBook()
 {
+    if (g_clearing)
+        g_clearing();
     g_addressFolders.DeleteAllObjects<BCGroup>();
     g_otherUsers.DeleteAllObjects<BCContact>();
     g_rootFolder = nullptr;

@@ -83,6 +83,10 @@ void SetKnownUserLookup(BCUserLookup lookup);
 // (which also takes him off the lists) replaces the default (the record).
 typedef void (*BCUserDeleter)(BCContact* user);
 void SetAddressUserDeleter(BCUserDeleter deleter);
+// Called before ClearAddressBook frees the tree, so that an open window
+// lets go of the nodes first (it shows them by callback).
+typedef void (*BCAddressBookClearing)();
+void SetAddressBookClearingHook(BCAddressBookClearing hook);
 
 BCAddressNode* AddAddressNode(BCAddressNode* parent, BCListItem* item, int32_t value, BCAddressNode* after);
 void AttachAddressNode(BCAddressNode* parent, BCAddressNode* node, BCAddressNode* after);

@@ -36,5 +36,6 @@ void InstallAddressBookWindowMakers()
 {
     SetKnownUserLookup(&FindAnyUserByUin);
     SetAddressUserDeleter(&DeleteBookUser);
+    SetAddressBookClearingHook(&BCPhoneFrame::LetGoOfTheBook);
     SetWindowMaker(KIND_ADDRESS_BOOK, MakeAddressBook);
 }

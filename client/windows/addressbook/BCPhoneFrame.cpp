@@ -24,6 +24,7 @@ constexpr int ICON_BOOK = 50;
 BEGIN_MESSAGE_MAP(BCPhoneFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_WM_DESTROY()
     ON_WM_HELPINFO()
     ON_COMMAND(ID_PHONE_IMPORT, OnImport)
     ON_COMMAND(ID_PHONE_EXPORT, OnExport)
@@ -35,6 +36,34 @@ BEGIN_MESSAGE_MAP(BCPhoneFrame, CFrameWnd)
     ON_MESSAGE(BC_MSG_ADDRESS_USER_MOVED, OnUserMoved)
     ON_MESSAGE(B_MSG_CLOSE_WINDOW, OnCloseRequest)
 END_MESSAGE_MAP()
+
+BCPhoneFrame* BCPhoneFrame::s_open = nullptr;
+
+void BCPhoneFrame::LetGoOfTheBook()
+{
+    BCPhoneFrame* frame = s_open;
+    if (!frame || frame->m_closing || frame->m_letGo)
+        return;
+    frame->m_letGo = true;
+    if (frame->m_details)
+        frame->m_details->ShowUser(nullptr);
+    if (frame->m_tree)
+        frame->m_tree->RemoveAllItems();
+}
+
+// Deleted without a close (the owner's windows destroyed at once).
+BCPhoneFrame::~BCPhoneFrame()
+{
+    if (s_open == this)
+        s_open = nullptr;
+}
+
+void BCPhoneFrame::OnDestroy()
+{
+    if (s_open == this)
+        s_open = nullptr;
+    CFrameWnd::OnDestroy();
+}
 
 BOOL BCPhoneFrame::CreateFrame(bool large)
 {
@@ -55,6 +84,7 @@ int BCPhoneFrame::OnCreate(LPCREATESTRUCT create)
         SetIcon(icon, FALSE);
     }
     RestoreWindowPosition(this, POSITION_NAME);
+    s_open = this;
 
     if (!m_splitter.Create(this, 2, WS_CHILD | WS_VISIBLE, kFirstPaneId))
         return -1;
@@ -103,7 +133,7 @@ BOOL BCPhoneFrame::OnCmdMsg(UINT id, int code, KivMsg* message)
 
 LRESULT BCPhoneFrame::OnNodeAdded(WPARAM, LPARAM node)
 {
-    if (m_tree && !m_closing)
+    if (m_tree && !m_closing && !m_letGo)
         m_tree->InsertNode(reinterpret_cast<BCAddressNode*>(node));
     return 0;
 }
@@ -111,7 +141,7 @@ LRESULT BCPhoneFrame::OnNodeAdded(WPARAM, LPARAM node)
 LRESULT BCPhoneFrame::OnNodeDeleted(WPARAM, LPARAM lParam)
 {
     auto* node = reinterpret_cast<BCAddressNode*>(lParam);
-    if (!node || !m_tree)
+    if (!node || !m_tree || m_letGo)
         return 0;
     // A confirmation open for that node has nothing left to ask.
     BCSubDialogSlot& slot = m_tree->GetSubDialogSlot();
@@ -132,7 +162,7 @@ LRESULT BCPhoneFrame::OnShowUser(WPARAM, LPARAM user)
 
 LRESULT BCPhoneFrame::OnUserMoved(WPARAM, LPARAM node)
 {
-    if (m_tree)
+    if (m_tree && !m_letGo)
         m_tree->RedrawNode(reinterpret_cast<BCAddressNode*>(node));
     return 0;
 }
@@ -162,7 +192,9 @@ LRESULT BCPhoneFrame::OnCloseRequest(WPARAM, LPARAM)
     if (m_tree)
         m_tree->RemoveAllItems();
     ShowWindow(SW_HIDE);
-    SaveAndClearAddressBook();
+    // Once let go, the book in memory is another owner's (or none).
+    if (!m_letGo)
+        SaveAndClearAddressBook();
     DestroyWindow();
     return 0;
 }

@@ -13,6 +13,7 @@ class BCPhoneTreeView;
 class BCPhoneFrame : public CFrameWnd {
 public:
     BCPhoneFrame() = default;
+    ~BCPhoneFrame() override;
 
     // A popup with caption, system menu and minimise box and menu 238.
     BOOL CreateFrame(bool large);
@@ -27,6 +28,9 @@ public:
     void Export();
 
     void RecalcLayout() override;
+    // The core clears the book under the window (another owner signs in):
+    // the items go at once, and the close that follows saves nothing.
+    static void LetGoOfTheBook();
     BOOL OnCmdMsg(UINT id, int code, KivMsg* message) override;
 
 protected:
@@ -43,9 +47,13 @@ protected:
     LRESULT OnUserMoved(WPARAM, LPARAM node);
     LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
     LRESULT OnCloseRequest(WPARAM, LPARAM);
+    void OnDestroy();
 
     BCSplitterWnd m_splitter;
     BCPhoneTreeView* m_tree = nullptr; // views delete themselves
     BCPhoneDetailsView* m_details = nullptr;
     bool m_closing = false;
+    bool m_letGo = false;
+    // The one open window (one owner signs in at a time).
+    static BCPhoneFrame* s_open;
 };

@@ -84,6 +84,7 @@ protected:
         SetAddressBookOwner(nullptr);
         SetKnownUserLookup(nullptr);
         SetAddressUserDeleter(nullptr);
+        SetAddressBookClearingHook(nullptr);
         g_userDatabase.DeleteFiles();
         g_userDatabase.Close();
         ::DeleteFileA((m_dir + "\\5150ph.idx").c_str());
@@ -456,6 +457,29 @@ TEST_F(AddressBookWindow, ThePositionIsKeptUnderTheOwnerAndOnlyOnTheScreen)
     }
     DeleteRegTree(HKEY_CURRENT_USER, g_ownerKey);
     g_ownerKey[0] = 0;
+}
+
+TEST_F(AddressBookWindow, ABookClearedUnderTheWindowIsLetGoAndNotSavedOverByItsClose)
+{
+    Open();
+    Select(NodeOfUser(m_carl));
+    ASSERT_GT(Tree().GetCount(), 0u);
+    // Another owner signing in clears the book while the close request
+    // is still on its way.
+    g_owner->m_windows.ForgetByKey(KIND_ADDRESS_BOOK);
+    ClearAddressBook();
+    EXPECT_EQ(0u, Tree().GetCount());
+    EXPECT_EQ(nullptr, m_frame->GetDetails()->GetUser());
+    ::RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // A notice for a node now gone changes nothing.
+    ::SendMessageA(m_window, BC_MSG_ADDRESS_USER_MOVED, 0, 0);
+    ::PostMessageA(m_window, B_MSG_CLOSE_WINDOW, 0, 0);
+    guidriver::PumpUntil([this] { return !::IsWindow(m_window); }, 5000);
+    EXPECT_FALSE(::IsWindow(m_window));
+    m_frame = nullptr;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_dir + "\\5150ph.idx").c_str()))
+        << "the close wrote no tree";
+    m_carl = nullptr;
 }
 
 TEST_F(AddressBookWindow, ClosingSavesTheTreeAndTheNextOpeningShowsItAgain)
