@@ -257,9 +257,17 @@ TEST_F(AddressBookWindow, NewFoldersGoWhereTheSelectionSaysAndAnEmptiedFolderCol
 
     // A refused question keeps the user; a confirmed one deletes him from
     // the book and the contact list.
+    // The Delete key asks the same question.
     Select(NodeOfUser(m_bob));
-    ConfirmWhenShown("Confirm Delete User", IDCANCEL);
-    Command(ID_PHONE_DELETE);
+    bool asked = false;
+    guidriver::RunWhenShown("Confirm Delete User", [&asked](HWND box) {
+        asked = true;
+        ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(box, IDCANCEL));
+    });
+    guidriver::PressKey(m_tree->m_hWnd, VK_DELETE);
+    guidriver::PumpUntil([&asked] { return asked; }, 5000);
+    guidriver::PumpPending();
+    EXPECT_TRUE(asked);
     EXPECT_NE(nullptr, NodeOfUser(m_bob));
     ConfirmWhenShown("Confirm Delete User", IDOK);
     Command(ID_PHONE_DELETE);
