@@ -107,6 +107,19 @@ protected:
         Deliver(client, 1080, ++m_sequence, uin, BCTestBody().String("B_USER_DISCONNECTED"));
     }
     void Tick() { m_dispatcher.CheckKeepAlives(m_core); }
+    // The server falls behind once: a drain leaves datagrams waiting.
+    void FallBehind()
+    {
+        m_c.SetServerPort(m_core.GetUdpPort().GetLocalPort());
+        for (int i = 0; i <= BC_RECEIVE_BATCH; ++i)
+            ASSERT_TRUE(m_c.Send(1310, uint16_t(i), 0));
+        ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
+        m_core.OnUdpEvent();
+        ASSERT_TRUE(m_core.IsBehind());
+        m_core.OnUdpEvent();
+        ASSERT_FALSE(m_core.IsBehind());
+        m_c.Collect(40);
+    }
     void Advance(uint32_t seconds) { m_clock.clock.Advance(seconds); }
 
     BCTestClient m_b;
@@ -371,6 +384,39 @@ TEST_P(PresenceFlow, KeepAlivesKeepUsersOnLineAndSilenceEndsThem)
     EXPECT_EQ(User(B)->state, BC_USER_IDLE);
     EXPECT_EQ(m_core.GetOnlineCount(), 0u);
     EXPECT_EQ(m_core.GetKeepAliveList().GetCount(), 0);
+}
+
+TEST_P(PresenceFlow, AKeepAliveDueWhileTheServerWasLateExpiresNobodyForAnInterval)
+{
+    EXPECT_EQ(OnLine(m_client, A, 0, {}), Heard{"540"});
+    const uint32_t start = ServerNow();
+    Deliver(m_client, 1070, ++m_sequence, A); // due again at +45, expired after +65
+
+    // Late before A's keep-alive was due: A is the one late.
+    Advance(30);
+    FallBehind();
+    Advance(36);
+    Tick();
+    EXPECT_EQ(Listen(m_client), Heard{"40"});
+    EXPECT_EQ(User(A)->state, BC_USER_IDLE);
+
+    // Late after B's was due: B may be waiting in our queue, until a whole
+    // interval after the lateness has brought nothing either.
+    EXPECT_EQ(OnLine(m_b, B, 0, {}), Heard{"540"});
+    Deliver(m_b, 1070, ++m_sequence, B);
+    EXPECT_EQ(User(B)->session->deadline, start + 131);
+    Advance(50);
+    FallBehind(); // start + 116
+    Advance(16);
+    Tick();
+    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
+    Advance(49);
+    Tick();
+    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
+    Advance(1);
+    Tick();
+    EXPECT_EQ(Listen(m_b), Heard{"40"});
+    EXPECT_EQ(User(B)->state, BC_USER_IDLE);
 }
 
 TEST_P(PresenceFlow, AUserNeverOnLineLeavesWithoutTellingItsWatchers)
