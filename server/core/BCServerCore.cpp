@@ -67,20 +67,20 @@ int BCServerCore::OnUdpEvent(int limit)
     // Only a full batch asks whether more are waiting.
     const bool wasBehind = m_behind;
     m_behind = reads == limit && m_udp.HasWaiting();
-    bool shedding = false;
+    m_shedding = false;
     if (m_behind) {
         m_lateSincePass = true;
         m_lastLateAt = ServerNow();
         const uint64_t now = BCClock::Milliseconds();
         if (!wasBehind)
             m_behindSince = now;
-        shedding = now - m_behindSince >= BC_SHED_AFTER_MS;
+        m_shedding = now - m_behindSince >= BC_SHED_AFTER_MS;
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < count; ++i) {
             if (!batch[i] || GoesFirst(*batch[i]) != (pass == 0))
                 continue;
-            if (shedding && ShedWhenLate(*batch[i])) {
+            if (m_shedding && ShedWhenLate(*batch[i])) {
                 ++m_shed;
                 delete batch[i];
             } else {
@@ -248,6 +248,10 @@ void BCServerCore::SendPendingWindow(BCOnlineUser* user)
 void BCServerCore::ResendUnacked()
 {
     const uint32_t now = ServerNow();
+    // A late server resends nothing and counts no try: the answers may be
+    // waiting in its own queue, and resending every window would only add
+    // to what it cannot keep up with.
+    const bool late = WasLate();
     BCServerPacket* e = m_resends.GetHead();
     while (e) {
         if (now - e->timeStamp <= BC_RESEND_DELAY)
@@ -257,9 +261,9 @@ void BCServerCore::ResendUnacked()
             if (p->acknowledged)
                 continue;
             p->timeStamp = now;
-            if (++p->tries >= BC_TRIES && WasLate())
-                p->tries = BC_TRIES - 1; // its answer may be waiting in our own queue
-            else if (p->tries >= BC_TRIES)
+            if (late)
+                continue;
+            if (++p->tries >= BC_TRIES)
                 giveUp = true;
             else
                 SendDirect(*p);

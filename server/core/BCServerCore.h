@@ -16,11 +16,12 @@ constexpr uint32_t BC_USER_BUCKETS = 1024;
 // queue in few turns of the loop, few enough that the private queue, the
 // timer and the pipe are served in between.
 constexpr int BC_RECEIVE_BATCH = 64;
-// Behind this long without once emptying the socket, the server cannot
-// take on new users in time: sign-ins and password checks, each a digest
-// and a round of presence notices, are left for the clients' resend
-// (neither acknowledged nor handled) until it has caught up, so that the
-// users on line keep what is left. A burst clears in a few turns.
+// Behind this long without once emptying the socket, the server sheds
+// what it cannot serve in time, leaving it for the clients' resend
+// (neither acknowledged nor handled) until it has caught up: sign-ins and
+// password checks, each a digest and a round of presence notices, and
+// messages for recipients with a window's worth already waiting. The users
+// on line keep the rest. A burst clears in a few turns.
 constexpr uint64_t BC_SHED_AFTER_MS = 1000;
 
 class BCServerCore {
@@ -61,9 +62,12 @@ public:
     // When a drain last left datagrams waiting (seconds since 1970; 0
     // never): a keep-alive sent after that may have been lost in our queue.
     uint32_t GetLastLateTime() const { return m_lastLateAt; }
-    // Sign-ins and password checks left for the clients' resend while late,
-    // since the start.
+    // Behind for BC_SHED_AFTER_MS: what cannot be served in time is left
+    // for the clients' resend.
+    bool IsShedding() const { return m_shedding; }
+    // Requests left for the clients' resend, since the start.
     uint64_t GetShedCount() const { return m_shed; }
+    void CountShed() { ++m_shed; }
     // Running flag, address rules, acknowledgements, then the request's
     // intake and its handler. Consumes the packet.
     void DispatchClientPacket(BCServerPacket* packet);
@@ -123,4 +127,5 @@ private:
     uint32_t m_lastLateAt = 0;
     uint64_t m_behindSince = 0; // milliseconds, when the server fell behind
     uint64_t m_shed = 0;
+    bool m_shedding = false;
 };

@@ -20,6 +20,20 @@ protected:
         m_core.ResendUnacked();
         return Received(at);
     }
+    // The server falls behind once: a drain leaves datagrams waiting.
+    void FallBehind()
+    {
+        BCTestClient flood;
+        ASSERT_TRUE(flood.Open());
+        flood.SetServerPort(m_core.GetUdpPort().GetLocalPort());
+        for (int i = 0; i <= BC_RECEIVE_BATCH; ++i)
+            ASSERT_TRUE(flood.Send(1310, uint16_t(i), 0));
+        ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
+        m_core.OnUdpEvent();
+        ASSERT_TRUE(m_core.IsBehind());
+        m_core.OnUdpEvent();
+        ASSERT_FALSE(m_core.IsBehind());
+    }
     std::string LogFile()
     {
         char name[260];
@@ -57,6 +71,28 @@ TEST_F(Resend, FourResendsThenTheUserIsGivenUp)
     EXPECT_EQ(m_core.GetOnlineCount(), 0u);
     EXPECT_EQ(m_protocol.calls, (std::vector<std::string>{"store 0", "store 1", "contacts", "offline"}));
     EXPECT_NE(LastLogLine().find("Server User Offline 2001 "), std::string::npos);
+}
+
+TEST_F(Resend, ALateServerResendsNothingAndGivesNobodyUp)
+{
+    BCOnlineUser* user = SignIn(2001, m_client);
+    m_core.SendReliable(user, Next(user));
+    EXPECT_EQ(Received(m_client).size(), 1u);
+    // Late in every pass period: the acknowledgement may wait in our queue.
+    for (int pass = 1; pass <= 2 * BC_TRIES; ++pass) {
+        FallBehind();
+        EXPECT_TRUE(Pass(m_client).empty()) << "pass " << pass;
+        m_core.EndPass();
+    }
+    EXPECT_NE(user->session, nullptr) << "still signed in";
+    // Caught up for a whole pass period: the tries count from where they
+    // were, four resends and then the give-up.
+    m_core.EndPass();
+    for (int pass = 1; pass <= 4; ++pass)
+        EXPECT_EQ(Pass(m_client).size(), 1u) << "pass " << pass;
+    std::vector<BCTestDatagram> last = Pass(m_client);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].command, BC_CMD_FORCED_LOGOFF);
 }
 
 TEST_F(Resend, UsersGivenUpInOnePassAndAUserThatAnsweredStays)
