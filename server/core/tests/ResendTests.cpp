@@ -1,5 +1,6 @@
 // The resend pass: overdue packets go again, the fifth expiry gives the
 // user up with a forced log-off, and the queue stays in time order.
+#include "LateServer.h"
 #include "ServerTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -20,19 +21,11 @@ protected:
         m_core.ResendUnacked();
         return Received(at);
     }
-    // The server falls behind once: a drain leaves datagrams waiting.
     void FallBehind()
     {
         BCTestClient flood;
         ASSERT_TRUE(flood.Open());
-        flood.SetServerPort(m_core.GetUdpPort().GetLocalPort());
-        for (int i = 0; i <= BC_RECEIVE_BATCH; ++i)
-            ASSERT_TRUE(flood.Send(1310, uint16_t(i), 0));
-        ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
-        m_core.OnUdpEvent();
-        ASSERT_TRUE(m_core.IsBehind());
-        m_core.OnUdpEvent();
-        ASSERT_FALSE(m_core.IsBehind());
+        FallBehindOnce(m_core, flood);
     }
     std::string LogFile()
     {

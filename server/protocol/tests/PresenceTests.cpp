@@ -4,6 +4,7 @@
 // line leaves in its contacts' watchers lists.
 #include "BCUserList.h"
 #include "ServerClock.h"
+#include "LateServer.h"
 #include "SignInRig.h"
 #include <cstdio>
 
@@ -107,18 +108,17 @@ protected:
         Deliver(client, 1080, ++m_sequence, uin, BCTestBody().String("B_USER_DISCONNECTED"));
     }
     void Tick() { m_dispatcher.CheckKeepAlives(m_core); }
-    // The server falls behind once: a drain leaves datagrams waiting.
-    void FallBehind()
+    void FallBehind() { FallBehindOnce(m_core, m_c); }
+    // Still on line this many seconds on, given up (40) one second later.
+    void ExpectExpiresAfter(uint32_t seconds, BCTestClient& client, uint32_t uin)
     {
-        m_c.SetServerPort(m_core.GetUdpPort().GetLocalPort());
-        for (int i = 0; i <= BC_RECEIVE_BATCH; ++i)
-            ASSERT_TRUE(m_c.Send(1310, uint16_t(i), 0));
-        ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
-        m_core.OnUdpEvent();
-        ASSERT_TRUE(m_core.IsBehind());
-        m_core.OnUdpEvent();
-        ASSERT_FALSE(m_core.IsBehind());
-        m_c.Collect(40);
+        Advance(seconds);
+        Tick();
+        EXPECT_EQ(User(uin)->state, BC_USER_ONLINE);
+        Advance(1);
+        Tick();
+        EXPECT_EQ(Listen(client), Heard{"40"});
+        EXPECT_EQ(User(uin)->state, BC_USER_IDLE);
     }
     void Advance(uint32_t seconds) { m_clock.clock.Advance(seconds); }
 
@@ -375,13 +375,7 @@ TEST_P(PresenceFlow, KeepAlivesKeepUsersOnLineAndSilenceEndsThem)
     Advance(5);
     Deliver(m_b, 1070, keepAlive, B);
     EXPECT_EQ(User(B)->session->deadline, start + 205);
-    Advance(60);
-    Tick();
-    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
-    Advance(1);
-    Tick();
-    EXPECT_EQ(Listen(m_b), Heard{"40"});
-    EXPECT_EQ(User(B)->state, BC_USER_IDLE);
+    ExpectExpiresAfter(60, m_b, B);
     EXPECT_EQ(m_core.GetOnlineCount(), 0u);
     EXPECT_EQ(m_core.GetKeepAliveList().GetCount(), 0);
 }
@@ -410,13 +404,7 @@ TEST_P(PresenceFlow, AKeepAliveDueWhileTheServerWasLateExpiresNobodyForAnInterva
     Advance(16);
     Tick();
     EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
-    Advance(49);
-    Tick();
-    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
-    Advance(1);
-    Tick();
-    EXPECT_EQ(Listen(m_b), Heard{"40"});
-    EXPECT_EQ(User(B)->state, BC_USER_IDLE);
+    ExpectExpiresAfter(49, m_b, B);
 }
 
 TEST_P(PresenceFlow, AUserNeverOnLineLeavesWithoutTellingItsWatchers)
