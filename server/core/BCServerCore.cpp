@@ -248,10 +248,6 @@ void BCServerCore::SendPendingWindow(BCOnlineUser* user)
 void BCServerCore::ResendUnacked()
 {
     const uint32_t now = ServerNow();
-    // A late server resends nothing and counts no try: the answers may be
-    // waiting in its own queue, and resending every window would only add
-    // to what it cannot keep up with.
-    const bool late = WasLate();
     BCServerPacket* e = m_resends.GetHead();
     while (e) {
         if (now - e->timeStamp <= BC_RESEND_DELAY)
@@ -261,9 +257,9 @@ void BCServerCore::ResendUnacked()
             if (p->acknowledged)
                 continue;
             p->timeStamp = now;
-            if (late)
-                continue;
-            if (++p->tries >= BC_TRIES)
+            if (++p->tries >= BC_TRIES && WasLate())
+                p->tries = BC_TRIES - 1; // its answer may be waiting in our own queue
+            else if (p->tries >= BC_TRIES)
                 giveUp = true;
             else
                 SendDirect(*p);

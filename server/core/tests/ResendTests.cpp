@@ -66,23 +66,21 @@ TEST_F(Resend, FourResendsThenTheUserIsGivenUp)
     EXPECT_NE(LastLogLine().find("Server User Offline 2001 "), std::string::npos);
 }
 
-TEST_F(Resend, ALateServerResendsNothingAndGivesNobodyUp)
+TEST_F(Resend, ALateServerGivesNobodyUp)
 {
     BCOnlineUser* user = SignIn(2001, m_client);
     m_core.SendReliable(user, Next(user));
     EXPECT_EQ(Received(m_client).size(), 1u);
-    // Late in every pass period: the acknowledgement may wait in our queue.
+    // Late in every pass period: four resends, then the packet waits at its
+    // last try, since the acknowledgement may wait in our own queue.
     for (int pass = 1; pass <= 2 * BC_TRIES; ++pass) {
         FallBehind();
-        EXPECT_TRUE(Pass(m_client).empty()) << "pass " << pass;
+        EXPECT_EQ(Pass(m_client).size(), pass < BC_TRIES ? 1u : 0u) << "pass " << pass;
         m_core.EndPass();
     }
     EXPECT_NE(user->session, nullptr) << "still signed in";
-    // Caught up for a whole pass period: the tries count from where they
-    // were, four resends and then the give-up.
+    // A whole pass period caught up: the last try gives the user up.
     m_core.EndPass();
-    for (int pass = 1; pass <= 4; ++pass)
-        EXPECT_EQ(Pass(m_client).size(), 1u) << "pass " << pass;
     std::vector<BCTestDatagram> last = Pass(m_client);
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].command, BC_CMD_FORCED_LOGOFF);
