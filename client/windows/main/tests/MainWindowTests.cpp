@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "BCAppBarDialog.h"
 #include "BCContact.h"
@@ -19,8 +20,11 @@
 #include "CoreState.h"
 #include "GuiDriver.h"
 #include "ListItems.h"
+#include "MenuFacts.h"
 #include "MenuTable.h"
+#include "Openers.h"
 #include "PeriodicWork.h"
+#include "RandomUser.h"
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
@@ -468,6 +472,85 @@ TEST_F(MainWindow, MovingProposesEdgesAndCtrlKeepsFloating)
         EXPECT_EQ(main->ProposeState(c.cursor, c.ctrl), c.state) << c.cursor.x << "," << c.cursor.y << " " << c.ctrl;
 }
 
+// A caption drag by real input, stepped one move a tick once the window's
+// move loop runs (input sent before it starts would be over before it looks
+// at the mouse); a drag that never ends is let go after about two seconds.
+// Ctrl is held at the X server: Wine drops a modifier that only SendInput
+// holds at the first pointer event.
+struct CaptionDrag {
+    BCMainWnd* window = nullptr;
+    POINT from = {}, to = {};
+    int step = 0;
+    int ticks = 0;
+    bool released = false;
+} g_captionDrag;
+
+void CALLBACK StepCaptionDrag(HWND, UINT, UINT_PTR id, DWORD)
+{
+    CaptionDrag& d = g_captionDrag;
+    if (++d.ticks > 60) {
+        ::KillTimer(nullptr, id);
+        guidriver::SendMouseUp(d.to);
+        guidriver::SendKeyChord({VK_ESCAPE});
+        d.released = true;
+        return;
+    }
+    if (d.window->GetProposedState() == APPBAR_NONE)
+        return;
+    if (++d.step <= 8) {
+        guidriver::SendMouseMove(
+            POINT{d.from.x + (d.to.x - d.from.x) * d.step / 8, d.from.y + (d.to.y - d.from.y) * d.step / 8});
+        return;
+    }
+    // Released only once the last move has reached the window.
+    POINT cursor = {};
+    ::GetCursorPos(&cursor);
+    if (cursor.x != d.to.x || cursor.y != d.to.y)
+        return;
+    ::KillTimer(nullptr, id);
+    guidriver::SendMouseUp(d.to);
+    d.released = true;
+}
+
+TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
+{
+    main->ShowMainWindow(0);
+    int h = ::GetSystemMetrics(SM_CYSCREEN);
+    for (bool ctrl : {false, true}) {
+        ::SetWindowPos(main->m_hWnd, HWND_TOP, 400, 200, 150, 300, SWP_SHOWWINDOW);
+        guidriver::PumpPending();
+        ASSERT_EQ(main->GetState(), APPBAR_FLOATING);
+        ASSERT_TRUE(guidriver::BringToForeground(main->m_hWnd));
+        RECT r = {};
+        ::GetWindowRect(main->m_hWnd, &r);
+        POINT from = {r.left + 30, r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYSMCAPTION) / 2};
+        ASSERT_EQ(::SendMessageA(main->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTCAPTION);
+        guidriver::SendMouseMove(from);
+        guidriver::PumpUntilQuiet(200);
+        if (ctrl) {
+            ASSERT_TRUE(guidriver::SendXKey("Control_L", true)) << "xdotool";
+            EXPECT_TRUE(guidriver::PumpUntil([] { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }, 2000));
+        }
+        g_captionDrag = CaptionDrag{};
+        g_captionDrag.window = main;
+        g_captionDrag.from = from;
+        g_captionDrag.to = POINT{2, h / 2};
+        ::SetTimer(nullptr, 0, 30, StepCaptionDrag);
+        guidriver::SendMouseDown(from);
+        guidriver::PumpUntil([&] { return g_captionDrag.released && main->GetProposedState() == APPBAR_NONE; }, 5000);
+        if (ctrl)
+            guidriver::SendXKey("Control_L", false);
+        guidriver::PumpUntilQuiet(200);
+        EXPECT_LE(g_captionDrag.ticks, 60) << "the move loop ended with the release";
+        EXPECT_EQ(main->GetState(), ctrl ? APPBAR_FLOATING : APPBAR_LEFT) << (ctrl ? "Ctrl held" : "no Ctrl");
+        if (!ctrl) {
+            BCAppBarState state = main->GetAppBarState();
+            state.state = APPBAR_FLOATING;
+            main->SetAppBarState(state);
+        }
+    }
+}
+
 TEST_F(MainWindow, GroupBarCellsTabsAndStoredCell)
 {
     BCGroupBar& bar = main->GetGroupBar();
@@ -616,6 +699,93 @@ TEST_F(MainWindow, SignedInWithContactsOfEveryState)
     g_menuShot = nullptr;
     main->RebuildLists();
     delete static_cast<BCEvent*>(ann.m_newEvents->RemoveAt(0));
+}
+
+// The core's links as far as the own pages go: the addresses asked for.
+class CPageLinks : public BCCoreLinks {
+public:
+    int OpenOwnPage(const char* address) override
+    {
+        pages.push_back(address);
+        return 1;
+    }
+    std::vector<std::string> pages;
+};
+
+class CBrowserFacts : public BCMenuFacts {
+public:
+    bool IsBrowserLinkAvailable() override { return browser; }
+    bool browser = true;
+};
+
+// The mail-check maker's request: its three texts joined by '|', and its parent.
+std::string g_mailTexts;
+CWnd* g_mailParent = nullptr;
+CWnd* RecordMailCheck(const BCOpenerRequest& request)
+{
+    g_mailTexts.clear();
+    const char* text = request.text;
+    for (int i = 0; i < 3; ++i, text += strlen(text) + 1)
+        g_mailTexts += (i ? "|" : "") + std::string(text);
+    g_mailParent = request.parent;
+    return nullptr;
+}
+
+TEST_F(MainWindow, IncomingBookmarksCheckEmailAndFindRandomUser)
+{
+    CPageLinks links;
+    SetCoreLinks(&links);
+    CBrowserFacts facts;
+    SetMenuFacts(&facts);
+    const std::string bookmarks = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
+    struct Case {
+        const char* name;
+        bool browser;
+        const char* dest;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"the index page as a file address", true, "C:\\Kiv\\Bookmarks\\index.html",
+         "file://C:\\Kiv\\Bookmarks\\index.html"},
+        {"no browser link", false, "C:\\Kiv\\index.html", nullptr},
+        {"no page configured", true, nullptr, nullptr},
+        {"an empty page", true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        DeleteRegTree(HKEY_CURRENT_USER, bookmarks.c_str());
+        if (c.dest)
+            WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "Bookmarks", "Dest", c.dest);
+        facts.browser = c.browser;
+        links.pages.clear();
+        ::SendMessageA(main->m_hWnd, WM_COMMAND, 61238, 0);
+        EXPECT_EQ(links.pages, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{}) << c.name;
+    }
+    DeleteRegTree(HKEY_CURRENT_USER, bookmarks.c_str());
+    SetMenuFacts(nullptr);
+    SetCoreLinks(nullptr);
+
+    // Check Email: the owner's POP3 account, over the main window.
+    SetWindowMaker(KIND_MAIL_CHECK, RecordMailCheck);
+    owner.m_preferences.SetPopServer("127.0.0.1");
+    owner.m_preferences.SetPopAccount("ann");
+    owner.m_preferences.SetPopPassword("secret");
+    g_mailTexts.clear();
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61594, 0);
+    EXPECT_EQ(g_mailTexts, "127.0.0.1|ann|secret");
+    EXPECT_EQ(g_mailParent, main);
+    SetWindowMaker(KIND_MAIL_CHECK, nullptr);
+
+    // Find random user: only brings an open random-user window back.
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61598, 0);
+    CWnd random;
+    ASSERT_TRUE(random.CreateEx(0, nullptr, "Random user", WS_OVERLAPPEDWINDOW, 100, 100, 200, 120, nullptr, nullptr));
+    ::ShowWindow(random.m_hWnd, SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(random.m_hWnd));
+    owner.m_windows.Add(&random, KIND_RANDOM_USER, WINDOW_NO_SUBKEY);
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61598, 0);
+    EXPECT_FALSE(::IsIconic(random.m_hWnd)) << "restored and brought to the front";
+    owner.m_windows.ForgetAll();
+    random.DestroyWindow();
 }
 
 } // namespace
