@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "BCOwner.h"
@@ -19,6 +18,7 @@
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
+#include "TestServers.h"
 
 // The core's current owner (the main window's tests set it).
 void SetTestOwner(BCOwner* owner);
@@ -260,16 +260,8 @@ TEST_F(PatchAndTips, TipsGoRoundAndKeepTheirPlace)
 // deletes it and runs nothing.
 TEST_F(PatchAndTips, PatchFetchedFromTheFtpServerToTheQuestion)
 {
-    const char* ftp = getenv("KIV_TEST_FTP");
-    if (!ftp || !*ftp) {
-        const char* why = getenv("KIV_TEST_FTP_ERROR");
-        if (getenv("CI"))
-            FAIL() << "no FTP server: " << (why ? why : "");
-        GTEST_SKIP() << "no FTP server (scripts/test starts one)";
-    }
-    const std::string address = ftp;
-    const std::string host = address.substr(0, address.find(':'));
-    const uint16_t port = uint16_t(atoi(address.substr(address.find(':') + 1).c_str()));
+    const TestServer ftp = FindTestServer("KIV_TEST_FTP");
+    KIV_NEED_TEST_SERVER(ftp, "FTP");
     std::string expected(20000, '\0');
     for (size_t i = 0; i < expected.size(); ++i)
         expected[i] = char(i % 251);
@@ -284,13 +276,13 @@ TEST_F(PatchAndTips, PatchFetchedFromTheFtpServerToTheQuestion)
     for (const Case& c : {Case{"No keeps the file", IDNO, true}, Case{"Yes with another digest", IDYES, false}}) {
         TestApp().Reset();
         TestApp().boxAnswer = c.answer;
-        auto* dialog = new BCPatchDialog(host.c_str(), "/pub/patch20000.bin", "Notes", "", 20000, 0, "Beta 1.1132",
+        auto* dialog = new BCPatchDialog(ftp.host.c_str(), "/pub/patch20000.bin", "Notes", "", 20000, 0, "Beta 1.1132",
                                          "Beta 1.2", nullptr, &owner);
         ASSERT_TRUE(dialog->CreateModeless(IDD_PATCH)) << c.name;
         HWND h = dialog->m_hWnd;
         const std::string path = dialog->GetFolder() + "\\patch20000.bin";
         ::DeleteFileA(path.c_str());
-        dialog->SetControlPort(port);
+        dialog->SetControlPort(ftp.port);
         ::ShowWindow(h, SW_SHOWNOACTIVATE);
         ::SendMessageA(h, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(guidriver::PumpUntil([] { return !TestApp().boxes.empty(); }, 30000)) << c.name;
