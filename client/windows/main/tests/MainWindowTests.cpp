@@ -28,6 +28,7 @@
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
+#include <windowsx.h>
 
 void SetTestOwner(BCOwner* owner) { g_owner = owner; }
 
@@ -68,6 +69,20 @@ void Shoot(HWND window, const char* name)
     guidriver::Screenshot shot = guidriver::CaptureScreenshot(window, name);
     EXPECT_TRUE(shot.ok) << shot.pngPath;
     EXPECT_GT(shot.DistinctColours(), 2u) << name;
+}
+
+// Moves the pointer by real input and waits until the window system reports
+// it there (under Wine the pointer follows SendInput a little later).
+void MovePointer(POINT to)
+{
+    guidriver::SendMouseMove(to);
+    EXPECT_TRUE(guidriver::PumpUntil([to] {
+        POINT at = {};
+        ::GetCursorPos(&at);
+        return at.x == to.x && at.y == to.y;
+    })) << to.x
+        << "," << to.y;
+    guidriver::PumpUntilQuiet(200);
 }
 
 // Ends the first pop-up menu it sees, after a screenshot of it.
@@ -434,8 +449,7 @@ TEST_F(MainWindow, AutoHideAfterTheOwnersTimeAndBackAtTheEdge)
     HWND other =
         ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 600, 5, 5, nullptr, nullptr, nullptr, nullptr);
     ::SetActiveWindow(other);
-    guidriver::SendMouseMove(POINT{500, 300});
-    guidriver::PumpUntilQuiet(200);
+    MovePointer(POINT{500, 300});
     Tick(3);
     EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "1.5 s of 2";
     Tick(1);
@@ -443,8 +457,7 @@ TEST_F(MainWindow, AutoHideAfterTheOwnersTimeAndBackAtTheEdge)
     EXPECT_EQ(main->GetStateToRestore(), APPBAR_LEFT);
     Tick(2);
     EXPECT_FALSE(::IsWindowVisible(main->m_hWnd)) << "the mouse is far from the edge";
-    guidriver::SendMouseMove(POINT{1, 300});
-    guidriver::PumpUntilQuiet(200);
+    MovePointer(POINT{1, 300});
     Tick(1);
     EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "back with the mouse at its edge";
     ::DestroyWindow(other);
@@ -474,12 +487,15 @@ TEST_F(MainWindow, MovingProposesEdgesAndCtrlKeepsFloating)
 
 // A caption drag by real input, stepped one move a tick once the window's
 // move loop runs (input sent before it starts would be over before it looks
-// at the mouse); a drag that never ends is let go after about two seconds.
+// at the mouse); a drag that never ends is let go after about three seconds.
 // Ctrl is held at the X server: Wine drops a modifier that only SendInput
 // holds at the first pointer event.
+constexpr int kDragTicks = 100;
 struct CaptionDrag {
     BCMainWnd* window = nullptr;
     POINT from = {}, to = {};
+    // Where the mouse was at the window's last WM_MOVING.
+    POINT movedTo = {};
     int step = 0;
     int ticks = 0;
     bool released = false;
@@ -488,34 +504,50 @@ struct CaptionDrag {
 void CALLBACK StepCaptionDrag(HWND, UINT, UINT_PTR id, DWORD)
 {
     CaptionDrag& d = g_captionDrag;
-    if (++d.ticks > 60) {
+    if (++d.ticks > kDragTicks) {
         ::KillTimer(nullptr, id);
         guidriver::SendMouseUp(d.to);
         guidriver::SendKeyChord({VK_ESCAPE});
         d.released = true;
         return;
     }
-    if (d.window->GetProposedState() == APPBAR_NONE)
-        return;
-    if (++d.step <= 8) {
+    if (d.step < 8) {
+        if (d.window->GetProposedState() == APPBAR_NONE)
+            return;
+        ++d.step;
         guidriver::SendMouseMove(
             POINT{d.from.x + (d.to.x - d.from.x) * d.step / 8, d.from.y + (d.to.y - d.from.y) * d.step / 8});
         return;
     }
-    // Released only once the last move has reached the window.
-    POINT cursor = {};
-    ::GetCursorPos(&cursor);
-    if (cursor.x != d.to.x || cursor.y != d.to.y)
+    // Under Wine the last move may wait for the next input: the end point is
+    // sent once more, a tick before the release.
+    if (d.step == 8) {
+        ++d.step;
+        guidriver::SendMouseMove(d.to);
         return;
+    }
     ::KillTimer(nullptr, id);
     guidriver::SendMouseUp(d.to);
     d.released = true;
 }
 
+LRESULT CALLBACK WatchMoving(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_MOVING && g_captionDrag.window
+        && sent->hwnd == g_captionDrag.window->m_hWnd) {
+        DWORD position = ::GetMessagePos();
+        g_captionDrag.movedTo = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
 {
     main->ShowMainWindow(0);
-    int h = ::GetSystemMetrics(SM_CYSCREEN);
+    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, WatchMoving, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
     for (bool ctrl : {false, true}) {
         ::SetWindowPos(main->m_hWnd, HWND_TOP, 400, 200, 150, 300, SWP_SHOWWINDOW);
         guidriver::PumpPending();
@@ -525,8 +557,7 @@ TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
         ::GetWindowRect(main->m_hWnd, &r);
         POINT from = {r.left + 30, r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYSMCAPTION) / 2};
         ASSERT_EQ(::SendMessageA(main->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTCAPTION);
-        guidriver::SendMouseMove(from);
-        guidriver::PumpUntilQuiet(200);
+        MovePointer(from);
         if (ctrl) {
             ASSERT_TRUE(guidriver::SendXKey("Control_L", true)) << "xdotool";
             EXPECT_TRUE(guidriver::PumpUntil([] { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }, 2000));
@@ -541,7 +572,9 @@ TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
         if (ctrl)
             guidriver::SendXKey("Control_L", false);
         guidriver::PumpUntilQuiet(200);
-        EXPECT_LE(g_captionDrag.ticks, 60) << "the move loop ended with the release";
+        EXPECT_LE(g_captionDrag.ticks, kDragTicks) << "the move loop ended with the release";
+        EXPECT_TRUE(g_captionDrag.movedTo.x == g_captionDrag.to.x && g_captionDrag.movedTo.y == g_captionDrag.to.y)
+            << "the last move reached the window: " << g_captionDrag.movedTo.x << "," << g_captionDrag.movedTo.y;
         EXPECT_EQ(main->GetState(), ctrl ? APPBAR_FLOATING : APPBAR_LEFT) << (ctrl ? "Ctrl held" : "no Ctrl");
         if (!ctrl) {
             BCAppBarState state = main->GetAppBarState();
@@ -549,6 +582,9 @@ TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
             main->SetAppBarState(state);
         }
     }
+    ::UnhookWindowsHookEx(hook);
+    // The pointer back in the middle for the tests that follow.
+    MovePointer(POINT{w / 2, h / 2});
 }
 
 TEST_F(MainWindow, GroupBarCellsTabsAndStoredCell)
