@@ -4,13 +4,17 @@ wineserver): the answering side runs in the second prefix, the asking side
 in the test run's own, and the request and its answer cross over loopback;
 for a file request, the transfer of a tree follows.
 
-usage: two_prefix.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
+usage: two_prefix.py WINE PROGRAM [ANSWERING:ASKING ...]
+(KIV_SECOND_PREFIX names the second prefix; without pairs, the request and
+file pairs below; KIV_TWO_PREFIX_LIMIT the seconds a side may take, 120)
 """
 import os
 import subprocess
 import sys
 
 wine, program = sys.argv[1], sys.argv[2]
+pairs = [tuple(p.split(":")) for p in sys.argv[3:]]
+limit = int(os.environ.get("KIV_TWO_PREFIX_LIMIT", "120"))
 second = os.environ.get("KIV_SECOND_PREFIX")
 if not second:
     print("no second prefix (scripts/test makes one)")
@@ -40,8 +44,8 @@ def pair(answering, asking):
         return False
     asker = run(os.environ.get("WINEPREFIX", ""), asking, {"KIV_PEER_PORT": port})
     try:
-        asked, _ = asker.communicate(timeout=120)
-        answered, _ = answerer.communicate(timeout=60)
+        asked, _ = asker.communicate(timeout=limit)
+        answered, _ = answerer.communicate(timeout=limit // 2)
     except subprocess.TimeoutExpired:
         asker.kill()
         answerer.kill()
@@ -56,7 +60,7 @@ def pair(answering, asking):
 
 
 # A request and its answer; a file request, accepted, and the tree it sends.
-results = [pair("Answers", "Asks"), pair("ReceivesFiles", "SendsFiles")]
+results = [pair(*p) for p in pairs or [("Answers", "Asks"), ("ReceivesFiles", "SendsFiles")]]
 ok = all(results)
 print("two prefixes:", "passed" if ok else "FAILED")
 sys.exit(0 if ok else 1)
