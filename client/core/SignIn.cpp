@@ -16,12 +16,14 @@
 #include "CoreWindows.h"
 #include "Dialup.h"
 #include "Environment.h"
+#include "FileAccept.h"
 #include "WindowSeam.h"
 #include <shellapi.h>
 #include "Dispatch.h"
 #include "NetworkThreads.h"
 #include "Openers.h"
 #include "Owners.h"
+#include "PeerRequests.h"
 #include "PeriodicWork.h"
 #include "Requests.h"
 #include <cstdlib>
@@ -285,7 +287,7 @@ void OnConnectFailure(WPARAM code)
 class BCSignInLinks : public BCCoreLinks {
 public:
     BCSessionProxy* SessionProxy() override { return g_sessionProxy; }
-    BCSocketsProxy* SocketsProxy() override { return g_socketsProxy; }
+    BCSocketsProxy* SocketsProxy() override { return OwnerSocketsProxy(); }
     HWND CommandWindow() override { return CoreWindows().GetCommandWindowHandle(); }
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
     void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }
@@ -350,6 +352,14 @@ public:
         return ::IsPeerRequestPending(uint16_t(sequence), code);
     }
     void SweepPendingRequests(int elapsed) override { ::SweepPendingRequests(uint32_t(elapsed)); }
+    uint32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised) override
+    {
+        return uint32_t(::PrepareFileReceive(requester, request, folder, minimised));
+    }
+    int StartFileSend(BCContact* recipient, BCEvent* answer, BCFileList* files) override
+    {
+        return ::StartFileSend(recipient, answer, files);
+    }
 };
 
 BCSignInLinks g_signInLinks;
