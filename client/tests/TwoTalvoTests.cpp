@@ -94,7 +94,7 @@ bool WaitForOther(TalvoRun& talvo, HWND main, bool onLine, const char* what)
 TEST(TwoPrefix, HostsAndWatchesTheOther)
 {
     if (!InRole("HostsAndWatchesTheOther"))
-        GTEST_SKIP() << "a role of two_prefix.py";
+        GTEST_SKIP() << "a role of two_talvo.py";
     ClientRegistry registry;
     HubrinRun hubrin;
     std::string error;
@@ -119,7 +119,7 @@ TEST(TwoPrefix, HostsAndWatchesTheOther)
 TEST(TwoPrefix, SignsInTwiceAndWatchesTheOther)
 {
     if (!InRole("SignsInTwiceAndWatchesTheOther"))
-        GTEST_SKIP() << "a role of two_prefix.py";
+        GTEST_SKIP() << "a role of two_talvo.py";
     const char* port = std::getenv("KIV_PEER_PORT");
     ASSERT_NE(port, nullptr);
     ClientRegistry registry;
