@@ -57,13 +57,16 @@ int StartNetworkThreads(HWND commandWindow, int useReplacementLibrary, int showF
             CoreWindows().ShowMessage("Sockets Initialization Failed");
         return 0;
     }
-    BCNetSettings settings;
-    settings.m_connectionType = BC_CONN_NOT_LISTENING;
-    settings.m_version = 2;
-    settings.m_revision = 0;
     bool started = g_sessionProxy->Start(commandWindow) != 0;
-    if (started)
-        started = g_socketsProxy->StartThread(commandWindow, &settings) != 0;
+    if (started) {
+        // The sockets thread keeps the record and writes to it for as long
+        // as it runs (and deletes it at its end): it lives on the heap.
+        auto* settings = new BCNetSettings;
+        settings->m_connectionType = BC_CONN_NOT_LISTENING;
+        settings->m_version = 2;
+        settings->m_revision = 0;
+        started = g_socketsProxy->StartThread(commandWindow, settings) != 0;
+    }
     if (!started) {
         ResetNetworkProxies(0);
         CoreWindows().CloseSplash();

@@ -471,55 +471,46 @@ void ResetConnectionState()
     g_queuedEvents.DeleteAllObjects<BCEvent>();
 }
 
-void SetAwayStatus()
+namespace {
+// Away and busy differ only in their flags, dialog and display; each closes
+// the other's reply dialog and the privacy warning.
+void SetReplyStatus(uint32_t flag, int32_t kind, uint32_t otherFlag, int32_t otherKind, int show, uint32_t sent)
 {
     if (!g_owner)
         return;
     bool loggedIn = IsLoggedIn();
-    if (g_owner->m_statusFlags == OWNER_STATUS_AWAY) {
-        OpenStatusReplyDialog(KIND_AWAY_MESSAGE);
+    if (g_owner->m_statusFlags == flag) {
+        OpenStatusReplyDialog(kind);
         if (loggedIn)
             return;
     } else {
-        if (g_owner->m_statusFlags & OWNER_STATUS_DND)
-            g_owner->m_windows.CloseByKey(KIND_DND_MESSAGE);
+        if (g_owner->m_statusFlags & otherFlag)
+            g_owner->m_windows.CloseByKey(otherKind);
         if (g_owner->m_statusFlags & OWNER_STATUS_INVISIBLE)
             g_owner->m_windows.CloseByKey(KIND_PRIVACY_WARNING);
-        OpenStatusReplyDialog(KIND_AWAY_MESSAGE);
-        g_owner->m_statusFlags = OWNER_STATUS_AWAY;
+        OpenStatusReplyDialog(kind);
+        g_owner->m_statusFlags = flag;
         if (loggedIn) {
-            CoreWindows().SetStatusDisplay(SHOW_AWAY);
-            g_sessionProxy->SendStatus(OWNER_STATUS_AWAY);
+            CoreWindows().SetStatusDisplay(show);
+            g_sessionProxy->SendStatus(sent);
             return;
         }
     }
     GoOnline(MainWindow(), 1, 0);
 }
+} // namespace
+
+void SetAwayStatus()
+{
+    SetReplyStatus(OWNER_STATUS_AWAY, KIND_AWAY_MESSAGE, OWNER_STATUS_DND, KIND_DND_MESSAGE, SHOW_AWAY,
+                   OWNER_STATUS_AWAY);
+}
 
 void SetDndStatus()
 {
-    if (!g_owner)
-        return;
-    bool loggedIn = IsLoggedIn();
-    if (g_owner->m_statusFlags == OWNER_STATUS_DND) {
-        OpenStatusReplyDialog(KIND_DND_MESSAGE);
-        if (loggedIn)
-            return;
-    } else {
-        if (g_owner->m_statusFlags & OWNER_STATUS_AWAY)
-            g_owner->m_windows.CloseByKey(KIND_AWAY_MESSAGE);
-        if (g_owner->m_statusFlags & OWNER_STATUS_INVISIBLE)
-            g_owner->m_windows.CloseByKey(KIND_PRIVACY_WARNING);
-        OpenStatusReplyDialog(KIND_DND_MESSAGE);
-        g_owner->m_statusFlags = OWNER_STATUS_DND;
-        if (loggedIn) {
-            CoreWindows().SetStatusDisplay(SHOW_DND);
-            // The server takes busy only together with away.
-            g_sessionProxy->SendStatus(OWNER_STATUS_DND | OWNER_STATUS_AWAY);
-            return;
-        }
-    }
-    GoOnline(MainWindow(), 1, 0);
+    // The server takes busy only together with away.
+    SetReplyStatus(OWNER_STATUS_DND, KIND_DND_MESSAGE, OWNER_STATUS_AWAY, KIND_AWAY_MESSAGE, SHOW_DND,
+                   OWNER_STATUS_DND | OWNER_STATUS_AWAY);
 }
 
 void SetInvisibleStatus()

@@ -16,6 +16,7 @@
 #include "GuiDriver.h"
 #include "NetworkThreads.h"
 #include "PendingRequests.h"
+#include "RequestRig.h"
 #include "SessionCodes.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
@@ -30,105 +31,17 @@ using namespace guidriver;
 
 namespace {
 
-CTestApp& App() { return *static_cast<CTestApp*>(AfxGetApp()); }
-
-std::string TextOf(HWND dialog, int id) { return GetText(::GetDlgItem(dialog, id)); }
-
-// The requests the session proxy posted to its (absent) command window.
-std::vector<std::unique_ptr<BCProtocolPacket>> g_sent;
-
-void Collect()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE))
-        // Only the proxy's "not connected" hand-backs carry a packet.
-        if (msg.wParam == B_SESS_NOT_CONNECTED && msg.lParam)
-            g_sent.emplace_back(reinterpret_cast<BCProtocolPacket*>(msg.lParam));
-}
-
-// Dispatches one message at a time, the session's requests kept aside.
-void Pump()
-{
-    for (int round = 0; round < 2000; ++round) {
-        Collect();
-        if (PumpPending(1) == 0)
-            break;
-    }
-    Collect();
-}
-
-std::vector<std::unique_ptr<BCProtocolPacket>> Sent()
-{
-    Collect();
-    std::vector<std::unique_ptr<BCProtocolPacket>> sent;
-    sent.swap(g_sent);
-    return sent;
-}
-
-// As typed: a multi-line edit tells a change only for a replaced selection.
-void Type(HWND edit, const char* text)
-{
-    ::SendMessageA(edit, EM_SETSEL, 0, -1);
-    ::SendMessageA(edit, EM_REPLACESEL, TRUE, LPARAM(text));
-}
-
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dialog, id)));
-}
-
-class BoardDialogs : public ::testing::Test {
+class BoardDialogs : public RequestRigTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_ANIMATE_CLASS | ICC_WIN95_CLASSES};
-        ::InitCommonControlsEx(&controls);
-        CreateSharedGdiResources();
-    }
-
-    void SetUp() override
-    {
-        App().Reset();
-        BCClock::Freeze(1000000000, 5000000);
-        ClearCoreState();
-        g_pendingRequests.ForgetAll();
-        g_sessionProxy = new BCSessionProxy;
-        g_socketsProxy = new BCSocketsProxy;
-        g_owner = new BCOwner(1000);
-        g_owner->SetNick("Owner");
-        g_owner->UpdateDisplayName();
-        g_owners.Add(g_owner);
-        g_connectionState = CONNECTION_ONLINE;
-    }
-
-    void TearDown() override
-    {
-        for (HWND window : m_windows)
-            if (::IsWindow(window))
-                ::DestroyWindow(window);
-        Pump();
-        Sent();
-        g_pendingRequests.ForgetAll();
-        ClearCoreState();
-        delete g_sessionProxy;
-        delete g_socketsProxy;
-        g_sessionProxy = nullptr;
-        g_socketsProxy = nullptr;
-        g_connectionState = CONNECTION_OFFLINE;
-        BCClock::Release();
-    }
-
     template <typename Dialog>
     HWND Open(Dialog* dialog, UINT templateId)
     {
         EXPECT_TRUE(dialog->CreateModeless(templateId));
         dialog->ShowWindow(SW_SHOWNORMAL);
-        m_windows.push_back(dialog->GetSafeHwnd());
+        Track(dialog->GetSafeHwnd());
         Pump();
         return dialog->GetSafeHwnd();
     }
-
-    std::vector<HWND> m_windows;
 };
 
 // A board reply: text, last update, last login and, when wanted, an address.

@@ -1,4 +1,4 @@
-// What the account, details, search and security dialog tests share: a
+// What the dialog tests that send requests share: a
 // core with an owner and idle thread proxies whose requests are kept for
 // the test to read, and a message pump that keeps them aside.
 #pragma once
