@@ -321,12 +321,12 @@ TEST_F(ChatLaunchers, NoOwnerOrAPortOutsideTheRangeOpensNoWindow)
 }
 
 // One side each of a chat between two programs in two Wine prefixes, run
-// by chat_two_prefix.py: Ann hosts the chat Bo asked for and prints its
+// by two_prefix.py: Ann hosts the chat Bo asked for and prints its
 // port; Bo joins at it; both type a line; Bo leaves, and Ann's window asks
 // its last-user question and closes. Ann's log holds the whole chat.
 namespace {
 
-const char* ChatRole() { return getenv("KIV_CHAT_ROLE"); }
+const char* ChatRole() { return getenv("KIV_TWO_PREFIX_ROLE"); }
 
 bool HasLine(BCChatRoom& room, const char* nick, const char* text)
 {
@@ -349,8 +349,8 @@ constexpr int kCrossSteps = 40000; // about 200 s of waiting at most
 
 TEST_F(ChatLaunchers, TwoPrefixHost)
 {
-    if (!ChatRole() || strcmp(ChatRole(), "host") != 0)
-        GTEST_SKIP() << "run by chat_two_prefix.py";
+    if (!ChatRole() || strcmp(ChatRole(), "TwoPrefixHost") != 0)
+        GTEST_SKIP() << "run by two_prefix.py";
     g_owner = m_ann;
     BCChatRequestEvent request(2002, "");
     const int port = HostAcceptedChat(nullptr, m_bo, &request);
@@ -393,9 +393,9 @@ TEST_F(ChatLaunchers, TwoPrefixHost)
 
 TEST_F(ChatLaunchers, TwoPrefixJoiner)
 {
-    if (!ChatRole() || strcmp(ChatRole(), "join") != 0)
-        GTEST_SKIP() << "run by chat_two_prefix.py";
-    const char* port = getenv("KIV_CHAT_PORT");
+    if (!ChatRole() || strcmp(ChatRole(), "TwoPrefixJoiner") != 0)
+        GTEST_SKIP() << "run by two_prefix.py";
+    const char* port = getenv("KIV_PEER_PORT");
     ASSERT_NE(port, nullptr);
     g_owner = m_bo;
     auto answer = Answer(uint32_t(atoi(port)));

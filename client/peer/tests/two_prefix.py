@@ -4,13 +4,16 @@ wineserver): the answering side runs in the second prefix, the asking side
 in the test run's own, and the request and its answer cross over loopback;
 for a file request, the transfer of a tree follows.
 
-usage: two_prefix.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
+usage: two_prefix.py WINE PROGRAM [SUITE ANSWERING:ASKING ...]
+(KIV_SECOND_PREFIX names the second prefix; without pairs, the peer tests')
 """
 import os
 import subprocess
 import sys
 
 wine, program = sys.argv[1], sys.argv[2]
+suite = sys.argv[3] if len(sys.argv) > 3 else "TwoPrefix"
+pairs = [tuple(p.split(":")) for p in sys.argv[4:]] or [("Answers", "Asks"), ("ReceivesFiles", "SendsFiles")]
 second = os.environ.get("KIV_SECOND_PREFIX")
 if not second:
     print("no second prefix (scripts/test makes one)")
@@ -19,7 +22,7 @@ if not second:
 
 def run(prefix, test, extra):
     env = dict(os.environ, WINEPREFIX=prefix, KIV_TWO_PREFIX_ROLE=test, **extra)
-    return subprocess.Popen([wine, program, "--gtest_filter=TwoPrefix." + test], env=env,
+    return subprocess.Popen([wine, program, "--gtest_filter=%s.%s" % (suite, test)], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
 
@@ -55,8 +58,9 @@ def pair(answering, asking):
     return ok
 
 
-# A request and its answer; a file request, accepted, and the tree it sends.
-results = [pair("Answers", "Asks"), pair("ReceivesFiles", "SendsFiles")]
+# By default a request and its answer; a file request, accepted, and the
+# tree it sends.
+results = [pair(answering, asking) for answering, asking in pairs]
 ok = all(results)
 print("two prefixes:", "passed" if ok else "FAILED")
 sys.exit(0 if ok else 1)
