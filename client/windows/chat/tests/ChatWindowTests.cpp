@@ -340,6 +340,62 @@ TEST_F(ChatWindowTest, KickDialogRemovesAMemberByVote)
     EXPECT_FALSE(::IsWindow(kickWindow));
 }
 
+// The whole vote from the window's dialog: both voters say yes, the box
+// gives the count, the target is told and removed everywhere, and the
+// others read that he left.
+TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
+{
+    BCChatWindow* chat = Host();
+    ASSERT_NE(chat, nullptr);
+    JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+    ChatRig& ann = *rigs[0];
+    ChatRig& bob = *rigs[1];
+    ChatRig& cy = *rigs[2];
+    chat->SwitchLayout(BC_CHAT_LAYOUT_IRC);
+    chat->OpenKickDialog();
+    BCChatKickDialog* kick = chat->GetKickDialog();
+    ASSERT_NE(kick, nullptr);
+    HWND kickWindow = kick->m_hWnd;
+    WhenBox("Kick User?", [](HWND box) { Click(::GetDlgItem(box, IDOK)); });
+    ASSERT_TRUE(kick->Confirm(5002));
+    auto asked = [](ChatRig& rig) {
+        for (const ChatRigEvent& e : rig.Events())
+            if (e.message == BC_CHAT_MSG_KICK_REQUEST && e.uin == kOwnUin && uint32_t(e.value) == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil([&] { return asked(ann) && asked(cy); }));
+    EXPECT_EQ(GetText(::GetDlgItem(kickWindow, IDC_KICK_LEFT)), "2");
+
+    std::string outcome;
+    WhenBox("User Was Kicked", [&](HWND box) {
+        outcome = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
+        Click(::GetDlgItem(box, IDOK));
+    });
+    for (ChatRig* voter : {&ann, &cy}) {
+        ASSERT_EQ(voter->Room().OnKickRequest(kOwnUin, 5002), BCChatRoom::KICK_ASK_USER);
+        voter->Room().AnswerKickRequest(kOwnUin, 5002, 1);
+    }
+    auto told = [](ChatRig& rig) {
+        for (const ChatRigEvent& e : rig.Events())
+            if (e.message == B_WM_CHAT_EVENT && e.code == BC_CHAT_EV_KICKED && e.vote.uin == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return !outcome.empty() && bob.Count(BC_CHAT_EV_YOU_WERE_KICKED) == 1 && told(ann) && told(cy)
+               && !Member(chat, 5002);
+    })) << outcome;
+    EXPECT_EQ(outcome, "User Bob Kicked.      \nFor - 3\nAgainst - 1");
+    ASSERT_TRUE(PumpChatUntil([&] { return chat->GetKickDialog() == nullptr; })) << "the dialog closes after its box";
+    EXPECT_FALSE(::IsWindow(kickWindow));
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return Contains(GetText(chat->GetSharedPane()->GetTextControl()->m_hWnd), "User Bob has left the chat");
+    }));
+    EXPECT_EQ(chat->GetRoom()->ConnectedCount(), 2);
+    EXPECT_STREQ(chat->GetChatName(), "Talvo, Ann, Cy");
+}
+
 // A member asks the window to vote; the window closes while its "Remove
 // user" box is up: the box goes first, no vote is sent, then the window.
 TEST_F(ChatWindowTest, ClosingWithRemoveUserOpenSendsNoVote)
