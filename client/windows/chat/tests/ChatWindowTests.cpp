@@ -396,6 +396,46 @@ TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
     EXPECT_STREQ(chat->GetChatName(), "Talvo, Ann, Cy");
 }
 
+// The window as a voter: an outcome from a member who never asked is
+// ignored; after the request, its "yes" and the requester's outcome, the
+// target is dropped here and the window shows the count.
+TEST_F(ChatWindowTest, TheWindowVotesAndTakesOnlyAnAskedForOutcome)
+{
+    BCChatWindow* chat = Host();
+    ASSERT_NE(chat, nullptr);
+    JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+    ChatRig& ann = *rigs[0];
+    ChatRig& bob = *rigs[1];
+    ChatRig& cy = *rigs[2];
+    cy.Room().BroadcastKicked(5002, 9, 0); // forged: Cy asked nobody
+    cy.Room().Text("sent\r");
+    ASSERT_TRUE(PumpChatUntil([&] { return Contains(PaneText(Member(chat, 5003)), "sent"); }));
+    ASSERT_NE(Member(chat, 5002), nullptr) << "an outcome without a request changes nothing";
+
+    WhenBox("Remove User ?", [](HWND box) { Click(::GetDlgItem(box, IDOK)); });
+    ann.Room().BroadcastKickRequest(5002);
+    auto voted = [&] {
+        for (const ChatRigEvent& e : ann.Events())
+            if (e.message == BC_CHAT_MSG_VOTE_FOR && e.uin == kOwnUin && uint32_t(e.value) == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil(voted));
+
+    std::string outcome;
+    WhenBox("User Was Kicked", [&](HWND box) {
+        outcome = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
+        Click(::GetDlgItem(box, IDOK));
+    });
+    ann.Room().BroadcastKicked(5002, 3, 1);
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return !outcome.empty() && !Member(chat, 5002) && bob.Count(BC_CHAT_EV_DROPPED) > 0;
+    })) << outcome;
+    EXPECT_EQ(outcome, "User Bob Kicked.      \nFor - 3\nAgainst - 1");
+    EXPECT_NE(Member(chat, 5001), nullptr);
+    EXPECT_NE(Member(chat, 5003), nullptr);
+}
+
 // A member asks the window to vote; the window closes while its "Remove
 // user" box is up: the box goes first, no vote is sent, then the window.
 TEST_F(ChatWindowTest, ClosingWithRemoveUserOpenSendsNoVote)
