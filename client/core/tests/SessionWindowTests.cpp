@@ -289,6 +289,16 @@ TEST_F(ChatLaunchers, AnAcceptedRequestHostsForTheRequesterAndTheAnswerJoinsIt)
     EXPECT_EQ(host->GetRoom()->m_expectedUin, 2002u) << "only the requester may join first";
     EXPECT_STREQ(host->GetChatName(), "Ann");
 
+    // A stranger is turned away before Bo arrives; the chat still waits.
+    g_owner = m_cy;
+    auto stranger = Answer(uint32_t(port));
+    ASSERT_GT(JoinAcceptedChat(nullptr, m_ann, stranger.get()), 0);
+    ASSERT_TRUE(PumpChatUntil([&] { return g_chatWindows.GetCount() == 1; })) << "the refused joiner's window closes";
+    PumpChatUntil([] { return false; }, 100);
+    EXPECT_EQ(guidriver::FindTopWindow("#32770", "Kiv Talkline"), nullptr) << "nobody had joined: nobody left";
+    ASSERT_EQ(ChatAt(0), host);
+    EXPECT_TRUE(host->GetRoom()->IsEmpty());
+
     g_owner = m_bo;
     auto answer = Answer(uint32_t(port));
     const int joined = JoinAcceptedChat(nullptr, m_ann, answer.get());
