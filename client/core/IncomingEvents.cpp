@@ -493,7 +493,9 @@ void AutoAcceptFileRequest(BCContact* contact, BCEvent* event)
     const BCPreferences& prefs = g_owner->m_preferences;
     const char* folder = prefs.m_defaultFileDir ? prefs.m_defaultFileDir : "";
     bool minimised = (prefs.m_fileOptions & 2) && (prefs.m_fileOptions & 8);
-    uint32_t port = CoreLinks().PrepareFileReceive(contact, event, folder, minimised);
+    // A failure comes back as -1 or -2, never as a port.
+    const auto result = int32_t(CoreLinks().PrepareFileReceive(contact, event, folder, minimised));
+    const uint32_t port = result > 0 ? uint32_t(result) : 0;
     AnswerRequest(event, "", port ? ANSWER_ACCEPT : ANSWER_DECLINE, port);
     if (port)
         if (auto* file = dynamic_cast<BCFileRequestEvent*>(event))

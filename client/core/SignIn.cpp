@@ -17,12 +17,14 @@
 #include "CoreWindows.h"
 #include "Dialup.h"
 #include "Environment.h"
+#include "FileAccept.h"
 #include "WindowSeam.h"
 #include <shellapi.h>
 #include "Dispatch.h"
 #include "NetworkThreads.h"
 #include "Openers.h"
 #include "Owners.h"
+#include "PeerRequests.h"
 #include "PeriodicWork.h"
 #include "Requests.h"
 #include <cstdlib>
@@ -286,7 +288,7 @@ void OnConnectFailure(WPARAM code)
 class BCSignInLinks : public BCCoreLinks {
 public:
     BCSessionProxy* SessionProxy() override { return g_sessionProxy; }
-    BCSocketsProxy* SocketsProxy() override { return g_socketsProxy; }
+    BCSocketsProxy* SocketsProxy() override { return OwnerSocketsProxy(); }
     HWND CommandWindow() override { return CoreWindows().GetCommandWindowHandle(); }
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
     void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }
@@ -358,6 +360,14 @@ public:
     uint32_t JoinAcceptedChat(BCContact* user, BCEvent* event) override
     {
         return uint32_t(::JoinAcceptedChat(CWnd::FromHandle(CommandWindow()), user, event));
+    }
+    uint32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised) override
+    {
+        return uint32_t(::PrepareFileReceive(requester, request, folder, minimised));
+    }
+    int StartFileSend(BCContact* recipient, BCEvent* answer, BCFileList* files) override
+    {
+        return ::StartFileSend(recipient, answer, files);
     }
 };
 

@@ -46,14 +46,16 @@ INT_PTR BCDialog::DoModal()
     return CDialog::DoModal();
 }
 
-BOOL BCDialog::CreateModeless(UINT dialogId)
+BOOL BCDialog::CreateModeless(UINT dialogId) { return CreateOwnedModeless(dialogId, nullptr); }
+
+BOOL BCDialog::CreateOwnedModeless(UINT dialogId, CWnd* owner)
 {
     LPCSTR name = MAKEINTRESOURCEA(dialogId);
     HINSTANCE instance = AfxFindResourceHandle(name, (LPCSTR)RT_DIALOG);
     HRSRC found = ::FindResourceA(instance, name, (LPCSTR)RT_DIALOG);
     HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
     auto* tmpl = loaded ? (LPCDLGTEMPLATEA)::LockResource(loaded) : nullptr;
-    return tmpl && CreateIndirect(tmpl, nullptr) && m_hWnd != nullptr;
+    return tmpl && CreateIndirect(tmpl, owner) && m_hWnd != nullptr;
 }
 
 BOOL BCDialog::CreateFromResource(UINT dialogId, UINT dataWord)
