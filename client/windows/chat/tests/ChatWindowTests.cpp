@@ -132,6 +132,22 @@ protected:
         }));
     }
     BCChatParticipant* Member(BCChatWindow* chat, uint32_t uin) { return chat->GetRoom()->FindConnected(uin); }
+    // The window with Ann, Bob and Cy joined.
+    BCChatWindow* ChatOfFour()
+    {
+        BCChatWindow* chat = Host();
+        if (chat)
+            JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+        return chat;
+    }
+    // The box's text once it shows; OK closes it.
+    static void CatchBox(const char* caption, std::string& text)
+    {
+        WhenBox(caption, [&text](HWND box) {
+            text = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
+            Click(::GetDlgItem(box, IDOK));
+        });
+    }
     void Shot(BCChatWindow* chat, const char* name)
     {
         PumpUntilQuiet(300);
@@ -345,9 +361,9 @@ TEST_F(ChatWindowTest, KickDialogRemovesAMemberByVote)
 // others read that he left.
 TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
 {
-    BCChatWindow* chat = Host();
+    BCChatWindow* chat = ChatOfFour();
     ASSERT_NE(chat, nullptr);
-    JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+    ASSERT_EQ(rigs.size(), 3u);
     ChatRig& ann = *rigs[0];
     ChatRig& bob = *rigs[1];
     ChatRig& cy = *rigs[2];
@@ -368,10 +384,7 @@ TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
     EXPECT_EQ(GetText(::GetDlgItem(kickWindow, IDC_KICK_LEFT)), "2");
 
     std::string outcome;
-    WhenBox("User Was Kicked", [&](HWND box) {
-        outcome = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
-        Click(::GetDlgItem(box, IDOK));
-    });
+    CatchBox("User Was Kicked", outcome);
     for (ChatRig* voter : {&ann, &cy}) {
         ASSERT_EQ(voter->Room().OnKickRequest(kOwnUin, 5002), BCChatRoom::KICK_ASK_USER);
         voter->Room().AnswerKickRequest(kOwnUin, 5002, 1);
@@ -401,9 +414,9 @@ TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
 // target is dropped here and the window shows the count.
 TEST_F(ChatWindowTest, TheWindowVotesAndTakesOnlyAnAskedForOutcome)
 {
-    BCChatWindow* chat = Host();
+    BCChatWindow* chat = ChatOfFour();
     ASSERT_NE(chat, nullptr);
-    JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+    ASSERT_EQ(rigs.size(), 3u);
     ChatRig& ann = *rigs[0];
     ChatRig& bob = *rigs[1];
     ChatRig& cy = *rigs[2];
@@ -423,10 +436,7 @@ TEST_F(ChatWindowTest, TheWindowVotesAndTakesOnlyAnAskedForOutcome)
     ASSERT_TRUE(PumpChatUntil(voted));
 
     std::string outcome;
-    WhenBox("User Was Kicked", [&](HWND box) {
-        outcome = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
-        Click(::GetDlgItem(box, IDOK));
-    });
+    CatchBox("User Was Kicked", outcome);
     ann.Room().BroadcastKicked(5002, 3, 1);
     ASSERT_TRUE(PumpChatUntil([&] {
         return !outcome.empty() && !Member(chat, 5002) && bob.Count(BC_CHAT_EV_DROPPED) > 0;
