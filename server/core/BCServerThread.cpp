@@ -160,12 +160,12 @@ void BCServerThread::OnTimer() { RunPeriodicTasks(); }
 void BCServerThread::RunPeriodicTasks()
 {
     BCProtocolPart* protocol = m_core.GetProtocol();
-    // Keep-alives still waiting in our own receive queue are not missing.
-    if (protocol && !m_core.IsBehind())
+    if (protocol)
         protocol->CheckKeepAlives(m_core);
     m_core.ResendUnacked();
     if (protocol)
         protocol->SendBroadcastQueue(m_core);
+    m_core.EndPass();
     CloseLogFile();
 }
 

@@ -47,6 +47,15 @@ void BCCommandDispatcher::HandleSendMessage(BCOnlineUser* user, BCServerPacket* 
     }
     BCOnlineUser* recipient = FindSignedInUin(*m_core, packet->GetU32At(0));
     if (recipient) {
+        // A late server does not take on a message for a recipient who has
+        // a window's worth waiting already: it could not be delivered in
+        // time. Unacknowledged, it comes again by the sender's resend.
+        if (m_core->IsShedding() && !packet->chain && recipient->session->GetOverflowCount() >= BC_WINDOW_SIZE) {
+            user->session->ForgetSequence(packet->ackSequence);
+            m_core->CountShed();
+            delete packet;
+            return;
+        }
         // The recipient's window keeps it; going off line stores it.
         m_core->SendLateAck(*packet);
         packet->SetU32At(user->uin, 0);

@@ -191,6 +191,49 @@ TEST_P(MessageFlow, AMessageReachesAnOnLineUserAtOnceAndAnOffLineOneWhenHeFetche
     EXPECT_EQ(StoredRows(C), 0);
 }
 
+TEST_P(MessageFlow, ALateServerLeavesAMessageForABackedUpRecipientToTheResend)
+{
+    SignInOnline(A, "pwa");
+    SignInOnline(B, "pwb");
+    // B acknowledges nothing: a window in flight and a window parked.
+    for (int i = 0; i < 2 * BC_WINDOW_SIZE; ++i)
+        Deliver(Client(A), 270, ++m_sequence, A, MessageBody(B, 1, "backlog"));
+    Received(Client(A));
+    Received(Client(B));
+    const int parked = User(B)->session->GetOverflowCount();
+    ASSERT_GE(parked, BC_WINDOW_SIZE);
+
+    // A's next message stands in a flood that keeps the server behind for
+    // a second: the batch that holds it sheds.
+    BCTestClient& pinger = Client(D); // not signed in: pings are only acknowledged
+    pinger.SetServerPort(m_core.GetUdpPort().GetLocalPort());
+    auto pings = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(pinger.Send(1310, uint16_t(i), 0));
+    };
+    pings(BC_RECEIVE_BATCH + 10);
+    const uint16_t late = ++m_sequence;
+    ASSERT_TRUE(Client(A).Send(270, late, A, 0, MessageBody(B, 1, "late").Get()));
+    pings(BC_RECEIVE_BATCH);
+    ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
+    m_core.OnUdpEvent();
+    EXPECT_FALSE(m_core.IsShedding()) << "a burst is served whole";
+    BCClock::Advance(BC_SHED_AFTER_MS);
+    m_core.OnUdpEvent();
+    EXPECT_TRUE(m_core.IsShedding());
+    m_core.OnUdpEvent();
+    EXPECT_FALSE(m_core.IsBehind());
+    EXPECT_EQ(Commands(Received(Client(A))), Codes{}) << "no acknowledgement: A sends it again";
+    EXPECT_EQ(User(B)->session->GetOverflowCount(), parked);
+    EXPECT_EQ(m_core.GetShedCount(), 1u);
+
+    // The resend, once the server has caught up, is taken on, not taken
+    // for a repeat.
+    Deliver(Client(A), 270, late, A, MessageBody(B, 1, "late"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    EXPECT_EQ(User(B)->session->GetOverflowCount(), parked + 1);
+}
+
 TEST_P(MessageFlow, MessagesFromThePipeGoInOneDatagramUpTo470BytesAndInPartsBeyond)
 {
     SignInOnline(B, "pwb");
