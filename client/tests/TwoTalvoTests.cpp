@@ -87,6 +87,13 @@ bool WaitForOther(TalvoRun& talvo, HWND main, bool onLine, const char* what)
     return seen;
 }
 
+// The flag file the second side leaves once it has seen the host again.
+std::string SeenAgainFlag()
+{
+    const char* folder = std::getenv("KIV_TWO_TALVO_FLAGS");
+    return folder ? std::string(folder) + "\\seen-again" : std::string();
+}
+
 } // namespace
 
 // The first side: Hubrin, and owner 2001 with contact 2002. 2002 comes on
@@ -108,6 +115,11 @@ TEST(TwoPrefix, HostsAndWatchesTheOther)
     ASSERT_TRUE(WaitForOther(talvo, main, true, "2002 never came on line"));
     WaitForOther(talvo, main, false, "2002 never went off line");
     WaitForOther(talvo, main, true, "2002 never came back");
+    // On line until 2002 has seen him again, so that he sees him go.
+    EXPECT_TRUE(WaitFor(
+        talvo.process.hProcess, [] { return GetFileAttributesA(SeenAgainFlag().c_str()) != INVALID_FILE_ATTRIBUTES; },
+        STEP_LIMIT_MS))
+        << "2002 never saw 2001 again";
     EXPECT_EQ(talvo.Close(), 0);
     EXPECT_TRUE(WaitFor(
         hubrin.process.hProcess, [&] { return hubrin.LogHas("User Offline 2001"); }, 30000));
@@ -136,7 +148,11 @@ TEST(TwoPrefix, SignsInTwiceAndWatchesTheOther)
     TalvoRun talvo;
     HWND main = StartSignedIn(talvo);
     ASSERT_NE(main, nullptr);
-    WaitForOther(talvo, main, true, "2001 not on line after the second sign-in");
+    if (WaitForOther(talvo, main, true, "2001 not on line after the second sign-in")) {
+        HANDLE flag = CreateFileA(SeenAgainFlag().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(flag, INVALID_HANDLE_VALUE);
+        CloseHandle(flag);
+    }
     WaitForOther(talvo, main, false, "2001 never went off line");
     EXPECT_EQ(talvo.Close(), 0);
 }
