@@ -28,7 +28,6 @@
 #include "UserInfoOpeners.h"
 #include "WindowFacts.h"
 #include <cstdio>
-#include <ctime>
 
 HANDLE g_instanceMutex = nullptr;
 
@@ -107,10 +106,9 @@ BOOL BCClientApp::InitInstance()
         command.m_nShellCommand == CCommandLineInfo::FileOpen ? command.m_strFileName.GetString() : nullptr;
     if (!CheckSingleInstance(file))
         return FALSE;
-    if (time(nullptr) == time_t(-1)) {
-        AfxMessageBox("Please Check The Clock Settings");
+    SetCoreWindows(&g_windowSeam);
+    if (!CheckClientClock())
         return FALSE;
-    }
     char path[240];
     if (ReadInstallPath(path, sizeof path)) {
         static char helpFile[300];
@@ -118,7 +116,6 @@ BOOL BCClientApp::InitInstance()
         m_pszHelpFilePath = helpFile;
     }
     Enable3dControls();
-    SetCoreWindows(&g_windowSeam);
     if (!AfxOleInit()) {
         AfxMessageBox("Ole Initialization Failed");
         return FALSE;

@@ -1,6 +1,7 @@
 // StartClientCore, CloseOwnerSession and ShutdownClientCore.
 #include "ClientStartup.h"
 #include "AddressBook.h"
+#include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
@@ -43,6 +44,15 @@ int ReadStartupSoundOption()
     if (!ReadRegDword(HKEY_CURRENT_USER, key, "Prefs", "All Options", &options))
         return 0;
     return (options >> 4) & 1;
+}
+
+int CheckClientClock()
+{
+    // The clock's failure value, as time() gives it.
+    if (BCClock::Seconds() != -1)
+        return 1;
+    CoreWindows().ShowMessage("Please Check The Clock Settings");
+    return 0;
 }
 
 int StartClientCore(int minimise, const char* fileArgument)

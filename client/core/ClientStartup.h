@@ -10,6 +10,9 @@ class CWnd;
 extern char g_versionText[40];
 extern UINT g_userClipboardFormat;
 
+// 1 when the clock can be read; otherwise 0 after "Please Check The Clock
+// Settings" (the start ends).
+int CheckClientClock();
 // Nonzero on success.
 int StartClientCore(int minimise, const char* fileArgument);
 void CloseOwnerSession();

@@ -30,7 +30,7 @@ extern CWnd* g_helperWnd;           // hidden parent of the floating windows
 extern BCBrowserLink* g_browser;    // the user's web browser, from start-up to exit; null when none
 
 // 0 disconnected, 1 on line, 2 connecting, 3 registering.
-enum BCConnectionState : int32_t {
+enum BCOwnerConnectionState : int32_t {
     CONNECTION_OFFLINE = 0,
     CONNECTION_ONLINE = 1,
     CONNECTION_CONNECTING = 2,

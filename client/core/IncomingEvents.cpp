@@ -479,9 +479,12 @@ void AutoAcceptChatRequest(BCContact* contact, BCEvent* event)
 {
     auto* chat = dynamic_cast<BCChatRequestEvent*>(event);
     bool join = chat && chat->m_chatName && chat->m_chatName[0];
-    uint32_t port = join ? CoreLinks().JoinAcceptedChat(contact, event) : CoreLinks().HostAcceptedChat(contact, event);
-    AnswerRequest(event, "", port ? ANSWER_ACCEPT : ANSWER_DECLINE, port);
-    event->m_outcome = port ? EVENT_STATE_ACCEPTED : EVENT_STATE_DECLINED;
+    // Failures come as -1 or -2.
+    const int32_t port =
+        int32_t(join ? CoreLinks().JoinAcceptedChat(contact, event) : CoreLinks().HostAcceptedChat(contact, event));
+    const bool opened = port > 0;
+    AnswerRequest(event, "", opened ? ANSWER_ACCEPT : ANSWER_DECLINE, opened ? uint32_t(port) : 0);
+    event->m_outcome = opened ? EVENT_STATE_ACCEPTED : EVENT_STATE_DECLINED;
     AddEventToHistory(contact, event);
 }
 

@@ -1,6 +1,7 @@
 // The sign-in road and the connection's state: connect, listener, login,
 // the server's answers, status changes, going off line and reconnecting.
 #include "SignIn.h"
+#include "ChatLaunchers.h"
 #include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
@@ -355,6 +356,14 @@ public:
         return ::IsPeerRequestPending(uint16_t(sequence), code);
     }
     void SweepPendingRequests(int elapsed) override { ::SweepPendingRequests(uint32_t(elapsed)); }
+    uint32_t HostAcceptedChat(BCContact* user, BCEvent* event) override
+    {
+        return uint32_t(::HostAcceptedChat(CWnd::FromHandle(CommandWindow()), user, event));
+    }
+    uint32_t JoinAcceptedChat(BCContact* user, BCEvent* event) override
+    {
+        return uint32_t(::JoinAcceptedChat(CWnd::FromHandle(CommandWindow()), user, event));
+    }
     uint32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised) override
     {
         return uint32_t(::PrepareFileReceive(requester, request, folder, minimised));

@@ -255,43 +255,71 @@ TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
     }
 }
 
-// A High security owner: the contacts and the sign-in wait for the
-// password prompt.
+// A High security owner: the contacts and the sign-in wait for his own
+// password, which the prompt compares with the one his record holds (as
+// typed, case and all). Cancel ends the program; a wrong password shows
+// "Incorrect password" and the prompt stays; the right one signs him in.
 TEST_F(TalvoProgram, AHighSecurityOwnerGivesHisPasswordFirst)
 {
     HubrinRun hubrin;
     std::string error;
     ASSERT_TRUE(hubrin.Start(&error)) << error;
     ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1 --high-security"), "secret1\n"), 0);
-    TalvoRun talvo;
-    ASSERT_TRUE(talvo.Start(" -minimize"));
-    HANDLE process = talvo.process.hProcess;
-    auto prompt = [&] {
+    auto prompt = [] {
         HWND dialog = FindWindowA(nullptr, "Password Verification");
         return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
     };
-    auto title = [&](HWND window) {
+    auto title = [](HWND window) {
         char text[64] = "";
         GetWindowTextA(window, text, sizeof text);
         return std::string(text);
     };
+    auto answer = [](HWND dialog, const char* password) {
+        SendMessageTimeoutA(GetDlgItem(dialog, 1159), WM_SETTEXT, 0, LPARAM(password), SMTO_ABORTIFHUNG, 5000, nullptr);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    };
+    {
+        TalvoRun talvo;
+        ASSERT_TRUE(talvo.Start(" -minimize"));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor(
+            talvo.process.hProcess, [&] { return (dialog = prompt()) != nullptr; }, 60000));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_EQ(WaitForSingleObject(talvo.process.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(talvo.process.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
+    }
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
     HWND main = nullptr;
     EXPECT_TRUE(WaitFor(
         process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
-    const char* answers[] = {"secret1"};
-    for (const char* answer : answers) {
-        SCOPED_TRACE(answer);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor(
-            process, [&] { return (dialog = prompt()) != nullptr; }, 30000));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (dialog = prompt()) != nullptr; }, 30000));
+    for (const char* wrong : {"wrong", "SECRET1"}) {
+        SCOPED_TRACE(wrong);
+        answer(dialog, wrong);
+        HWND box = nullptr;
+        std::string text;
+        EXPECT_TRUE(WaitFor(
+            process, [&] { return !(text = MessageBoxText(talvo.process.dwProcessId, &box, dialog)).empty(); }, 30000));
+        EXPECT_EQ(text, "Incorrect password");
+        if (box)
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor(
+            process, [&] { return !box || !IsWindow(box); }, 10000));
+        EXPECT_EQ(prompt(), dialog);
         EXPECT_EQ(title(main), "XXXXXX");
         EXPECT_LE(OnlineListCount(main), 1);
         EXPECT_FALSE(hubrin.LogHas("User Online 2001"));
-        SendMessageTimeoutA(GetDlgItem(dialog, 1159), WM_SETTEXT, 0, LPARAM(answer), SMTO_ABORTIFHUNG, 5000, nullptr);
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        WaitFor(
-            process, [&] { return !IsWindow(dialog); }, 10000);
     }
+    answer(dialog, "secret1");
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(dialog); }, 10000));
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 30000))
         << StatusText(main);

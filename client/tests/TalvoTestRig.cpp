@@ -93,10 +93,12 @@ HWND FindWindowWithControl(DWORD processId, int controlId)
     });
 }
 
-std::string MessageBoxText(DWORD processId, HWND* box)
+std::string MessageBoxText(DWORD processId, HWND* box, HWND except)
 {
     // A box: a dialog with the system's static text (id 0xFFFF).
-    HWND found = FindProcessWindow(processId, [](HWND window) {
+    HWND found = FindProcessWindow(processId, [except](HWND window) {
+        if (window == except)
+            return false;
         char name[16] = "";
         GetClassNameA(window, name, sizeof name);
         return IsWindowVisible(window) && strcmp(name, "#32770") == 0 && GetDlgItem(window, 0xFFFF) != nullptr;

@@ -26,8 +26,9 @@ std::string StatusText(HWND mainWindow);
 // A visible top-level window of the process holding a control of that id.
 HWND FindWindowWithControl(DWORD processId, int controlId);
 // The text of a message box the process shows (its static text), with the
-// box; empty and null while none shows.
-std::string MessageBoxText(DWORD processId, HWND* box);
+// box; empty and null while none shows. A dialog given as except is passed
+// over (its labels may carry the same static id).
+std::string MessageBoxText(DWORD processId, HWND* box, HWND except = nullptr);
 // The rows of the "All" list, one entry each (owner-drawn rows carry no
 // text another process can read).
 std::vector<std::string> ContactRows(HWND mainWindow);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,6 +294,42 @@ bool PumpUntil(const std::function<bool()>& done, int nMaxMillis)
 void RunLater(std::function<void()> step)
 {
     ::PostMessageA(StepWindow(), kRunStep, 0, (LPARAM) new std::function<void()>(std::move(step)));
+}
+
+namespace {
+
+struct TimerStep {
+    std::function<bool()> step;
+    bool running = false;
+};
+std::map<UINT_PTR, TimerStep> g_timerSteps;
+
+void CALLBACK RunTimerStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    auto found = g_timerSteps.find(id);
+    if (found == g_timerSteps.end()) {
+        ::KillTimer(nullptr, id);
+        return;
+    }
+    if (found->second.running)
+        return;
+    found->second.running = true;
+    // The step may add timers of its own: the map's entry stays where it is.
+    bool done = found->second.step();
+    found->second.running = false;
+    if (done) {
+        ::KillTimer(nullptr, id);
+        g_timerSteps.erase(id);
+    }
+}
+
+} // namespace
+
+void RunOnTimer(std::function<bool()> step, UINT nMillis)
+{
+    UINT_PTR id = ::SetTimer(nullptr, 0, nMillis, RunTimerStep);
+    if (id)
+        g_timerSteps[id].step = std::move(step);
 }
 
 void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries)

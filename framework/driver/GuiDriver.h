@@ -65,6 +65,11 @@ void RunLater(std::function<void()> step);
 // Runs the step on the dialog with the caption once a (modal) loop shows
 // it; gives up after nTries turns of the loop without it.
 void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries = 200);
+// Runs the step on a thread timer every nMillis until it answers true. A
+// timer ticks only when the queue is empty, in whichever loop is turning:
+// a nested modal loop, or one that shows its dialog only once it is idle
+// (the system's file dialogs). A step is never entered twice at once.
+void RunOnTimer(std::function<bool()> step, UINT nMillis = 50);
 // Dispatches what is queued now, through the thread's PreTranslateMessage;
 // returns how many messages ran.
 int PumpPending(int nMaxMessages = 10000);

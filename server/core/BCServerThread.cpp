@@ -188,6 +188,10 @@ void BCServerThread::ShutdownServer()
     if (m_parts.pipe)
         m_parts.pipe->Close();
     if (m_pool) {
+        // Messages the last sign-offs could not queue for storing get a
+        // few seconds while the database threads drain their queue.
+        for (int wait = 0; m_parts.protocol && m_parts.protocol->SaveKeptMessages() && wait < 500; ++wait)
+            Sleep(10);
         m_pool->Stop();
         delete m_pool;
         m_pool = nullptr;

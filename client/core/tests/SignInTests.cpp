@@ -9,6 +9,7 @@
 #include "BCSessionProxy.h"
 #include "BCSocketsProxy.h"
 #include "ClientMessages.h"
+#include "ClientStartup.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "CoreWindows.h"
@@ -585,6 +586,26 @@ TEST_F(SignIn, FourAnswersFromAnotherAddressEndWithTheRegisterError)
     // No automatic connect follows: a timer's GoOnline is refused.
     GoOnline(&m_window, 0, 0);
     EXPECT_EQ(g_connectSequence, 0);
+}
+
+// The start's clock check: a clock that cannot be read (time's -1) ends the
+// start with its box; any readable time, 0 included, passes silently.
+TEST_F(SignIn, AnUnreadableClockEndsTheStartWithItsBox)
+{
+    struct Case {
+        int64_t seconds;
+        int passes;
+    } cases[] = {{-1, 0}, {0, 1}, {1000000000, 1}};
+    for (const Case& c : cases) {
+        m_windows.m_errors.clear();
+        BCClock::Freeze(c.seconds, 0);
+        EXPECT_EQ(CheckClientClock(), c.passes) << c.seconds;
+        EXPECT_EQ(m_windows.m_errors,
+                  c.passes ? std::vector<std::string>{} : std::vector<std::string>{"Please Check The Clock Settings"})
+            << c.seconds;
+    }
+    BCClock::Release();
+    EXPECT_EQ(CheckClientClock(), 1);
 }
 
 TEST_F(SignIn, ConnectionErrorsHaveTheirTextsAndOtherCodesNone)

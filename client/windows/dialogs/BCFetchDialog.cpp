@@ -108,6 +108,10 @@ LRESULT BCFetchDialog::OnPeerAnswer(WPARAM, LPARAM answer)
                  "User is in away mode", "Away message:", "Leave a Message", nullptr, "User %s Is Away", 0, 0};
     BCAwayNoticeDialog notice(GetOwnerRecord(), event && event->GetText() ? event->GetText() : "",
                               GetIcon(busy ? 59 : 24), texts, this);
+    // The box shows (disabled) the user's own choice from the send dialogs'
+    // away notice.
+    if (!busy && GetOwnerRecord())
+        notice.m_dontShowAgain = GetOwnerRecord()->m_options.showAwayMessage ? 0 : 1;
     RunSubDialog(notice);
     event.reset();
     CloseSelf();

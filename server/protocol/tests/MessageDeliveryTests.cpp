@@ -435,7 +435,7 @@ TEST_P(MessageFlow, UnacknowledgedMessagesOfAUserGoingOffLineAreStoredOnce)
     EXPECT_EQ(Number("select count(*) from kivmsgs_tb where touin = 3002 and message_size = 2"), 2);
 }
 
-TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyAndFreedOnce)
+TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyOrKeptUntilItCan)
 {
     SignInOnline(A, "pwa");
     SignInOnline(B, "pwb");
@@ -455,9 +455,15 @@ TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyAndFreedOnce)
     const int before = m_core.GetResendQueue().GetCount();
     m_core.TakeUserOffline(User(B), 1);
     EXPECT_EQ(m_core.GetResendQueue().GetCount(), before - 4) << "B's 90, 540, 260 and 870 chain";
-    m_dispatcher.Attach(&m_core, m_pool);
+    // B acknowledged none of them, but the senders had their answers: they
+    // wait for the database instead of being lost, and go in at the pass.
     m_main.RunOnce(100);
-    EXPECT_EQ(StoredRows(B) + StoredRows(C), 0);
+    EXPECT_EQ(StoredRows(B), 0);
+    m_dispatcher.Attach(&m_core, m_pool);
+    Tick(0);
+    ASSERT_TRUE(ServeUntilStored(B, 3)) << "the short one and the long one's two parts";
+    EXPECT_EQ(StoredRows(C), 0) << "what was answered busy stays the sender's";
+    EXPECT_EQ(m_dispatcher.SaveKeptMessages(), 0u);
 }
 
 TEST_P(MessageFlow, RelaysReachSignedInTargetsAndAnOffLineTargetIsReported)

@@ -26,6 +26,7 @@
 #include "Openers.h"
 #include "Registry.h"
 #include "SharedGdiResources.h"
+#include "NoticeDialogIds.h"
 #include "SmallDialogIds.h"
 #include "TestApp.h"
 #include <cstring>
@@ -196,6 +197,70 @@ TEST_F(MoreDialogs, AwayAndDndMessagesStoreOnlyTheirOwnText)
     }
 }
 
+// The status warning after the dialog's start runs its own loop inside the
+// dialog's: the steps come from a timer, which ticks in that loop too.
+TEST_F(MoreDialogs, TheStatusWarningShowsOnceAndItsBoxTurnsItOff)
+{
+    BCPreferences& prefs = owner.m_preferences;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        BCWarning warning;
+        int warningOn;
+        bool tick;
+        bool closeWhileWarned; // the dialog's close waits for the box
+        const char* title;     // of the box, or null when none shows
+        int warningAfter;
+    } cases[] = {
+        {"away, ticked", KIND_AWAY_MESSAGE, WARN_AWAY, 1, true, false, "Away Mode", 0},
+        {"DND, not ticked", KIND_DND_MESSAGE, WARN_DND, 1, false, false, "DND Mode", 1},
+        {"away, closed while warned", KIND_AWAY_MESSAGE, WARN_AWAY, 1, false, true, "Away Mode", 1},
+        {"away, warning off", KIND_AWAY_MESSAGE, WARN_AWAY, 0, true, false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs.SetWarning(c.warning, c.warningOn);
+        BCAwayMessageDialog dialog(&owner, c.kind, nullptr);
+        std::string title, text;
+        bool closePosted = false, answered = false;
+        int ticks = 0;
+        guidriver::RunOnTimer([&] {
+            ++ticks;
+            HWND box = c.title ? guidriver::FindTopWindow("#32770", c.title) : nullptr;
+            if (box && !answered) {
+                if (c.closeWhileWarned && !closePosted) {
+                    ::PostMessageA(dialog.m_hWnd, WM_CLOSE, 0, 0);
+                    closePosted = true;
+                    return false;
+                }
+                title = guidriver::GetText(box);
+                text = Text(box, IDC_WARNING_TEXT);
+                if (c.kind == KIND_AWAY_MESSAGE && c.tick)
+                    Shoot(box, "controls_1546_warning");
+                ::CheckDlgButton(box, IDC_WARNING_CHECK, c.tick ? BST_CHECKED : BST_UNCHECKED);
+                Press(box, IDOK);
+                answered = true;
+                return false;
+            }
+            // A second for the box to show (or not), then the dialog ends.
+            if (ticks < 20)
+                return false;
+            if (::IsWindow(dialog.m_hWnd) && dialog.IsModalLoopRunning())
+                dialog.EndDialog(-7);
+            return true;
+        });
+        INT_PTR result = dialog.DoModal();
+        EXPECT_EQ(title, c.title ? c.title : "");
+        if (c.title)
+            EXPECT_NE(text.find(c.kind == KIND_DND_MESSAGE ? "\"Do not disturb\"" : "unavailable status"),
+                      std::string::npos)
+                << text;
+        // Closed while the box ran: the close came after it, by itself.
+        EXPECT_EQ(result == -7, !c.closeWhileWarned);
+        EXPECT_EQ(prefs.GetWarning(c.warning), c.warningAfter);
+    }
+}
+
 TEST_F(MoreDialogs, FetchAnswersEndTheDialog)
 {
     auto details = [](bool whole) {
@@ -243,26 +308,39 @@ TEST_F(MoreDialogs, FetchAnswersEndTheDialog)
     }
 }
 
+// The away answer's notice; its "Don't show again" (disabled) shows the
+// user's choice from the send dialogs' away notice.
 TEST_F(MoreDialogs, AnAwayAnswerShowsTheNoticeThenTheFetchCloses)
 {
-    BCFetchDialog fetch(&user, 1000, nullptr);
-    std::string shown;
-    INT_PTR result = RunModal(fetch, [&](HWND h) {
-        EXPECT_EQ(guidriver::GetText(h), "Away Message");
-        Shoot(h, "controls_164_away");
-        guidriver::RunLater([&] {
-            guidriver::PumpUntilQuiet(100);
-            HWND notice = ThreadWindowWith(IDC_NOTICE_AWAY_TEXT);
-            if (notice) {
-                EXPECT_EQ(guidriver::GetText(notice), "User Alice Is Away");
-                shown = Text(notice, IDC_NOTICE_AWAY_TEXT);
-                ::SendMessageA(notice, WM_CLOSE, 0, 0);
-            }
+    for (int showAway : {1, 0}) {
+        SCOPED_TRACE(showAway);
+        user.m_options.showAwayMessage = showAway;
+        BCFetchDialog fetch(&user, 1000, nullptr);
+        std::string shown;
+        int ticked = -1, enabled = -1;
+        INT_PTR result = RunModal(fetch, [&](HWND h) {
+            EXPECT_EQ(guidriver::GetText(h), "Away Message");
+            if (showAway)
+                Shoot(h, "controls_164_away");
+            guidriver::RunLater([&] {
+                guidriver::PumpUntilQuiet(100);
+                HWND notice = ThreadWindowWith(IDC_NOTICE_AWAY_TEXT);
+                if (notice) {
+                    EXPECT_EQ(guidriver::GetText(notice), "User Alice Is Away");
+                    shown = Text(notice, IDC_NOTICE_AWAY_TEXT);
+                    ticked = ::IsDlgButtonChecked(notice, IDC_NOTICE_DONT_SHOW) == BST_CHECKED;
+                    enabled = guidriver::IsEnabled(::GetDlgItem(notice, IDC_NOTICE_DONT_SHOW));
+                    ::SendMessageA(notice, WM_CLOSE, 0, 0);
+                }
+            });
+            ::SendMessageA(h, BC_MSG_PEER_ANSWER, 0, LPARAM(new BCEvent(1000, 5000, "Out for lunch")));
         });
-        ::SendMessageA(h, BC_MSG_PEER_ANSWER, 0, LPARAM(new BCEvent(1000, 5000, "Out for lunch")));
-    });
-    EXPECT_EQ(shown, "Out for lunch");
-    EXPECT_EQ(result, 0);
+        EXPECT_EQ(shown, "Out for lunch");
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ticked, showAway ? 0 : 1);
+        EXPECT_EQ(enabled, 0);
+        EXPECT_EQ(user.m_options.showAwayMessage, showAway);
+    }
 }
 
 TEST_F(MoreDialogs, MissingExternalNamesItAndOpensItsHomePage)
@@ -307,4 +385,85 @@ TEST_F(MoreDialogs, ChosenDirectoryIsThePathCutAtTheName)
         dialog.m_ofn.nFileOffset = c.offset;
         EXPECT_EQ(std::string(dialog.GetChosenDirectory().GetString()), c.folder) << c.path;
     }
+}
+
+// The picker on the system's old-style dialog, which shows itself only once
+// its loop is idle: the steps come from a timer. "Create Dir" makes the
+// folder where the dialog stands and lists it; the same name again fails
+// with a box; OK gives the folder shown.
+TEST_F(MoreDialogs, DirectoryPickerCreatesAFolderWhereItStands)
+{
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(sizeof temp, temp);
+    std::string start = std::string(temp) + "kiv_dir_picker_" + std::to_string(::GetCurrentProcessId());
+    std::string made = start + "\\made";
+    ::RemoveDirectoryA(made.c_str());
+    ASSERT_TRUE(::CreateDirectoryA(start.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    BCDirDialog dialog(FALSE, nullptr, "Junk", OFN_HIDEREADONLY | OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT, nullptr,
+                       nullptr);
+    BCDirDialog::Prepare(dialog, start.c_str());
+    bool hidden = false, listedBefore = true, listedAfter = false, createdThere = false;
+    int state = 0, ticks = 0;
+    HWND picker = nullptr;
+    auto nameDialog = [] { return guidriver::FindTopWindow("#32770", "Create Dir"); };
+    auto listed = [&] {
+        return ::SendDlgItemMessageA(picker, IDC_DIR_LIST, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("[made]")) != LB_ERR;
+    };
+    guidriver::RunOnTimer([&] {
+        if (++ticks > 400) {
+            ADD_FAILURE() << "stuck in state " << state;
+            if (HWND name = nameDialog())
+                Press(name, IDCANCEL);
+            if (HWND any = picker ? picker : ThreadWindowWith(IDCANCEL))
+                ::PostMessageA(any, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        switch (state) {
+        case 0:
+            if (!(picker = ThreadWindowWith(IDC_DIR_LIST)))
+                return false;
+            hidden = !guidriver::IsVisible(::GetDlgItem(picker, IDC_DIR_NAME_EDIT))
+                     && !guidriver::IsVisible(::GetDlgItem(picker, IDC_DIR_FILE_LIST));
+            listedBefore = listed();
+            Shoot(picker, "controls_1536");
+            ::PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDC_CREATE_DIR, BN_CLICKED), 0);
+            ++state;
+            return false;
+        case 1:
+        case 3:
+            if (HWND name = nameDialog()) {
+                ::SetDlgItemTextA(name, IDC_NAME_EDIT, "made");
+                Press(name, IDOK);
+                ++state;
+            }
+            return false;
+        case 2:
+            if (nameDialog())
+                return false;
+            createdThere = ::GetFileAttributesA(made.c_str()) != INVALID_FILE_ATTRIBUTES;
+            listedAfter = listed();
+            ::PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDC_CREATE_DIR, BN_CLICKED), 0);
+            ++state;
+            return false;
+        default:
+            if (nameDialog())
+                return false;
+            ::PostMessageA(picker, WM_COMMAND, IDOK, 0);
+            return true;
+        }
+    });
+    INT_PTR result = dialog.DoModal();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(listedBefore);
+    EXPECT_TRUE(createdThere);
+    EXPECT_TRUE(listedAfter);
+    ASSERT_EQ(TestApp().boxes.size(), 1u);
+    EXPECT_EQ(_stricmp(TestApp().boxes[0].text.c_str(), ("Can't create the directory " + made).c_str()), 0)
+        << TestApp().boxes[0].text;
+    if (result == IDOK)
+        EXPECT_EQ(_stricmp(dialog.GetChosenDirectory().GetString(), start.c_str()), 0)
+            << dialog.GetChosenDirectory().GetString();
+    ::RemoveDirectoryA(made.c_str());
+    ::RemoveDirectoryA(start.c_str());
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env python3
+"""Two Talvo programs in two Wine prefixes on one Hubrin: the hosting side
+(Hubrin and the first Talvo) in the second prefix, the other Talvo in the
+run's own, each watching the other come on line and go off line.
+
+usage: two_talvo.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer", "tests"))
+from prefix_pair import run_pair  # noqa: E402
+
+wine, program = sys.argv[1], sys.argv[2]
+second = os.environ.get("KIV_SECOND_PREFIX")
+if not second:
+    print("no second prefix (scripts/test makes one)")
+    sys.exit(1 if os.environ.get("CI") else 77)
+# The other side's sign-ins mark what they saw in a folder both can reach,
+# so that the host stays on line until he has been seen.
+flags = tempfile.mkdtemp(prefix="two_talvo_")
+os.environ["KIV_TWO_TALVO_FLAGS"] = "Z:" + flags.replace("/", "\\")
+# Each side starts Talvo up to three times, each start waiting up to 90 s.
+ok = run_pair(wine, program, "TwoPrefix", "HostsAndWatchesTheOther", "SignsInTwiceAndWatchesTheOther", second,
+              os.environ.get("WINEPREFIX", ""), ask_timeout=400, answer_timeout=200)
+for name in os.listdir(flags):
+    os.remove(os.path.join(flags, name))
+os.rmdir(flags)
+print("two Talvo programs:", "passed" if ok else "FAILED")
+sys.exit(0 if ok else 1)
