@@ -351,14 +351,6 @@ void CloseUserWindowsAndSave(BCContact* user, int keepAuthorized)
     }
 }
 
-void DeleteUnlessKept(BCContact* record)
-{
-    if (!record || FindAnyUserByUin(record->GetUin()) == record)
-        return;
-    record->m_windows.DestroyAll();
-    delete record;
-}
-
 void ReleaseUserAfterDialog(BCContact* user, int deleteUser, CWnd* window)
 {
     user->m_windows.ForgetWindow(window);
@@ -502,6 +494,49 @@ void StartAddUserFlow(BCContact* user, CWnd* dialog)
         return;
     }
     AddUserToListInteractive(user, dialog, nullptr, 0);
+}
+
+void ReleaseHandedRecords()
+{
+    for (int i = g_handedRecords.GetCount() - 1; i >= 0; --i) {
+        auto* record = static_cast<BCContact*>(g_handedRecords[i]);
+        bool kept = FindAnyUserByUin(record->GetUin()) == record;
+        if (!kept && record->m_windows.GetCount() > 0)
+            continue;
+        g_handedRecords.RemoveAt(i);
+        if (!kept)
+            delete record;
+    }
+}
+
+BCContact* RecordToOpenFor(BCContact* user)
+{
+    if (user->GetState() != LIST_STATE_REPLY)
+        return user;
+    if (BCContact* known = FindAnyUserByUin(user->GetUin()))
+        return known;
+    auto* copy = new BCContact(*user);
+    g_handedRecords.Add(copy);
+    return copy;
+}
+
+void AddShownUserToList(BCContact* user, CWnd* parent, int forceRequest, bool fetchFirst)
+{
+    ReleaseHandedRecords();
+    if (user->GetState() != LIST_STATE_REPLY) {
+        if (fetchFirst)
+            StartAddUserFlow(user, parent);
+        else
+            AddUserToListInteractive(user, parent, nullptr, forceRequest);
+        return;
+    }
+    auto* copy = new BCContact(*user);
+    g_handedRecords.Add(copy);
+    if (fetchFirst)
+        StartAddUserFlow(copy, parent);
+    else
+        AddUserToListInteractive(copy, parent, nullptr, forceRequest);
+    ReleaseHandedRecords();
 }
 
 void AddUserToAddressBook(BCContact* user, CWnd* parent, CWnd** dialog)

@@ -54,9 +54,6 @@ void MoveUserWindows(BCContact* from, BCContact* to);
 void SaveUserRecord(BCContact* user, int saveMode);
 void CloseUserWindowsAndSave(BCContact* user, int keepAuthorized);
 void ReleaseUserAfterDialog(BCContact* user, int deleteUser, CWnd* window);
-// A record handed to an adding flow: kept when the core now knows it by its
-// UIN, else its windows closed and the record deleted.
-void DeleteUnlessKept(BCContact* record);
 
 // Users met outside the list, reference counted.
 BCContact* AcquireTransientUser(const BCPeerAddress* record);
@@ -98,6 +95,17 @@ void AuthorizeWaitingUser(BCContact* user, CWnd* parent, CWnd** dialog);
 void AddUserToIgnoreList(BCContact* user);
 void StartAddUserFlow(BCContact* user, CWnd* dialog);
 void AddUserToAddressBook(BCContact* user, CWnd* parent, CWnd** dialog);
+// The add flow for a user shown elsewhere. A record made for one reply
+// belongs to its window: the core gets a copy, which it keeps, merges into
+// the record it already has, or leaves with the window its flow opened
+// (the authorization notice, the details fetch) until that window is gone.
+// fetchFirst: a user without names has his details fetched first.
+void AddShownUserToList(BCContact* user, CWnd* parent, int forceRequest, bool fetchFirst);
+// A record for a window opened on such a user: the core's own by the UIN,
+// else a copy held the same way.
+BCContact* RecordToOpenFor(BCContact* user);
+// Frees the handed copies that neither the core nor a window holds now.
+void ReleaseHandedRecords();
 
 // The caption and text format of a reason-dialog kind; false for a kind
 // without texts.

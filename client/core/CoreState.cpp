@@ -2,12 +2,14 @@
 #include "CoreState.h"
 #include "BCContact.h"
 #include "BCEvent.h"
+#include "AddressBook.h"
 #include "BCOwner.h"
 
 BCPtrArray g_owners;
 BCOwner* g_owner = nullptr;
 BCPtrArray g_contacts;
 BCPtrArray g_transientUsers;
+BCPtrArray g_handedRecords;
 BCPtrArray g_pendingEvents;
 BCPtrArray g_queuedEvents;
 BCWindowList g_floatingWindows;
@@ -34,6 +36,17 @@ BCServerListNumbers g_serverListNumbers;
 
 void ClearCoreState()
 {
+    // A handed copy that a list took goes with that list.
+    auto holds = [](const BCPtrArray& list, const void* record) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list[i] == record)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < g_handedRecords.GetCount(); ++i)
+        if (!holds(g_contacts, g_handedRecords[i]) && !holds(g_otherUsers, g_handedRecords[i]))
+            delete static_cast<BCContact*>(g_handedRecords[i]);
+    g_handedRecords.RemoveAll();
     // The current owner is one of g_owners or a new one that is not.
     bool listed = false;
     for (int i = 0; i < g_owners.GetCount(); ++i)

@@ -19,6 +19,7 @@ extern BCPtrArray g_owners;         // BCOwner, in enumeration order; owns them
 extern BCOwner* g_owner;            // one of g_owners, or a new one (UIN 0); null while none
 extern BCPtrArray g_contacts;       // BCContact, ascending UIN; owns them
 extern BCPtrArray g_transientUsers; // BCContact, reference-counted users not on the list
+extern BCPtrArray g_handedRecords;  // BCContact, copies an add flow's window still holds
 extern BCPtrArray g_pendingEvents;  // BCEvent, unread incoming events in time order
 extern BCPtrArray g_queuedEvents;   // BCEvent, sent to peers and not yet acknowledged
 extern BCWindowList g_floatingWindows;

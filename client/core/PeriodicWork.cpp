@@ -125,6 +125,7 @@ void RunPeriodicWork(int elapsed)
     OnMainTimer(elapsed);
     CheckScreenSaver(elapsed);
     CoreLinks().SweepPendingRequests(elapsed);
+    ReleaseHandedRecords();
 }
 
 void TickSessionWindows(int elapsed)

@@ -313,4 +313,58 @@ TEST_F(ContactList, AddFlowsShowTheirNotices)
     SetWindowMaker(KIND_REASON, nullptr);
 }
 
+// A record made for one reply goes to the core as a copy: kept as the new
+// contact, or merged into the record the core already has, or asking for
+// authorization; a copy not kept lives only while its notice shows.
+TEST_F(ContactList, AShownUsersCopyIsKeptMergedOrHeldByItsNotice)
+{
+    SetWindowMaker(KIND_REASON, MakeReason);
+    BCContact stranger(LIST_STATE_REPLY, 3701, "Stranger", "", "", "", AUTH_ALWAYS);
+    AddShownUserToList(&stranger, nullptr, 0, false);
+    BCContact* added = FindContactByUin(3701);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, &stranger);
+    EXPECT_EQ(stranger.GetState(), LIST_STATE_REPLY) << "the shown record stays its window's";
+    EXPECT_EQ(g_handedRecords.GetCount(), 0);
+
+    // Known from the address book: that record becomes the contact.
+    auto* known = new BCContact(LIST_STATE_NOT_LISTED, 3702);
+    AddOtherUser(known, 0);
+    BCContact found(LIST_STATE_REPLY, 3702, "Found", "", "", "", AUTH_ALWAYS);
+    AddShownUserToList(&found, nullptr, 0, false);
+    EXPECT_EQ(FindContactByUin(3702), known);
+    EXPECT_STREQ(known->m_nick, "Found");
+    // The merged copy lives while its "added" notice shows, then goes.
+    ASSERT_EQ(g_handedRecords.GetCount(), 1);
+    auto* merged = static_cast<BCContact*>(g_handedRecords[0]);
+    EXPECT_NE(merged, known);
+    merged->m_windows.DestroyAll();
+    ReleaseHandedRecords();
+    EXPECT_EQ(g_handedRecords.GetCount(), 0);
+
+    // Authorization needed: the notice holds the copy until it is gone,
+    // and a copy the answer made a contact stays one.
+    for (bool request : {true, false}) {
+        SCOPED_TRACE(request);
+        uint32_t uin = request ? 3703 : 3704;
+        g_reasonKinds.clear();
+        BCContact careful(LIST_STATE_REPLY, uin, "Careful", "", "", "", AUTH_AUTHORIZE);
+        AddShownUserToList(&careful, nullptr, 0, false);
+        ASSERT_EQ(g_reasonKinds.size(), 1u);
+        EXPECT_EQ(g_reasonKinds[0], 11);
+        ASSERT_EQ(g_handedRecords.GetCount(), 1);
+        auto* copy = static_cast<BCContact*>(g_handedRecords[0]);
+        EXPECT_GT(copy->m_windows.GetCount(), 0);
+        if (request)
+            AuthorizeUserFromDialog(copy, 21, "please");
+        copy->m_windows.DestroyAll();
+        ReleaseHandedRecords();
+        EXPECT_EQ(g_handedRecords.GetCount(), 0);
+        EXPECT_EQ(FindContactByUin(uin), request ? copy : nullptr);
+        if (request)
+            EXPECT_EQ(copy->GetState(), LIST_STATE_AWAITING);
+    }
+    SetWindowMaker(KIND_REASON, nullptr);
+}
+
 } // namespace

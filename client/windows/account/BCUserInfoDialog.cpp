@@ -44,6 +44,8 @@ void ReadText(BCProtocolPacket& packet, char** field)
 } // namespace
 
 BEGIN_MESSAGE_MAP(BCUserInfoDialog, BCDialog)
+    ON_WM_CLOSE()
+    ON_MESSAGE(B_MSG_CLOSE_WINDOW, OnCloseWindowMessage)
     ON_BN_CLICKED(IDC_INFO_UPDATE, OnUpdateOrSave)
     ON_BN_CLICKED(IDC_INFO_DONE, OnDone)
     ON_BN_CLICKED(IDC_INFO_CLEAR, OnClear)
@@ -63,7 +65,9 @@ BEGIN_MESSAGE_MAP(BCUserInfoDialog, BCDialog)
 END_MESSAGE_MAP()
 
 BCUserInfoDialog::BCUserInfoDialog(int embedded, BCContact* user, CWnd* parent)
-    : BCDialog(user, embedded ? IDD_USER_INFO_CHILD : IDD_USER_INFO, InfoIcon(), "Info", HelpFor(user), parent),
+    // The embedded form sits where its host puts it: no placement of its own.
+    : BCDialog(user, embedded ? IDD_USER_INFO_CHILD : IDD_USER_INFO, InfoIcon(), embedded ? nullptr : "Info",
+               HelpFor(user), parent),
       m_embedded(embedded)
 {
 }
@@ -490,6 +494,31 @@ LRESULT BCUserInfoDialog::OnRequestsAborted(WPARAM code, LPARAM)
 }
 
 void BCUserInfoDialog::OnClear() { ShowResourceMessage(61580, 61581, MB_OKCANCEL | MB_ICONEXCLAMATION, this); }
+
+// The embedded form lives as long as its host: Enter, Esc and close
+// requests never end it.
+void BCUserInfoDialog::OnClose()
+{
+    if (!m_embedded)
+        BCDialog::OnClose();
+}
+
+LRESULT BCUserInfoDialog::OnCloseWindowMessage(WPARAM wParam, LPARAM lParam)
+{
+    return m_embedded ? 0 : BCDialog::OnCloseWindowMessage(wParam, lParam);
+}
+
+void BCUserInfoDialog::OnCancel()
+{
+    if (!m_embedded)
+        BCDialog::OnCancel();
+}
+
+void BCUserInfoDialog::OnOK()
+{
+    if (!m_embedded)
+        BCDialog::OnOK();
+}
 
 void BCUserInfoDialog::OnDone()
 {

@@ -33,6 +33,10 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    void OnClose();
+    LRESULT OnCloseWindowMessage(WPARAM wParam, LPARAM lParam);
+    void OnCancel() override;
+    void OnOK() override;
     void OnUpdateOrSave();
     void OnDone();
     void OnClear();

@@ -66,25 +66,25 @@ void BCContactsPage::OnSelectionChanged(NMHDR*, LRESULT* result)
 
 void BCContactsPage::OnAdd()
 {
-    if (BCContact* user = Selected()) {
-        // The core keeps what it adds: it gets a record of its own.
-        auto* record = new BCContact(*user);
-        record->SetState(LIST_STATE_NOT_LISTED);
-        StartAddUserFlow(record, this);
-        DeleteUnlessKept(record);
-    }
+    if (BCContact* user = Selected())
+        AddShownUserToList(user, this, 0, true);
 }
 
 void BCContactsPage::OnUserInfo()
 {
-    if (BCContact* user = Selected())
-        OpenUserInfo(user, 0);
+    // The list's records go with the page: a window gets a record of the core's.
+    if (BCContact* user = Selected()) {
+        OpenUserInfo(RecordToOpenFor(user), 0);
+        ReleaseHandedRecords();
+    }
 }
 
 void BCContactsPage::OnSendMessage()
 {
-    if (BCContact* user = Selected())
-        OpenSendMessageWindow(user, nullptr);
+    if (BCContact* user = Selected()) {
+        OpenSendMessageWindow(RecordToOpenFor(user), nullptr);
+        ReleaseHandedRecords();
+    }
 }
 
 void BCContactsPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure)

@@ -78,32 +78,12 @@ bool BCEventPage::CanReply() const { return m_owner && m_owner->GetUin() > 1000;
 
 bool BCEventPage::CanChat() const { return m_owner && m_owner->GetState() == LIST_STATE_ONLINE; }
 
-namespace {
-
-// The record the core may keep: the viewer's own record of a stranger is
-// the viewer's to delete, so the core gets a copy.
-BCContact* RecordForCore(BCContact* shown, bool* copied)
-{
-    *copied = shown->GetState() == LIST_STATE_REPLY;
-    if (!*copied)
-        return shown;
-    auto* copy = new BCContact(*shown);
-    copy->SetState(LIST_STATE_NOT_LISTED);
-    return copy;
-}
-
-} // namespace
-
 bool BCEventPage::AddSenderToList(int forceRequest)
 {
     if (!m_owner)
         return false;
-    bool copied = false;
-    BCContact* record = RecordForCore(m_owner, &copied);
-    uint32_t uin = record->GetUin();
-    AddUserToListInteractive(record, this, nullptr, forceRequest);
-    if (copied)
-        DeleteUnlessKept(record);
+    uint32_t uin = m_owner->GetUin();
+    AddShownUserToList(m_owner, this, forceRequest, false);
     return FindContactByUin(uin) != nullptr;
 }
 

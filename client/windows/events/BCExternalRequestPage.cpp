@@ -10,6 +10,7 @@
 #include "CoreLinks.h"
 #include "CoreState.h"
 #include "MessageBoxes.h"
+#include "PrefsEditors.h"
 #include "SharedGdiResources.h"
 
 namespace {
@@ -26,6 +27,8 @@ BEGIN_MESSAGE_MAP(BCExternalRequestPage, BCPeerRequestPage)
     ON_BN_CLICKED(IDC_EXT_MISSING, OnMissing)
     ON_BN_CLICKED(IDC_EXT_REFUSE, OnRefuse)
     ON_BN_CLICKED(IDC_EXT_BROWSE, OnBrowse)
+    ON_BN_CLICKED(IDC_EXT_EDIT, OnEdit)
+    ON_BN_CLICKED(IDC_EXT_MORE, OnMoreOptions)
 END_MESSAGE_MAP()
 
 BCExternalRequestPage::BCExternalRequestPage(BCContact* shown, CWnd* viewer)
@@ -41,9 +44,6 @@ BOOL BCExternalRequestPage::OnInitDialog()
     m_browse.SubclassDlgItem(IDC_EXT_BROWSE, this);
     m_browse.SetImage(0, GetSharedImageList(), kBrowseImage);
     m_icon.SubclassDlgItem(IDC_EXT_ICON, this);
-    // The definition editors belong to the preferences; the page offers
-    // the owner's own program through the location and browse.
-    Show(IDC_EXT_EDIT, false);
     return TRUE;
 }
 
@@ -108,19 +108,18 @@ void BCExternalRequestPage::ShowEvent(BCEvent* event)
     m_copy = m_local ? new BCExternalApp(*m_local)
                      : new BCExternalApp(type, request->m_applicationName, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, -1);
+    // The request's parameters are only shown: its values as the choices.
+    if (!m_local && request->m_parameters)
+        m_copy->SetParameters(*request->m_parameters);
     bool named = type == EXTERNAL_EXTENSION || type == EXTERNAL_SERVER_EXTENSION;
     Show(IDC_EXT_NAME, named);
     Show(IDC_EXT_NAME_EDIT, !named);
     Show(IDC_EXT_LOCATION, !named);
     Show(IDC_EXT_LOCATION_LABEL, !named);
     Show(IDC_EXT_BROWSE, !named);
-    Show(IDC_EXT_MORE, false);
-    SetDlgItemText(named ? IDC_EXT_NAME : IDC_EXT_NAME_EDIT, m_copy->m_name ? m_copy->m_name : "");
-    const char* location = SenderIsServer() ? m_copy->m_path : m_copy->m_serverPath;
-    if (type != EXTERNAL_CLIENT_SERVER)
-        location = m_copy->m_path;
-    SetDlgItemText(IDC_EXT_LOCATION, location ? location : "");
-    ShowIcon();
+    Show(IDC_EXT_EDIT, !named);
+    Show(IDC_EXT_MORE, type == EXTERNAL_SERVER_EXTENSION);
+    ShowDefinition();
     if (ReportIfAnswered(event)) {
         DisableButtons();
         return;
@@ -128,6 +127,19 @@ void BCExternalRequestPage::ShowEvent(BCEvent* event)
     Enable(IDC_EXT_ACCEPT, m_local != nullptr);
     Enable(IDC_EXT_MISSING, true);
     Enable(IDC_EXT_REFUSE, true);
+}
+
+void BCExternalRequestPage::ShowDefinition()
+{
+    BCExternalRequestEvent* request = AsExternal(m_event);
+    if (!m_copy || !request)
+        return;
+    int32_t type = request->m_applicationType;
+    bool named = type == EXTERNAL_EXTENSION || type == EXTERNAL_SERVER_EXTENSION;
+    SetDlgItemText(named ? IDC_EXT_NAME : IDC_EXT_NAME_EDIT, m_copy->m_name ? m_copy->m_name : "");
+    const char* location = type == EXTERNAL_CLIENT_SERVER && !SenderIsServer() ? m_copy->m_serverPath : m_copy->m_path;
+    SetDlgItemText(IDC_EXT_LOCATION, location ? location : "");
+    ShowIcon();
 }
 
 void BCExternalRequestPage::ApplyPath(const char* path)
@@ -169,6 +181,37 @@ void BCExternalRequestPage::OnOK()
     ApplyPath(path);
 }
 
+void BCExternalRequestPage::OnEdit()
+{
+    if (!m_copy)
+        return;
+    BCExternalEditDialog editor(m_owner, m_copy, this);
+    INT_PTR answer = RunSubDialog(editor);
+    if (CloseIfPending() || answer != IDOK)
+        return;
+    ShowDefinition();
+    // What the owner set in the editor is his own program.
+    const char* program = SenderIsServer() || AsExternal(m_event)->m_applicationType != EXTERNAL_CLIENT_SERVER
+                              ? m_copy->m_path
+                              : m_copy->m_serverPath;
+    if (HasText(program)) {
+        m_ownerPicked = true;
+        Enable(IDC_EXT_ACCEPT, m_event->m_outcome == OUTCOME_UNANSWERED);
+    }
+}
+
+void BCExternalRequestPage::OnMoreOptions()
+{
+    BCExternalRequestEvent* request = AsExternal(m_event);
+    if (!m_copy || !request)
+        return;
+    // Only what the sender let the other side change can be chosen.
+    BCPtrArray none;
+    BCExternalParamsDialog options(m_owner, m_copy, request->m_parameters ? request->m_parameters : &none, false, this);
+    RunSubDialog(options);
+    CloseIfPending();
+}
+
 void BCExternalRequestPage::SendAnswer(uint32_t status, const char* text)
 {
     BCExternalRequestEvent* request = AsExternal(m_event);
@@ -198,12 +241,15 @@ void BCExternalRequestPage::OnAccept()
     } else {
         listed->SetPath(m_copy->m_path, 0);
         listed->SetPath(m_copy->m_serverPath, 1);
+        listed->SetCommandLine(m_copy->m_commandLine, 0);
+        listed->SetCommandLine(m_copy->m_serverCommandLine, 1);
+        listed->SetName(m_copy->m_name);
         listed->LoadIcon();
     }
     int32_t type = request->m_applicationType;
     int launched = 0;
     if (type == EXTERNAL_SERVER_EXTENSION) {
-        launched = RunExternalWithFile(m_owner, listed->m_url, listed->m_extension, request->m_serverText,
+        launched = RunExternalWithFile(m_owner, listed->m_commandLine, listed->m_extension, request->m_serverText,
                                        request->m_parameters);
     } else if (type == EXTERNAL_CLIENT_SERVER && HasText(request->m_serverText)) {
         launched = listed->Launch(m_owner, request->m_serverText, 1);

@@ -102,11 +102,17 @@ protected:
     void OnMissing();
     void OnRefuse() { OnRefuseButton(IDC_EXT_REFUSE); }
     void OnBrowse();
+    // The owner's definition editor on the page's copy.
+    void OnEdit();
+    // The request's parameters, for viewing.
+    void OnMoreOptions();
     // Enter in the location edit applies the typed path.
     void OnOK() override;
     DECLARE_MESSAGE_MAP()
 
     void ApplyPath(const char* path);
+    // Name, location and icon of the page's copy.
+    void ShowDefinition();
     bool SenderIsServer() const;
     void ShowIcon();
 

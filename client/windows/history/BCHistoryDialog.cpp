@@ -24,6 +24,7 @@
 #include "SignIn.h"
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <shellapi.h>
 
 namespace {
@@ -647,24 +648,22 @@ BCContact* BCHistoryDialog::SenderOfSelectedEvent()
     BCEvent* event = GetSelectedEvent(&m_lists[0]);
     if (!event)
         return nullptr;
-    auto* sender = new BCContact(LIST_STATE_NOT_LISTED, event->m_uin);
+    // A record for this answer only: the core gets a copy when it adds.
+    auto* sender = new BCContact(LIST_STATE_REPLY, event->m_uin);
     sender->SetFromAuthText(event->GetText());
     return sender;
 }
 
 void BCHistoryDialog::OnAddToContacts()
 {
-    BCContact* sender = SenderOfSelectedEvent();
+    std::unique_ptr<BCContact> sender(SenderOfSelectedEvent());
     if (!sender)
         return;
-    if (BCContact* known = FindOtherUser(sender->GetUin())) {
+    if (BCContact* known = FindOtherUser(sender->GetUin()))
         AddUserToListInteractive(known, this, nullptr, 0);
-        delete sender;
-    } else {
+    else
         // Without a known record the core fetches the details first.
-        StartAddUserFlow(sender, this);
-        DeleteUnlessKept(sender);
-    }
+        AddShownUserToList(sender.get(), this, 0, true);
     CloseIfRequested();
 }
 

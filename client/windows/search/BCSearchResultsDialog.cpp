@@ -135,8 +135,7 @@ void BCSearchResultsDialog::OnAdd()
         OnMoveToIgnore();
         return;
     }
-    // The list keeps its own record; the contact list gets a copy.
-    AddUserToListInteractive(new BCContact(*user), this, nullptr, 0);
+    AddShownUserToList(user, this, 0, false);
     AfterSubDialog();
 }
 

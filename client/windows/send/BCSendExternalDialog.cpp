@@ -11,6 +11,7 @@
 #include "MessageBoxes.h"
 #include "PeerRequests.h"
 #include "PeriodicWork.h"
+#include "PrefsEditors.h"
 #include "SendDialogIds.h"
 #include "SendTexts.h"
 #include "SignIn.h"
@@ -211,8 +212,10 @@ void BCSendExternalDialog::OnPeerAccepted(BCEvent* answer)
 
 void BCSendExternalDialog::OnMoreOptions()
 {
-    // The parameters editor belongs to the preference editors; until one
-    // is installed the parameters go as the definition gives them.
+    if (!m_parameters)
+        return;
+    BCExternalParamsDialog options(m_contact, &m_application, m_parameters, true, this);
+    RunSubDialog(options);
     if (CloseDeferred())
         PostMessage(B_MSG_CLOSE_WINDOW);
 }

@@ -343,3 +343,70 @@ TEST_F(UserInfoDialogs, NewAccountModeAndConfirmation)
     EXPECT_EQ(App().boxes[1].caption, "Don't show my details on the Kiv Global Directory");
     EXPECT_TRUE(Sent().empty());
 }
+
+// The form as a host embeds it: child of a plain window, no Done, Update
+// only with a user, the notes kept per user, and nothing but the host
+// ends it.
+TEST_F(UserInfoDialogs, TheEmbeddedFormFollowsItsHostsSelection)
+{
+    BCContact* ann = AddContact(2101);
+    BCContact* bob = AddContact(2102);
+    bob->SetNick("Bob");
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 480,
+                              nullptr, nullptr));
+    HWND hostWindow = Track(host.GetSafeHwnd());
+    auto* form = new BCUserInfoDialog(1, nullptr, &host);
+    ASSERT_TRUE(form->Create(IDD_USER_INFO_CHILD, &host));
+    form->ShowWindow(SW_SHOW);
+    Pump();
+    HWND h = form->GetSafeHwnd();
+    EXPECT_EQ(::GetParent(h), hostWindow);
+    RECT placed{};
+    ::GetWindowRect(h, &placed);
+    POINT corner = {placed.left, placed.top};
+    ::ScreenToClient(hostWindow, &corner);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_FALSE(IsVisible(::GetDlgItem(h, IDC_INFO_DONE)));
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDC_INFO_UPDATE))) << "no user yet";
+    EXPECT_EQ(TabCtrl_GetItemCount(::GetDlgItem(h, IDC_INFO_TABS)), 4);
+
+    form->SetUser(ann);
+    Pump();
+    EXPECT_TRUE(IsEnabled(::GetDlgItem(h, IDC_INFO_UPDATE)));
+    EXPECT_EQ(TextOf(h, IDC_INFO_UPDATE), "Update");
+    EXPECT_EQ(TextOf(Page(form, 0), IDC_MAIN_NICK), "Ann");
+    SelectTab(h, 3);
+    Type(::GetDlgItem(form->GetNotesPage()->GetSafeHwnd(), IDC_NOTES_EDIT), "met at the fair");
+    CaptureScreenshot(hostWindow, "account_1597");
+
+    // Another selection: the old user keeps his notes, the new one shows.
+    form->SetUser(bob);
+    Pump();
+    EXPECT_STREQ(ann->m_aboutText, "met at the fair");
+    EXPECT_EQ(TextOf(form->GetNotesPage()->GetSafeHwnd(), IDC_NOTES_EDIT), "");
+    EXPECT_EQ(TextOf(Page(form, 0), IDC_MAIN_NICK), "Bob");
+
+    // Update asks for the selected user; a new selection drops the wait.
+    Sent();
+    Press(h, IDC_INFO_UPDATE);
+    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(form->GetRepliesOutstanding(), 5);
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDC_INFO_UPDATE)));
+    form->SetUser(nullptr);
+    Pump();
+    EXPECT_EQ(form->GetRepliesOutstanding(), 0);
+    EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDC_INFO_UPDATE)));
+
+    // Esc, Enter, the close box's message and a close request leave it.
+    for (UINT message : {UINT(WM_CLOSE), UINT(B_MSG_CLOSE_WINDOW)})
+        ::SendMessageA(h, message, 0, 0);
+    for (int id : {IDCANCEL, IDOK})
+        ::SendMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Pump();
+    EXPECT_TRUE(::IsWindow(h));
+    ::DestroyWindow(hostWindow);
+    Pump();
+    EXPECT_FALSE(::IsWindow(h)) << "it goes with its host";
+}

@@ -26,6 +26,7 @@
 #include "Openers.h"
 #include "PeerCodes.h"
 #include "PendingRequests.h"
+#include "PrefsDialogIds.h"
 #include "SessionCodes.h"
 #include "SharedGdiResources.h"
 #include "TextHelpers.h"
@@ -201,6 +202,25 @@ protected:
         PumpUntilQuiet(200);
     }
     int SocketReplies() { return int(INT_PTR(::GetPropA(m_sockets, "replies"))); }
+    // A file in the temporary folder that does not exist yet.
+    static std::string FreshTempFile(const char* name)
+    {
+        char temp[MAX_PATH];
+        ::GetTempPathA(sizeof temp, temp);
+        std::string path = std::string(temp) + name;
+        ::DeleteFileA(path.c_str());
+        return path;
+    }
+    static BCExternalRequestEvent* ExternalRequest(int32_t type, const char* name, const char* text)
+    {
+        auto* request = new BCExternalRequestEvent;
+        request->m_kind = EVENT_EXTERNAL;
+        request->m_uin = 1002;
+        request->SetText(text);
+        request->m_applicationType = type;
+        request->m_applicationName = DupString(name);
+        return request;
+    }
     void Shoot(const char* name)
     {
         PumpUntilQuiet(300);
@@ -490,18 +510,10 @@ TEST_F(EventViewer, ChatPageRefusesFromItsMenuAndOnLeaving)
 
 TEST_F(EventViewer, ARequestsOwnProgramNeverRuns)
 {
-    char temp[MAX_PATH];
-    ::GetTempPathA(sizeof temp, temp);
-    std::string marker = std::string(temp) + "kiv_viewer_marker.txt";
-    ::DeleteFileA(marker.c_str());
+    std::string marker = FreshTempFile("kiv_viewer_marker.txt");
     g_externalApps.DeleteAll();
     BCContact* bob = AddContact(1002, "Bob");
-    auto* request = new BCExternalRequestEvent;
-    request->m_kind = EVENT_EXTERNAL;
-    request->m_uin = 1002;
-    request->SetText("play a game");
-    request->m_applicationType = EXTERNAL_COMMAND;
-    request->m_applicationName = DupString("Marker");
+    auto* request = ExternalRequest(EXTERNAL_COMMAND, "Marker", "play a game");
     request->m_path = DupString("C:\\windows\\system32\\cmd.exe");
     request->m_commandLine = DupString(("/c echo ran > \"" + marker + "\"").c_str());
     Arrive(bob, request, 1000);
@@ -524,6 +536,202 @@ TEST_F(EventViewer, ARequestsOwnProgramNeverRuns)
     EXPECT_EQ(1, SocketReplies());
     EXPECT_EQ(2, request->m_outcome);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(marker.c_str()));
+}
+
+TEST_F(EventViewer, ExternalPageEditsItsCopyAndShowsTheParameters)
+{
+    std::string marker = FreshTempFile("kiv_viewer_edited.txt");
+    g_externalApps.DeleteAll();
+    BCContact* bob = AddContact(1002, "Bob");
+    auto* command = ExternalRequest(EXTERNAL_COMMAND, "Marker", "play a game");
+    command->m_ip = 0x0200007F;
+    Arrive(bob, command, 1000);
+    auto* extension = ExternalRequest(EXTERNAL_SERVER_EXTENSION, "Board", "a round?");
+    extension->m_serverText = DupString("10.0.0.9");
+    extension->m_parameters = new BCPtrArray;
+    extension->m_parameters->Add(new BCExternalParam("Map", 0, "harbour"));
+    extension->m_parameters->Add(new BCExternalParam("Level", 1, "easy"));
+    Arrive(bob, extension, 2000);
+    BCEventViewerDialog* viewer = Open(bob);
+    ASSERT_NE(nullptr, viewer);
+    EXPECT_TRUE(::IsWindowVisible(PageItem(viewer, IDC_EXT_EDIT)));
+    EXPECT_FALSE(::IsWindowVisible(PageItem(viewer, IDC_EXT_MORE)));
+
+    // The owner names his own program in the editor: the page shows it,
+    // Accept starts it, and only then it joins his list.
+    std::string cmd = "C:\\windows\\system32\\cmd.exe";
+    RunWhenShown("Define New External Application", [&](HWND editor) {
+        EXPECT_EQ("Marker", GetText(::GetDlgItem(editor, IDC_XE_NAME)));
+        EXPECT_EQ("", GetText(::GetDlgItem(editor, IDC_XE_PATH))) << "nothing of the request's";
+        ::SetDlgItemTextA(editor, IDC_XE_PATH, cmd.c_str());
+        ::SetDlgItemTextA(editor, IDC_XE_COMMAND, ("/c echo ran > \"" + marker + "\"").c_str());
+        ::SendMessageA(editor, WM_COMMAND, MAKEWPARAM(IDC_XE_OK, BN_CLICKED), 0);
+    });
+    ClickPage(viewer, IDC_EXT_EDIT);
+    EXPECT_EQ(cmd, GetText(PageItem(viewer, IDC_EXT_LOCATION)));
+    EXPECT_TRUE(IsEnabled(PageItem(viewer, IDC_EXT_ACCEPT)));
+    EXPECT_EQ(0, g_externalApps.GetCount());
+    ClickPage(viewer, IDC_EXT_ACCEPT);
+    EXPECT_EQ(0, command->m_outcome);
+    EXPECT_EQ(1, SocketReplies());
+    ASSERT_EQ(1, g_externalApps.GetCount());
+    EXPECT_STREQ(cmd.c_str(), g_externalApps.At(0)->m_path);
+    PumpUntil([&] { return ::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(marker.c_str()));
+    ::DeleteFileA(marker.c_str());
+
+    // A server extension's request shows its parameters; only the one the
+    // sender lets change can be chosen.
+    ASSERT_TRUE(::IsWindow(m_window));
+    Click(::GetDlgItem(m_window, IDC_VIEWER_READ_NEXT));
+    PumpUntilQuiet(200);
+    EXPECT_EQ("Server: 10.0.0.9\r\na round?", GetText(PageItem(viewer, IDC_EXT_TEXT)));
+    EXPECT_FALSE(::IsWindowVisible(PageItem(viewer, IDC_EXT_EDIT)));
+    EXPECT_TRUE(::IsWindowVisible(PageItem(viewer, IDC_EXT_MORE)));
+    bool shown = false;
+    RunWhenShown("External Application Parameters", [&](HWND options) {
+        shown = true;
+        EXPECT_EQ("Map", GetText(::GetDlgItem(options, IDC_XP_GROUP_1)));
+        EXPECT_EQ("harbour", GetText(::GetDlgItem(options, IDC_XP_COMBO_1)));
+        EXPECT_FALSE(IsEnabled(::GetDlgItem(options, IDC_XP_COMBO_1)));
+        EXPECT_TRUE(IsEnabled(::GetDlgItem(options, IDC_XP_COMBO_2)));
+        EXPECT_FALSE(IsEnabled(::GetDlgItem(options, IDC_XP_EDIT_2)));
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(options, IDC_XP_SERVERS)));
+        CaptureScreenshot(options, "viewer_174_options");
+        ::SetDlgItemTextA(options, IDC_XP_COMBO_2, "hard");
+        ::SendMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ClickPage(viewer, IDC_EXT_MORE);
+    EXPECT_TRUE(shown);
+    EXPECT_STREQ("hard", static_cast<BCExternalParam*>(extension->m_parameters->GetAt(1))->m_value);
+    EXPECT_EQ(OUTCOME_UNANSWERED, extension->m_outcome);
+    g_externalApps.DeleteAll();
+}
+
+TEST_F(EventViewer, RefuseReasonIsAskedAndItsCancelAnswersNothing)
+{
+    BCContact* bob = AddContact(1002, "Bob");
+    auto* request = new BCFileRequestEvent(1002, "notes", "notes.txt", nullptr);
+    Arrive(bob, request, 1000);
+    BCEventViewerDialog* viewer = Open(bob);
+    ASSERT_NE(nullptr, viewer);
+    auto* page = dynamic_cast<BCPeerRequestPage*>(viewer->GetPage());
+    ASSERT_NE(nullptr, page);
+    struct Case {
+        bool ok;
+        int replies;
+        int32_t outcome;
+    } cases[] = {{false, 0, OUTCOME_UNANSWERED}, {true, 1, 1}};
+    for (const Case& c : cases) {
+        bool shown = false;
+        RunWhenShown("Refuse User Request", [&](HWND entry) {
+            shown = true;
+            HWND edit = ::GetDlgItem(entry, IDC_TEXT_ENTRY_EDIT);
+            EXPECT_EQ(500, int(::SendMessageA(edit, EM_GETLIMITTEXT, 0, 0)));
+            EXPECT_NE(std::string::npos,
+                      GetText(::GetDlgItem(entry, IDC_TEXT_ENTRY_PROMPT)).find("reason for refusal"));
+            ::SetWindowTextA(edit, "not today");
+            ::SendMessageA(entry, WM_COMMAND, MAKEWPARAM(c.ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        });
+        page->AnswerRefusal(ID_REFUSE_REASON);
+        PumpUntilQuiet(200);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.replies, SocketReplies()) << c.ok;
+        EXPECT_EQ(c.outcome, request->m_outcome) << c.ok;
+        // Cancel leaves the request open; the refusal ends the only event.
+        EXPECT_EQ(!c.ok, bool(::IsWindow(m_window))) << c.ok;
+        if (!c.ok)
+            EXPECT_TRUE(IsEnabled(PageItem(viewer, IDC_FILE_SAVE)));
+    }
+}
+
+namespace {
+
+// What the openers were asked for, each a hidden window of its own.
+std::vector<std::pair<int32_t, BCContact*>> g_opened;
+CWnd* RecordOpened(const BCOpenerRequest& request)
+{
+    g_opened.emplace_back(request.kind, request.user);
+    auto* window = new CWnd;
+    window->CreateEx(0, AfxRegisterWndClass(0), "opened", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
+    return window;
+}
+
+} // namespace
+
+TEST_F(EventViewer, ContactsPageButtonsFollowTheSelectedUser)
+{
+    for (int32_t kind : {KIND_USER_INFO, KIND_SEND_MESSAGE, KIND_REASON})
+        SetWindowMaker(kind, RecordOpened);
+    g_opened.clear();
+    BCContact* bob = AddContact(1002, "Bob");
+    // Bob (a contact), Al (a stranger) and the owner.
+    std::string block("\x03\x00"
+                      "\xEA\x03\x00\x00\x04\x00"
+                      "Bob\x00"
+                      "\xF2\x03\x00\x00\x03\x00"
+                      "Al\x00"
+                      "\xE8\x03\x00\x00\x03\x00"
+                      "Me\x00",
+                      30);
+    auto* event = new BCEvent(EVENT_CONTACTS, 1002, "");
+    event->SetBlock(block.data(), int(block.size()));
+    Arrive(bob, event, 1000);
+    BCEventViewerDialog* viewer = Open(bob);
+    ASSERT_NE(nullptr, viewer);
+    HWND list = PageItem(viewer, IDC_CONTACTS_LIST);
+    ASSERT_EQ(3, ListView_GetItemCount(list));
+    auto select = [&](uint32_t uin) {
+        for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+            LVITEMA item{};
+            item.mask = LVIF_PARAM;
+            item.iItem = row;
+            ::SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
+            bool chosen = reinterpret_cast<BCContact*>(item.lParam)->GetUin() == uin;
+            ListView_SetItemState(list, row, chosen ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+        }
+        PumpUntilQuiet(100);
+    };
+    struct Case {
+        uint32_t uin;
+        bool add, message;
+    } cases[] = {{1002, false, true}, {1010, true, true}, {1000, false, false}};
+    for (const Case& c : cases) {
+        select(c.uin);
+        EXPECT_TRUE(IsEnabled(PageItem(viewer, IDC_CONTACTS_INFO))) << c.uin;
+        EXPECT_EQ(c.add, IsEnabled(PageItem(viewer, IDC_CONTACTS_ADD))) << c.uin;
+        EXPECT_EQ(c.message, IsEnabled(PageItem(viewer, IDC_CONTACTS_MESSAGE))) << c.uin;
+    }
+
+    // A contact's windows open on his own record, a stranger's on a copy
+    // the core holds: the page's rows go with the page.
+    select(1002);
+    ClickPage(viewer, IDC_CONTACTS_MESSAGE);
+    select(1010);
+    ClickPage(viewer, IDC_CONTACTS_INFO);
+    ASSERT_EQ(2u, g_opened.size());
+    EXPECT_EQ(KIND_SEND_MESSAGE, g_opened[0].first);
+    EXPECT_EQ(bob, g_opened[0].second);
+    EXPECT_EQ(KIND_USER_INFO, g_opened[1].first);
+    BCContact* held = g_opened[1].second;
+    ASSERT_EQ(1, g_handedRecords.GetCount());
+    EXPECT_EQ(held, g_handedRecords[0]);
+
+    // Add To ContactList: the stranger becomes a contact of his own record.
+    ClickPage(viewer, IDC_CONTACTS_ADD);
+    BCContact* al = FindContactByUin(1010);
+    ASSERT_NE(nullptr, al);
+    EXPECT_STREQ("Al", al->m_nick);
+
+    // The viewer goes; the details window keeps a live record until it goes.
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);
+    PumpUntilQuiet(200);
+    EXPECT_EQ(1010u, held->GetUin());
+    held->m_windows.DestroyAll();
+    ReleaseHandedRecords();
+    EXPECT_EQ(0, g_handedRecords.GetCount());
+    for (int32_t kind : {KIND_USER_INFO, KIND_SEND_MESSAGE, KIND_REASON})
+        SetWindowMaker(kind, nullptr);
 }
 
 TEST_F(EventViewer, EveryOtherPageShowsItsEvent)

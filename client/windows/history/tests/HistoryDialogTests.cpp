@@ -3,10 +3,14 @@
 // the window; the owner's Postflare tab beside the outbox.
 #include "BCContact.h"
 #include "BCEvent.h"
+#include "AddressBook.h"
 #include "BCHistoryDialog.h"
 #include "ClientMessages.h"
+#include "Contacts.h"
+#include "CoreState.h"
 #include "GuiDriver.h"
 #include "HistoryDialogIds.h"
+#include "Openers.h"
 #include "OwnerEventFiles.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -246,3 +251,50 @@ TEST_F(HistoryWindow, OwnersPostflareDeleteAllSparesTheOutboxAndStaysOpen)
 }
 
 } // namespace
+
+namespace {
+
+// The windows the core's flows asked for, each a hidden one of its own.
+std::vector<BCContact*> g_fetchedFor;
+CWnd* MakeFetch(const BCOpenerRequest& request)
+{
+    g_fetchedFor.push_back(request.user);
+    auto* window = new CWnd;
+    window->CreateEx(0, AfxRegisterWndClass(0), "fetch", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr);
+    return window;
+}
+
+} // namespace
+
+// 61215 on a sender without names fetches his details on a copy that
+// stays alive while the fetch runs; 61250 files him in the address book.
+TEST_F(HistoryWindow, AddingAnEventsSenderKeepsWhatItsFlowOpens)
+{
+    SetWindowMaker(WINDOW_KIND_FETCH, MakeFetch);
+    g_fetchedFor.clear();
+    Store(EVENT_MESSAGE, EVENT_RECEIVED, 1000,
+          "\xFE\xFE\xFE\xFE"
+          "1\xFEhello");
+    Open(HISTORY_MODE_CONTACT, 0);
+    m_dialog->GetList(0)->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(61215);
+    guidriver::PumpPending();
+    ASSERT_EQ(1u, g_fetchedFor.size());
+    BCContact* fetched = g_fetchedFor[0];
+    EXPECT_NE(m_user, fetched);
+    ASSERT_EQ(1, g_handedRecords.GetCount());
+    EXPECT_EQ(fetched, g_handedRecords[0]);
+    EXPECT_EQ(1002u, fetched->GetUin());
+    ASSERT_EQ(1, fetched->m_windows.GetCount()) << "the fetch window stays open";
+
+    Command(61250);
+    BCContact* filed = FindOtherUser(1002);
+    ASSERT_NE(nullptr, filed);
+    EXPECT_EQ(LIST_STATE_NOT_LISTED, filed->GetState());
+    RemoveOtherUser(filed, 0);
+    delete filed;
+    fetched->m_windows.DestroyAll();
+    ReleaseHandedRecords();
+    EXPECT_EQ(0, g_handedRecords.GetCount());
+    SetWindowMaker(WINDOW_KIND_FETCH, nullptr);
+}

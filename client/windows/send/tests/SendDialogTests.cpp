@@ -28,6 +28,7 @@
 #include "NetworkThreads.h"
 #include "Openers.h"
 #include "PeerCodes.h"
+#include "PrefsDialogIds.h"
 #include "PendingRequests.h"
 #include "SendDialogIds.h"
 #include "SessionCodes.h"
@@ -38,6 +39,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1051,4 +1053,78 @@ TEST_F(PeerSendDialogs, ExternalServerAddressesOfTheAnswer)
         }
     }
     g_externalApps.DeleteAll();
+}
+
+namespace {
+
+// A server extension with two parameters of three and two choices.
+BCExternalApp* ServerExtension()
+{
+    auto* app = new BCExternalApp(EXTERNAL_SERVER_EXTENSION, "Board", "[game]\r\nserver=%i\r\nmap=%1\r\nlevel=%2\r\n",
+                                  nullptr, "brd", nullptr, nullptr, nullptr, -1);
+    app->SetServers("10.0.0.9");
+    const char* names[] = {"Map", "Level"};
+    const std::vector<std::vector<const char*>> choices = {{"harbour", "forest", "desert"}, {"easy", "hard"}};
+    for (int i = 0; i < 2; ++i) {
+        auto* def = new BCExternalParamDef;
+        def->m_name = DupString(names[i]);
+        def->m_canOtherChange = i;
+        for (const char* choice : choices[size_t(i)])
+            def->m_values.Add(DupString(choice));
+        app->m_paramDefs.Add(def);
+    }
+    return app;
+}
+
+} // namespace
+
+TEST_F(PeerSendDialogs, MoreOptionsChoosesTheParametersSent)
+{
+    std::unique_ptr<BCExternalApp> app(ServerExtension());
+    BCContact* peer = Peer(2900, "Max");
+    auto* dialog = Open(new BCSendExternalDialog(peer, *app, 2041, nullptr), IDD_SEND_EXTERNAL);
+    HWND h = dialog->GetSafeHwnd();
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(h, IDC_SEND_MORE_OPTIONS)));
+
+    // The parameters dialog opens on the dialog's own list: the chosen
+    // values go with the request, the definition keeps its choices.
+    bool shown = false;
+    RunWhenShown("External Application Parameters", [&](HWND options) {
+        shown = true;
+        EXPECT_EQ(GetText(::GetDlgItem(options, IDC_XP_GROUP_1)), "Map");
+        EXPECT_EQ(GetText(::GetDlgItem(options, IDC_XP_GROUP_2)), "Level");
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(options, IDC_XP_COMBO_3)));
+        EXPECT_FALSE(IsEnabled(::GetDlgItem(options, IDC_XP_EDIT_1))) << "the lists are not edited here";
+        CaptureScreenshot(options, "send_173_options");
+        ::SendDlgItemMessageA(options, IDC_XP_COMBO_1, CB_SELECTSTRING, WPARAM(-1), LPARAM("forest"));
+        ::SetDlgItemTextA(options, IDC_XP_COMBO_2, "nightmare");
+        ::SendMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ::SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_SEND_MORE_OPTIONS, BN_CLICKED), 0);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(::IsWindow(h));
+
+    SetText(dialog, "a round?");
+    PressSend(dialog);
+    std::vector<PeerOrder> orders = m_sockets.Take();
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders[0].body.params.size(), 2u);
+    EXPECT_EQ(orders[0].body.params[0].name, "Map");
+    EXPECT_EQ(orders[0].body.params[0].value, "forest");
+    EXPECT_EQ(orders[0].body.params[1].value, "nightmare");
+    EXPECT_EQ(app->GetParamDef(0)->m_values.GetCount(), 3);
+    ::DestroyWindow(h);
+    Pump();
+
+    // A close asked for while the options are open comes after them.
+    auto* closing = Open(new BCSendExternalDialog(Peer(2901, "Ann"), *app, 2042, nullptr), IDD_SEND_EXTERNAL);
+    HWND c = closing->GetSafeHwnd();
+    RunWhenShown("External Application Parameters", [&](HWND options) {
+        ::SendMessageA(c, B_MSG_CLOSE_WINDOW, 0, 0);
+        EXPECT_TRUE(::IsWindow(c)) << "the close waits for the options";
+        ::SendMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ::SendMessageA(c, WM_COMMAND, MAKEWPARAM(IDC_SEND_MORE_OPTIONS, BN_CLICKED), 0);
+    PumpUntil([&] { return !::IsWindow(c); }, 3000);
+    EXPECT_FALSE(::IsWindow(c));
 }
