@@ -330,6 +330,67 @@ TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
     EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
 }
 
+namespace {
+
+// A control of that id anywhere under the window (a wizard's pages too).
+HWND FindControl(HWND top, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+} // namespace
+
+// The main menu's "Unregister Existing User" on the signed-in owner: his
+// password and "Yes" make the server delete the account.
+TEST_F(TalvoProgram, TheRemoveUserWizardDeletesTheAccountOnTheServer)
+{
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    ASSERT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2001"), 1);
+    PostMessageA(main, WM_COMMAND, 32891, 0);
+    HWND wizard = nullptr;
+    ASSERT_TRUE((wizard = WaitForWindow(process, "Unregister Existing User", 30000)) != nullptr);
+    RemoteSetText(FindControl(wizard, 1353), "secret1");
+    PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(1138, BN_CLICKED), 0);
+    HWND yes = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (yes = FindControl(wizard, 1269)) != nullptr && IsWindowVisible(yes); }, 30000));
+    SendMessageTimeoutA(FindControl(wizard, 1388), BM_SETCHECK, BST_UNCHECKED, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutA(yes, BM_SETCHECK, BST_CHECKED, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(1138, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2001") == 0; },
+        60000))
+        << RemoteText(FindControl(wizard, 1374));
+    // The other account stays.
+    EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2002"), 1);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
+}
+
 // Start-ups that end before a sign-in: neither sockets library binds (each
 // try shows its box, then the program ends), and no owner at all (the
 // registration takes over: no sign-in, the status shows registering).
