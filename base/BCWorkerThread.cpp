@@ -145,16 +145,25 @@ void BCWorkerThread::RemoveWaitHandle(HANDLE handle)
 
 void BCWorkerThread::RunOnce(DWORD timeoutMs)
 {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    // Server threads own no windows; their window-message queue is only
+    // kept drained: looked at when the wait times out, and every so many
+    // turns while the thread is busy. A look every turn costs a round trip
+    // to the wineserver and a yield, and so does a wait that includes the
+    // queue, which re-arms its queue mask after every wake.
+    if (++m_turnsSincePeek >= BC_TURNS_PER_PEEK) {
+        m_turnsSincePeek = 0;
+        PumpOneWindowMessage();
     }
     const DWORD count = DWORD(m_waitHandles.GetCount());
     if (count == 0)
         return;
     DWORD result = WaitForMultipleObjects(count, &m_waitHandles[0], FALSE, timeoutMs);
-    if (result == WAIT_TIMEOUT || result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + count)
+    if (result == WAIT_TIMEOUT) {
+        m_turnsSincePeek = 0;
+        PumpOneWindowMessage();
+        return;
+    }
+    if (result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + count)
         return;
     int index = int(result - WAIT_OBJECT_0);
     if (index == 0) {
@@ -170,6 +179,15 @@ void BCWorkerThread::RunOnce(DWORD timeoutMs)
         OnTimer();
     else
         OnHandle(handle);
+}
+
+void BCWorkerThread::PumpOneWindowMessage()
+{
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
 }
 
 void BCWorkerThread::Run()

@@ -13,6 +13,8 @@ constexpr WPARAM BC_THREAD_START = 6;
 constexpr WPARAM BC_THREAD_STOP = 22;
 
 constexpr int BC_QUEUE_RECORDS = 1200;
+// Turns of a busy loop between two looks at the window-message queue.
+constexpr int BC_TURNS_PER_PEEK = 64;
 constexpr LONG BC_QUEUE_SEMAPHORE_MAX = 134217727;
 // The named event a new thread sets once it runs.
 constexpr const char* BC_START_EVENT_NAME = "HubrinEvent";
@@ -60,7 +62,8 @@ public:
     int GetQueuedCount();
     int GetFreeCount();
 
-    // One pass of the loop: serves at most one message or handle.
+    // One pass of the loop: serves at most one message or handle (and now
+    // and then one window message, see RunOnce).
     void RunOnce(DWORD timeoutMs = 1000);
 
     static DWORD WINAPI ThreadProc(LPVOID thread);
@@ -72,6 +75,8 @@ protected:
 
 private:
     int Insert(UINT message, WPARAM wParam, LPARAM lParam, bool atHead);
+    // One waiting window message (a quit is taken off and ignored).
+    void PumpOneWindowMessage();
     void FreePool();
 
     CRITICAL_SECTION m_lock;
@@ -82,6 +87,7 @@ private:
     BCIntrusiveList<BCThreadMessage> m_free;
     BCIntrusiveList<BCThreadMessage> m_queue;
     volatile bool m_loopEnded = false;
+    int m_turnsSincePeek = BC_TURNS_PER_PEEK - 1; // the first turn looks
 };
 
 // The result of the thread's OnMessage, run at once on the caller's thread.

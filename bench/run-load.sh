@@ -8,7 +8,7 @@
 #   bench/run-load.sh [--users 2000] [--rates 100,200] [--seconds 60] [--hold 90]
 #                     [--contacts 10] [--text-size 40] [--processes 4]
 #                     [--echo-seconds 20] [--echo-rates R1,R2,...] [--no-echo]
-#                     [--loss] [--guess-seconds 15] [--spread]
+#                     [--loss] [--guess-seconds 15] [--spread] [--calls]
 #
 # With --loss the generators reach Hubrin through bench/loss-relay.py, which
 # drops 30% of the datagrams both ways and duplicates and reorders 10%: the
@@ -24,6 +24,14 @@
 # Hubrin's main thread and its wineserver share one CPU (place_server_cpu,
 # scripts/lib.sh), and so do the echo server's; --spread leaves every thread
 # to the system's scheduler, to compare.
+#
+# With --calls the kernel counts the system calls of the server's main thread
+# and of its wineserver (bench/callcount.py, perf): per datagram read, how
+# many calls and wineserver round trips, for each phase.
+#
+# KIV_BENCH_HUBRIN and KIV_BENCH_ECHO name other builds of Hubrin.exe and
+# UdpEcho.exe to run (a copy kept from before a change, to compare in one
+# session).
 #
 # Figures go to standard output; the runs' files (logs, samples, database)
 # stay in build/bench-run/.
@@ -44,6 +52,7 @@ LOSS=0
 GUESS_SECONDS=15
 GUESS_PROBES=40
 PLACE=1
+CALLS=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --users) USERS="$2"; shift 2 ;;
@@ -59,13 +68,17 @@ while [ $# -gt 0 ]; do
     --loss) LOSS=1; shift ;;
     --guess-seconds) GUESS_SECONDS="$2"; shift 2 ;;
     --spread) PLACE=0; shift ;;
-    *) sed -n '2,26p' "$0" >&2; exit 2 ;;
+    --calls) CALLS=1; shift ;;
+    *) sed -n '2,30p' "$0" >&2; exit 2 ;;
   esac
 done
 
 install_packages
-configure_and_build
+# Only what the run starts.
+configure_and_build --target Hubrin UdpEcho KivLoad kivdbsetup hubrinstop
 
+HUBRIN_EXE="${KIV_BENCH_HUBRIN:-$BUILD/server/Hubrin.exe}"
+ECHO_EXE="${KIV_BENCH_ECHO:-$BUILD/bench/UdpEcho.exe}"
 RUN="$BUILD/bench-run"
 rm -rf "$RUN"
 mkdir -p "$RUN"
@@ -125,12 +138,33 @@ stop_sampler() {
   SAMPLER_PID=""
 }
 
+# With --calls: the kernel's counts of a server's main thread (its id is
+# the process id under Wine) and of its prefix's wineserver, into FILE-main
+# and FILE-wineserver.
+COUNTERS=()
+start_counters() {
+  [ "$CALLS" = 1 ] || return 0
+  python3 "$ROOT/bench/callcount.py" start "$1-main" "tid:$2" 2>/dev/null &
+  COUNTERS+=($!)
+  python3 "$ROOT/bench/callcount.py" start "$1-wineserver" "pid:$(wineserver_of "$SERVER_PREFIX")" 2>/dev/null &
+  COUNTERS+=($!)
+}
+stop_counters() {
+  local c
+  for c in "${COUNTERS[@]}"; do kill -INT "$c" 2>/dev/null || true; wait "$c" 2>/dev/null || true; done
+  COUNTERS=()
+}
+
 # The sampled processes' figures for one phase line of a program's output.
 phase_figures() {
-  local samples="$1" output="$2" phase="$3" from to
+  local samples="$1" output="$2" phase="$3" counts="${4:-}" from to
   read -r from to < <(awk -v p="$phase" '$1 == "phase" && $2 == p { print $3, $4 }' "$output")
   [ -n "${from:-}" ] || return 0
   python3 "$ROOT/bench/procstat.py" summary "$samples" "$from" "$to" | sed "s/^/  ($phase) /"
+  [ -z "$counts" ] || [ ! -f "$counts-main" ] || {
+    python3 "$ROOT/bench/callcount.py" summary "$counts-main" "main thread" "$from" "$to"
+    python3 "$ROOT/bench/callcount.py" summary "$counts-wineserver" wineserver "$from" "$to"
+  } | sed "s/^/  ($phase) /"
 }
 
 echo "machine: $(nproc) cores, $(wine --version 2>/dev/null), $(uname -sr)"
@@ -142,13 +176,14 @@ echo_run() {
   local tag="$1" port i j drivers=()
   shift
   port="$(free_udp_port)"
-  on_server wine "$BUILD/bench/UdpEcho.exe" serve --port "$port" --seconds $((ECHO_SECONDS + 60)) \
+  on_server wine "$ECHO_EXE" serve --port "$port" --seconds $((ECHO_SECONDS + 60)) \
     >"$RUN/echo-server-$tag.txt" 2>&1 &
   local echo_job=$!
   local echo_pid
   echo_pid="$(wait_process UdpEcho.exe "$SERVER_PREFIX")"
   place "$echo_pid" "echo server"
   start_sampler "$RUN/echo-samples-$tag.txt" "UdpEcho.exe=$echo_pid" "wineserver=$(wineserver_of "$SERVER_PREFIX")"
+  start_counters "$RUN/echo-calls-$tag" "$echo_pid"
   sleep 2
   for i in $(seq "$PROCESSES"); do
     WINEPREFIX="${LOAD_PREFIXES[$((i - 1))]}" wine "$BUILD/bench/UdpEcho.exe" drive --port "$port" \
@@ -158,12 +193,13 @@ echo_run() {
   for j in "${drivers[@]}"; do wait "$j" || true; done
   wait "$echo_job" || true
   stop_sampler
+  stop_counters
   awk '$1 == "RESULT" { for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] += kv[2];
          if (kv[1] ~ /_ms$/ && kv[2] > m[kv[1]]) m[kv[1]] = kv[2] } }
        END { printf "  drivers: %d sent, %d echoed, lost %d, duplicated %d; round trip p99 %.1f ms, max %.1f ms (worst driver)\n",
              v["sent"], v["echoed"], v["lost"], v["duplicated"], m["p99_ms"], m["max_ms"] }' "$RUN"/echo-drive-"$tag"-*.txt
   sed 's/^/  /' "$RUN/echo-server-$tag.txt" | grep 'echo server'
-  phase_figures "$RUN/echo-samples-$tag.txt" "$RUN/echo-drive-$tag-1.txt" echo
+  phase_figures "$RUN/echo-samples-$tag.txt" "$RUN/echo-drive-$tag-1.txt" echo "$RUN/echo-calls-$tag"
 }
 
 if [ "$ECHO" = 1 ]; then
@@ -217,7 +253,7 @@ port="$(free_udp_port)"
 reg_set "UDP Listen Port" REG_DWORD "$port"
 mkdir -p "$RUN/log"
 reg_set "Log Directory Name" REG_SZ "Z:${RUN//\//\\}\\log"
-on_server wine "$BUILD/server/Hubrin.exe" >"$RUN/hubrin.txt" 2>&1 &
+on_server wine "$HUBRIN_EXE" >"$RUN/hubrin.txt" 2>&1 &
 hubrin_job=$!
 hubrin_pid="$(wait_process Hubrin.exe "$SERVER_PREFIX")" || { log "Hubrin did not start"; exit 1; }
 wait_until_serving "$port" || { log "Hubrin does not answer on UDP port $port"; exit 1; }
@@ -235,6 +271,7 @@ for i in $(seq "$PROCESSES"); do
   watched+=("load-wineserver-$i=$(wineserver_of "${LOAD_PREFIXES[$((i - 1))]}")")
 done
 start_sampler "$RUN/samples.txt" "${watched[@]}"
+start_counters "$RUN/calls" "$hubrin_pid"
 client_port=$port
 relay_job=""
 if [ "$LOSS" = 1 ]; then
@@ -282,10 +319,11 @@ if kill -0 "$hubrin_pid" 2>/dev/null; then
 fi
 wait "$hubrin_job" || true
 stop_sampler
+stop_counters
 python3 "$ROOT/bench/load-summary.py" "$SYNC" "$RUN"/load-*.txt || status=1
 echo "== by phase: Hubrin's process and wineserver, the generators' wineservers"
 for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load-1.txt"); do
-  phase_figures "$RUN/samples.txt" "$RUN/load-1.txt" "$phase"
+  phase_figures "$RUN/samples.txt" "$RUN/load-1.txt" "$phase" "$RUN/calls"
 done
 count_log() { cat "$RUN"/log/* 2>/dev/null | grep -c "$1" || true; }
 echo "   log: $(count_log 'Didnt Get KA') keep-alive expiries, $(count_log 'Msg Retry') resend give-ups"

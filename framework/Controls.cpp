@@ -230,6 +230,16 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData)
     return SetItem(&item);
 }
 
+BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask)
+{
+    TVITEMA item{};
+    item.mask = TVIF_STATE;
+    item.hItem = hItem;
+    item.state = nState;
+    item.stateMask = nStateMask;
+    return SetItem(&item);
+}
+
 BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage)
 {
     TVITEMA item{};

@@ -339,6 +339,13 @@ public:
     BOOL Expand(HTREEITEM hItem, UINT nCode) { return (BOOL)SendMessage(TVM_EXPAND, nCode, (LPARAM)hItem); }
     BOOL EnsureVisible(HTREEITEM hItem) { return (BOOL)SendMessage(TVM_ENSUREVISIBLE, 0, (LPARAM)hItem); }
     BOOL SortChildren(HTREEITEM hItem) { return (BOOL)SendMessage(TVM_SORTCHILDREN, 0, (LPARAM)hItem); }
+    BOOL SortChildrenCB(LPTVSORTCB pSort) { return (BOOL)SendMessage(TVM_SORTCHILDRENCB, 0, (LPARAM)pSort); }
+    UINT GetItemState(HTREEITEM hItem, UINT nStateMask) const
+    {
+        return (UINT)SendMessage(TVM_GETITEMSTATE, (WPARAM)hItem, (LPARAM)nStateMask) & nStateMask;
+    }
+    BOOL SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask);
+    HWND GetEditControl() const { return (HWND)SendMessage(TVM_GETEDITCONTROL); }
     UINT GetCount() const { return (UINT)SendMessage(TVM_GETCOUNT); }
     HWND EditLabel(HTREEITEM hItem) { return (HWND)SendMessage(TVM_EDITLABELA, 0, (LPARAM)hItem); }
     HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;

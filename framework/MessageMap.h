@@ -399,6 +399,8 @@ protected:                                                                      
 #define ON_WM_SYSKEYDOWN() KIV_ENTRY(WM_SYSKEYDOWN, 0, 0, 0, Key, OnSysKeyDown)
 #define ON_WM_SYSKEYUP() KIV_ENTRY(WM_SYSKEYUP, 0, 0, 0, Key, OnSysKeyUp)
 #define ON_WM_SETCURSOR() KIV_ENTRY(WM_SETCURSOR, 0, 0, 0, SetCursor, OnSetCursor) // BOOL (CWnd*, UINT, UINT)
+// int (CWnd* desktop, UINT hitTest, UINT message): MA_ACTIVATE, MA_NOACTIVATE, ...
+#define ON_WM_MOUSEACTIVATE() KIV_ENTRY(WM_MOUSEACTIVATE, 0, 0, 0, SetCursor, OnMouseActivate)
 #define ON_WM_HSCROLL() KIV_ENTRY(WM_HSCROLL, 0, 0, 0, Scroll, OnHScroll)          // void (UINT, UINT, CWnd*)
 #define ON_WM_VSCROLL() KIV_ENTRY(WM_VSCROLL, 0, 0, 0, Scroll, OnVScroll)
 #define ON_WM_CTLCOLOR() KIV_ENTRY(WM_CTLCOLOR, 0, 0, 0, CtlColor, OnCtlColor) // HBRUSH (CDC*, CWnd*, UINT)

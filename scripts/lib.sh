@@ -12,7 +12,7 @@ KIV_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest
   unixodbc libsqliteodbc odbc-postgresql postgresql libgcrypt-mingw-w64-dev
   xvfb xauth imagemagick fonts-wine fonts-liberation curl sqlite3 python3 dante-server
-  python3-aiosmtpd dovecot-pop3d vsftpd
+  python3-aiosmtpd dovecot-pop3d vsftpd xdotool
 )
 
 log() { printf '== %s\n' "$*" >&2; }

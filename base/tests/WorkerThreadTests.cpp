@@ -146,6 +146,34 @@ TEST(WorkerThread, QueueComesBeforeHandlesAddedInOrderThenTimer)
     CloseHandle(t.b);
 }
 
+TEST(WorkerThread, TheWindowQueueIsDrainedWhenIdleAndNowAndThenWhenBusy)
+{
+    RecordingThread t;
+    ASSERT_EQ(t.Init(), 1);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // this thread's queue exists
+    auto waiting = [] {
+        MSG m;
+        return PeekMessageA(&m, nullptr, WM_APP, WM_APP, PM_NOREMOVE) != 0;
+    };
+    for (int i = 0; i < 2 * BC_TURNS_PER_PEEK; ++i)
+        ASSERT_EQ(t.PostMessage(1, WPARAM(i), 0), 1);
+    t.RunOnce(0); // the first turn looks
+    ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0));
+    for (int i = 1; i < BC_TURNS_PER_PEEK; ++i)
+        t.RunOnce(0);
+    EXPECT_TRUE(waiting()) << "busy turns in between leave the queue alone";
+    t.RunOnce(0);
+    EXPECT_FALSE(waiting());
+    EXPECT_EQ(t.served.size(), size_t(BC_TURNS_PER_PEEK + 1)) << "each turn still served one message";
+
+    while (t.GetQueuedCount() > 0)
+        t.RunOnce(0);
+    ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0));
+    t.RunOnce(0); // nothing signalled: the wait times out and looks
+    EXPECT_FALSE(waiting());
+}
+
 TEST(WorkerThread, StopOrderAtTheHeadEndsTheLoopBeforeEarlierMessages)
 {
     RecordingThread t;

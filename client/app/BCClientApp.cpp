@@ -1,6 +1,7 @@
 // Start-up and exit of the client program.
 #include "BCClientApp.h"
 #include "AccountOpeners.h"
+#include "AddressBookOpeners.h"
 #include "BoardOpeners.h"
 #include "BCDDE.h"
 #include "BCDDEAppServer.h"
@@ -138,6 +139,7 @@ BOOL BCClientApp::InitInstance()
     InstallSearchWindowMakers();
     InstallMainWindowMakers();
     InstallPrefsWindowMakers();
+    InstallAddressBookWindowMakers();
     InstallEventViewerMaker();
     auto* main = new BCMainWnd;
     g_mainDialog = main;

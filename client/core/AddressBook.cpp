@@ -21,6 +21,15 @@ namespace {
 BCOwner* g_bookOwner = nullptr;
 BCUserLookup g_knownUser = &FindOtherUser;
 
+void DeleteUserRecord(BCContact* user)
+{
+    if (g_userDatabase.IsSetUp())
+        g_userDatabase.DeleteObject(user, int32_t(user->GetUin()), 1);
+    delete user;
+}
+BCUserDeleter g_deleteUser = &DeleteUserRecord;
+BCAddressBookClearing g_clearing = nullptr;
+
 // A node takes at least its version, id, value and child count.
 constexpr int NODE_BYTES = 12;
 
@@ -62,6 +71,8 @@ bool IsListedState(int32_t state) { return state != LIST_STATE_TEMPORARY && stat
 void SetAddressBookOwner(BCOwner* owner) { g_bookOwner = owner; }
 BCOwner* GetAddressBookOwner() { return g_bookOwner; }
 void SetKnownUserLookup(BCUserLookup lookup) { g_knownUser = lookup ? lookup : &FindOtherUser; }
+void SetAddressUserDeleter(BCUserDeleter deleter) { g_deleteUser = deleter ? deleter : &DeleteUserRecord; }
+void SetAddressBookClearingHook(BCAddressBookClearing hook) { g_clearing = hook; }
 
 // --- nodes
 
@@ -215,6 +226,8 @@ BCGroup* NewAddressFolder()
 
 void ClearAddressBook()
 {
+    if (g_clearing)
+        g_clearing();
     g_addressFolders.DeleteAllObjects<BCGroup>();
     g_otherUsers.DeleteAllObjects<BCContact>();
     g_rootFolder = nullptr;
@@ -410,9 +423,7 @@ void ForgetAddressEntry(BCListItem* item)
         for (int i = g_otherUsers.GetCount() - 1; i >= 0; --i)
             if (g_otherUsers.GetAt(i) == user)
                 g_otherUsers.RemoveAt(i);
-    if (g_userDatabase.IsSetUp())
-        g_userDatabase.DeleteObject(user, int32_t(user->GetUin()), 1);
-    delete user;
+    g_deleteUser(user);
 }
 
 void DeleteAddressNode(BCAddressNode* node)

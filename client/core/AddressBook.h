@@ -79,6 +79,14 @@ void AddUnknownUser(BCContact* user);
 // lookup replaces the default (the other users).
 typedef BCContact* (*BCUserLookup)(uint32_t uin);
 void SetKnownUserLookup(BCUserLookup lookup);
+// How ForgetAddressEntry deletes a user; the contact list's deletion
+// (which also takes him off the lists) replaces the default (the record).
+typedef void (*BCUserDeleter)(BCContact* user);
+void SetAddressUserDeleter(BCUserDeleter deleter);
+// Called before ClearAddressBook frees the tree, so that an open window
+// lets go of the nodes first (it shows them by callback).
+typedef void (*BCAddressBookClearing)();
+void SetAddressBookClearingHook(BCAddressBookClearing hook);
 
 BCAddressNode* AddAddressNode(BCAddressNode* parent, BCListItem* item, int32_t value, BCAddressNode* after);
 void AttachAddressNode(BCAddressNode* parent, BCAddressNode* node, BCAddressNode* after);

@@ -187,6 +187,11 @@ constexpr UINT B_MSG_OWN_HOST_LOOKUP = WM_USER + 70;
 // 1095: core -> address-book window (sent, 0, node): its user was deleted.
 // Also a history list -> its dialog (posted, 0, 0): the Delete key.
 constexpr UINT BC_MSG_ADDRESS_USER_DELETED = WM_USER + 71;
+// 1096: -> address-book window; ignored (0, 0).
+constexpr UINT BC_MSG_ADDRESS_IGNORED = WM_USER + 72;
+// 1097: address-book tree -> its frame (sent, 0, contact or null): show
+// that user's details (null clears them).
+constexpr UINT BC_MSG_ADDRESS_SHOW_USER = WM_USER + 73;
 // 1098: core -> address-book window (sent, 0, node): its user changed list.
 constexpr UINT BC_MSG_ADDRESS_USER_MOVED = WM_USER + 74;
 // 1099: drag source -> main window, a contact dragged out of the program;

@@ -52,6 +52,9 @@ public:
     // The bookmark destination for the URL through the browser link; 1 on
     // success.
     virtual int OpenUrlInBrowser(const char*) { return 0; }
+    // One of the client's own pages (a "file://" address) through the
+    // browser link; 1 on success.
+    virtual int OpenOwnPage(const char*) { return 0; }
     // True when exactly one dropped file is an Internet shortcut; its URL
     // goes to the buffer when one is given.
     virtual bool SingleUrlOfFiles(const void*, char*, int) { return false; }

@@ -28,7 +28,7 @@ extern BCPtrArray g_sessionWindows; // records of open chat and file-transfer wi
 extern CWnd* g_helperWnd;           // hidden parent of the floating windows
 
 // 0 disconnected, 1 on line, 2 connecting, 3 registering.
-enum BCConnectionState : int32_t {
+enum BCOwnerConnectionState : int32_t {
     CONNECTION_OFFLINE = 0,
     CONNECTION_ONLINE = 1,
     CONNECTION_CONNECTING = 2,

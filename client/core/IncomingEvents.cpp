@@ -479,9 +479,12 @@ void AutoAcceptChatRequest(BCContact* contact, BCEvent* event)
 {
     auto* chat = dynamic_cast<BCChatRequestEvent*>(event);
     bool join = chat && chat->m_chatName && chat->m_chatName[0];
-    uint32_t port = join ? CoreLinks().JoinAcceptedChat(contact, event) : CoreLinks().HostAcceptedChat(contact, event);
-    AnswerRequest(event, "", port ? ANSWER_ACCEPT : ANSWER_DECLINE, port);
-    event->m_outcome = port ? EVENT_STATE_ACCEPTED : EVENT_STATE_DECLINED;
+    // Failures come as -1 or -2.
+    const int32_t port =
+        int32_t(join ? CoreLinks().JoinAcceptedChat(contact, event) : CoreLinks().HostAcceptedChat(contact, event));
+    const bool opened = port > 0;
+    AnswerRequest(event, "", opened ? ANSWER_ACCEPT : ANSWER_DECLINE, opened ? uint32_t(port) : 0);
+    event->m_outcome = opened ? EVENT_STATE_ACCEPTED : EVENT_STATE_DECLINED;
     AddEventToHistory(contact, event);
 }
 
@@ -490,7 +493,9 @@ void AutoAcceptFileRequest(BCContact* contact, BCEvent* event)
     const BCPreferences& prefs = g_owner->m_preferences;
     const char* folder = prefs.m_defaultFileDir ? prefs.m_defaultFileDir : "";
     bool minimised = (prefs.m_fileOptions & 2) && (prefs.m_fileOptions & 8);
-    uint32_t port = CoreLinks().PrepareFileReceive(contact, event, folder, minimised);
+    // A failure comes back as -1 or -2, never as a port.
+    const auto result = int32_t(CoreLinks().PrepareFileReceive(contact, event, folder, minimised));
+    const uint32_t port = result > 0 ? uint32_t(result) : 0;
     AnswerRequest(event, "", port ? ANSWER_ACCEPT : ANSWER_DECLINE, port);
     if (port)
         if (auto* file = dynamic_cast<BCFileRequestEvent*>(event))

@@ -115,6 +115,16 @@ void OpenMailCheckDialog(const char* texts, CWnd* parent)
     request.parent = parent;
     OpenOrActivate(OwnerList(), KIND_MAIL_CHECK, WINDOW_NO_SUBKEY, request);
 }
+void OpenMailCheckWindow(const char* account, const char* password, const char* server, CWnd* parent)
+{
+    // Server, account and password, each ended by a NUL.
+    std::string texts;
+    for (const char* text : {server, account, password}) {
+        texts += text ? text : "";
+        texts += '\0';
+    }
+    OpenMailCheckDialog(texts.c_str(), parent);
+}
 void OpenUserRequestDialog(BCContact* user) { Open(user, KIND_BUSY_FETCH, 164, user); }
 void OpenAwayMessageFetch(BCContact* user)
 {

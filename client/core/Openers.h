@@ -45,6 +45,7 @@ enum BCOpenerKind : int32_t {
     KIND_RIGHT_BUTTON_NOTE = 2031,
     KIND_ALREADY_RUNNING_NOTE = 2032,
     KIND_OFFLINE_NOTICE = 2033,
+    KIND_RANDOM_USER = 2035,
     KIND_SEARCH_RESULTS = 2036,
     KIND_NOTES = 2037,
 };
@@ -77,6 +78,8 @@ void OpenSearchResultsWindow(BCContact* user, const void* results);
 void OpenNotesDialog(BCContact* user);
 void OpenSearchDialog();
 void OpenMailCheckDialog(const char* texts, CWnd* parent);
+// The mail check of that POP3 account (kind 2003).
+void OpenMailCheckWindow(const char* account, const char* password, const char* server, CWnd* parent);
 void OpenUserRequestDialog(BCContact* user);
 void OpenAwayMessageFetch(BCContact* user);
 void ShowPrivacyWarning();

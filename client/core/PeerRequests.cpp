@@ -3,6 +3,7 @@
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCExternalApp.h"
+#include "BCOwner.h"
 #include "BCPeerAddress.h"
 #include "BCSocketsProxy.h"
 #include "Contacts.h"
@@ -14,6 +15,9 @@
 namespace {
 
 const char* Text(const char* text) { return text ? text : ""; }
+
+// The proxy with the owner's address block as every body carries it.
+BCSocketsProxy* Sockets() { return OwnerSocketsProxy(); }
 
 // Registers the window under the user's key; the sequence passes through.
 int Registered(const BCContact* user, int sequence, CWnd* window)
@@ -81,6 +85,21 @@ BCPeerAddress PeerAddressOf(const BCContact& user)
     return address;
 }
 
+BCSocketsProxy* OwnerSocketsProxy()
+{
+    if (g_socketsProxy && g_owner) {
+        BCPeerSelf& self = g_socketsProxy->Self();
+        self.uin = g_owner->GetUin();
+        self.ip = g_owner->m_ip;
+        self.realIp = g_owner->m_realIp ? g_owner->m_realIp : g_owner->m_ip;
+        self.port = g_owner->m_port;
+        self.connectionType = uint8_t(g_owner->m_connectionType);
+        self.statusFlags = g_owner->m_statusFlags;
+        self.nickname = Text(g_owner->m_nick);
+    }
+    return g_socketsProxy;
+}
+
 int32_t PeerRequestKey(const BCContact* user)
 {
     for (int i = 0; i < g_transientUsers.GetCount(); ++i)
@@ -91,9 +110,9 @@ int32_t PeerRequestKey(const BCContact* user)
 
 int SendPeerEvent(BCContact* user, uint16_t type, const char* text, uint32_t flags, CWnd* window)
 {
-    if (!user || !g_socketsProxy)
+    if (!user || !Sockets())
         return 0;
-    int sequence = g_socketsProxy->SendMessageRequest(PeerAddressOf(*user), type, Text(text), flags);
+    int sequence = Sockets()->SendMessageRequest(PeerAddressOf(*user), type, Text(text), flags);
     RegisterPendingRequest(window, 1, uint16_t(sequence));
     return sequence;
 }
@@ -101,9 +120,9 @@ int SendPeerEvent(BCContact* user, uint16_t type, const char* text, uint32_t fla
 int SendPeerFileRequest(BCContact* user, const char* text, const char* files, uint32_t size, uint32_t flags,
                         CWnd* window)
 {
-    if (!user || !g_socketsProxy)
+    if (!user || !Sockets())
         return 0;
-    return Registered(user, g_socketsProxy->SendFileRequest(PeerAddressOf(*user), Text(text), Text(files), size, flags),
+    return Registered(user, Sockets()->SendFileRequest(PeerAddressOf(*user), Text(text), Text(files), size, flags),
                       window);
 }
 
@@ -111,15 +130,14 @@ int SendPeerExternalRequest(BCContact* user, const char* text, const BCExternalA
                             const BCPtrArray* parameters, const char* serverText, int32_t serverFlag,
                             uint32_t windowKind, uint32_t flags, CWnd* window, uint16_t type)
 {
-    if (!user || !g_socketsProxy)
+    if (!user || !Sockets())
         return 0;
     // Only a server extension carries its parameters.
     std::vector<BCPeerExternalParam> wire;
     if (application.m_type == EXTERNAL_SERVER_EXTENSION)
         wire = WireParameters(parameters);
-    int sequence =
-        g_socketsProxy->SendExternalRequest(PeerAddressOf(*user), Text(text), WireApplication(application), wire,
-                                            Text(serverText), uint32_t(serverFlag), windowKind, flags, type);
+    int sequence = Sockets()->SendExternalRequest(PeerAddressOf(*user), Text(text), WireApplication(application), wire,
+                                                  Text(serverText), uint32_t(serverFlag), windowKind, flags, type);
     return Registered(user, sequence, window);
 }
 
@@ -131,74 +149,73 @@ uint32_t PeerContactsBlockSize(const BCContact* const* list, int count)
 int SendPeerContacts(BCContact* user, const BCContact* const* list, int count, uint32_t port, const char* text,
                      uint32_t flags, CWnd* window)
 {
-    if (!user || !g_socketsProxy)
+    if (!user || !Sockets())
         return 0;
-    int sequence =
-        g_socketsProxy->SendContactList(PeerAddressOf(*user), ContactItems(list, count), Text(text), port, flags);
+    int sequence = Sockets()->SendContactList(PeerAddressOf(*user), ContactItems(list, count), Text(text), port, flags);
     return Registered(user, sequence, window);
 }
 
 int SendPeerChatRequest(BCContact* user, const char* text, uint32_t port, const char* chatName, uint32_t flags,
                         CWnd* window)
 {
-    if (!user || !g_socketsProxy)
+    if (!user || !Sockets())
         return 0;
-    return Registered(
-        user, g_socketsProxy->SendChatRequest(PeerAddressOf(*user), Text(text), port, Text(chatName), flags), window);
+    return Registered(user, Sockets()->SendChatRequest(PeerAddressOf(*user), Text(text), port, Text(chatName), flags),
+                      window);
 }
 
 int SendPeerReply(uint32_t uin, uint16_t type, const char* text, uint32_t status, int16_t sequence)
 {
-    return g_socketsProxy ? g_socketsProxy->SendReply(uin, type, Text(text), status, sequence) : 0;
+    return Sockets() ? Sockets()->SendReply(uin, type, Text(text), status, sequence) : 0;
 }
 
 int SendPeerTypedAnswer(uint32_t uin, const char* text, uint32_t status, int16_t sequence)
 {
-    return g_socketsProxy ? g_socketsProxy->SendAckType1003(uin, Text(text), status, sequence) : 0;
+    return Sockets() ? Sockets()->SendAckType1003(uin, Text(text), status, sequence) : 0;
 }
 
 int SendPeerFileAnswer(uint32_t uin, const char* text, uint32_t status, int16_t sequence, uint32_t port)
 {
-    return g_socketsProxy ? g_socketsProxy->SendFileReply(uin, Text(text), status, sequence, port) : 0;
+    return Sockets() ? Sockets()->SendFileReply(uin, Text(text), status, sequence, port) : 0;
 }
 
 int SendPeerChatAnswer(uint32_t uin, const char* text, const char* chatName, uint32_t status, int16_t sequence,
                        uint32_t port)
 {
-    return g_socketsProxy ? g_socketsProxy->SendChatReply(uin, Text(text), Text(chatName), status, sequence, port) : 0;
+    return Sockets() ? Sockets()->SendChatReply(uin, Text(text), Text(chatName), status, sequence, port) : 0;
 }
 
 int SendPeerExternalAnswer(uint32_t uin, const char* text, const char* secondText, uint32_t status, int16_t sequence,
                            const char* serverText, uint32_t windowKind, uint16_t type)
 {
-    if (!g_socketsProxy)
+    if (!Sockets())
         return 0;
-    return g_socketsProxy->SendExternalReply(uin, Text(text), Text(secondText), status, sequence, Text(serverText),
-                                             windowKind, type);
+    return Sockets()->SendExternalReply(uin, Text(text), Text(secondText), status, sequence, Text(serverText),
+                                        windowKind, type);
 }
 
 int SendPeerSimpleEvent(uint32_t uin, uint16_t type, const char* text, uint32_t value, int16_t sequence)
 {
-    return g_socketsProxy ? g_socketsProxy->SendStatusReply(uin, type, Text(text), value, sequence) : 0;
+    return Sockets() ? Sockets()->SendStatusReply(uin, type, Text(text), value, sequence) : 0;
 }
 
 void CancelPeerRequest(BCContact* user, int16_t sequence, uint16_t type)
 {
     if (!user)
         return;
-    if (g_socketsProxy) {
+    if (Sockets()) {
         switch (type) {
         case EVENT_EXTERNAL:
-            g_socketsProxy->CancelExternalRequest(user->m_uin, sequence, type);
+            Sockets()->CancelExternalRequest(user->m_uin, sequence, type);
             break;
         case EVENT_FILE:
-            g_socketsProxy->CancelFileRequest(user->m_uin, sequence);
+            Sockets()->CancelFileRequest(user->m_uin, sequence);
             break;
         case EVENT_CHAT:
-            g_socketsProxy->CancelChatRequest(user->m_uin, sequence);
+            Sockets()->CancelChatRequest(user->m_uin, sequence);
             break;
         default:
-            g_socketsProxy->CancelBySequence(sequence);
+            Sockets()->CancelBySequence(sequence);
             break;
         }
     }

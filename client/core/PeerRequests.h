@@ -10,8 +10,13 @@ class BCContact;
 class BCExternalApp;
 class BCPeerAddress;
 class BCPtrArray;
+class BCSocketsProxy;
 class CWnd;
 
+// The sockets proxy with the owner's UIN, addresses, port, type, status
+// and nickname as every body it builds carries them; null while no
+// sockets thread runs.
+BCSocketsProxy* OwnerSocketsProxy();
 // The address block of a direct send, from the user's record.
 BCPeerAddress PeerAddressOf(const BCContact& user);
 // The pending-list key of a direct request to the user: 1 for a transient

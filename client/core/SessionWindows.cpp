@@ -2,6 +2,7 @@
 // operations that open, offer, find and close them.
 #include "SessionWindows.h"
 #include "BCChatWindow.h"
+#include "BCFileList.h"
 #include "BCFileTransferDialog.h"
 #include "BCNetSettings.h"
 #include "BCPeerAddress.h"
@@ -132,6 +133,7 @@ int OpenFileSendDialog(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer,
     if (!dialog->CreateModeless(FILE_TRANSFER_TEMPLATE)) {
         delete dialog;
         delete peer;
+        DeleteFileList(files);
         return -1;
     }
     if (peer)

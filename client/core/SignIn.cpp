@@ -1,6 +1,7 @@
 // The sign-in road and the connection's state: connect, listener, login,
 // the server's answers, status changes, going off line and reconnecting.
 #include "SignIn.h"
+#include "ChatLaunchers.h"
 #include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
@@ -16,12 +17,14 @@
 #include "CoreWindows.h"
 #include "Dialup.h"
 #include "Environment.h"
+#include "FileAccept.h"
 #include "WindowSeam.h"
 #include <shellapi.h>
 #include "Dispatch.h"
 #include "NetworkThreads.h"
 #include "Openers.h"
 #include "Owners.h"
+#include "PeerRequests.h"
 #include "PeriodicWork.h"
 #include "Requests.h"
 #include <cstdlib>
@@ -285,7 +288,7 @@ void OnConnectFailure(WPARAM code)
 class BCSignInLinks : public BCCoreLinks {
 public:
     BCSessionProxy* SessionProxy() override { return g_sessionProxy; }
-    BCSocketsProxy* SocketsProxy() override { return g_socketsProxy; }
+    BCSocketsProxy* SocketsProxy() override { return OwnerSocketsProxy(); }
     HWND CommandWindow() override { return CoreWindows().GetCommandWindowHandle(); }
     CWnd* MainWindow() override { return CoreWindows().MainWindow(); }
     void AddContactToLists(BCContact* user) override { CoreWindows().AddContact(user); }
@@ -350,6 +353,22 @@ public:
         return ::IsPeerRequestPending(uint16_t(sequence), code);
     }
     void SweepPendingRequests(int elapsed) override { ::SweepPendingRequests(uint32_t(elapsed)); }
+    uint32_t HostAcceptedChat(BCContact* user, BCEvent* event) override
+    {
+        return uint32_t(::HostAcceptedChat(CWnd::FromHandle(CommandWindow()), user, event));
+    }
+    uint32_t JoinAcceptedChat(BCContact* user, BCEvent* event) override
+    {
+        return uint32_t(::JoinAcceptedChat(CWnd::FromHandle(CommandWindow()), user, event));
+    }
+    uint32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised) override
+    {
+        return uint32_t(::PrepareFileReceive(requester, request, folder, minimised));
+    }
+    int StartFileSend(BCContact* recipient, BCEvent* answer, BCFileList* files) override
+    {
+        return ::StartFileSend(recipient, answer, files);
+    }
 };
 
 BCSignInLinks g_signInLinks;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "WinThread.h"
 #include "Wnd.h"
@@ -334,6 +335,38 @@ std::string UnixToWindowsPath(const std::string& unixPath)
 
 size_t Screenshot::DistinctColours() const { return std::set<uint32_t>(pixels.begin(), pixels.end()).size(); }
 
+// Runs a shell command line as a Unix process and returns its exit status
+// (-1 when it could not run). Such a process gives Wine no handle to wait
+// on: its status goes to the marker file, watched while the thread keeps
+// answering its messages (at most about 30 s).
+static int RunUnixCommand(const std::string& command, const std::string& marker)
+{
+    const std::string markerWin = UnixToWindowsPath(marker);
+    ::DeleteFileA(markerWin.c_str());
+    const std::string line =
+        "/bin/sh -c \"" + command + "; echo $? > '" + marker + ".part' && mv '" + marker + ".part' '" + marker + "'\"";
+    std::vector<char> cmd(line.begin(), line.end());
+    cmd.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    for (int i = 0; i < 600 && !FileExists(markerWin); ++i) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        PumpPending();
+    }
+    FILE* f = std::fopen(markerWin.c_str(), "r");
+    int status = -1;
+    if (f) {
+        if (std::fscanf(f, "%d", &status) != 1)
+            status = -1;
+        std::fclose(f);
+    }
+    ::DeleteFileA(markerWin.c_str());
+    return status;
+}
+
 Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName)
 {
     Screenshot shot;
@@ -342,7 +375,6 @@ Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName)
     const std::string base = dir + "/" + lpszName;
     shot.pngPath = base + ".png";
     const std::string bmp = base + ".bmp", done = base + ".done";
-    ::DeleteFileA(UnixToWindowsPath(done).c_str());
 
     // Everything painted and flushed to the display first.
     ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -360,34 +392,24 @@ Screenshot CaptureScreenshot(HWND hWnd, LPCSTR lpszName)
         std::snprintf(window, sizeof window, "root");
     char cmd[2048];
     std::snprintf(cmd, sizeof cmd,
-                  "/bin/sh -c \"mkdir -p '%s' && /usr/bin/import -window %s -crop %ldx%ld+%ld+%ld +repage '%s' && "
-                  "/usr/bin/convert '%s' -type TrueColor bmp3:'%s'; echo $? > '%s.part' && mv '%s.part' '%s'\"",
+                  "mkdir -p '%s' && /usr/bin/import -window %s -crop %ldx%ld+%ld+%ld +repage '%s' && "
+                  "/usr/bin/convert '%s' -type TrueColor bmp3:'%s'",
                   dir.c_str(), window, rc.right - rc.left, rc.bottom - rc.top, rc.left, rc.top, shot.pngPath.c_str(),
-                  shot.pngPath.c_str(), bmp.c_str(), done.c_str(), done.c_str(), done.c_str());
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return shot;
-    // A Unix process gives Wine no handle to wait on: watch for its marker
-    // while the window keeps answering its messages (at most about 30 s).
-    const std::string doneWin = UnixToWindowsPath(done);
-    for (int i = 0; i < 600 && !FileExists(doneWin); ++i) {
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        PumpPending();
-    }
-    FILE* f = std::fopen(doneWin.c_str(), "r");
-    int status = -1;
-    if (f) {
-        if (std::fscanf(f, "%d", &status) != 1)
-            status = -1;
-        std::fclose(f);
-    }
+                  shot.pngPath.c_str(), bmp.c_str());
+    const int status = RunUnixCommand(cmd, done);
     shot.ok = status == 0 && ReadBmp(UnixToWindowsPath(bmp), shot);
     // Only the PNG stays as the run's artifact.
     ::DeleteFileA(UnixToWindowsPath(bmp).c_str());
-    ::DeleteFileA(doneWin.c_str());
     return shot;
+}
+
+bool SendXKey(LPCSTR lpszKeysym, bool bDown)
+{
+    const char* dirEnv = std::getenv("KIV_SCREENSHOT_DIR");
+    const std::string done = std::string(dirEnv && *dirEnv ? dirEnv : "/tmp") + "/xkey.done";
+    char cmd[256];
+    std::snprintf(cmd, sizeof cmd, "/usr/bin/xdotool %s %s", bDown ? "keydown" : "keyup", lpszKeysym);
+    return RunUnixCommand(cmd, done) == 0;
 }
 
 } // namespace guidriver

@@ -46,6 +46,11 @@ bool SendKeyUp(UINT virtKey);
 bool SendMouseMove(POINT screen);
 bool SendMouseDown(POINT screen, int button = 0);
 bool SendMouseUp(POINT screen, int button = 0);
+// A key held or let go at the X server itself (xdotool), for a key that must
+// stay down while the pointer moves: Wine re-reads the modifiers from the
+// display's pointer events and drops one that only SendInput holds. The
+// key is an X keysym name ("Control_L"); false when xdotool did not run.
+bool SendXKey(LPCSTR lpszKeysym, bool bDown);
 // Makes the window the foreground one, so that real input reaches it, and
 // lets the display's focus and pointer events settle: under X they re-read
 // the keyboard's modifiers and would drop one that real input holds down.

@@ -34,6 +34,15 @@ bool GoesFirst(const BCServerPacket& packet)
     return command == BC_CMD_ACK || command == BC_CMD_KEEPALIVE;
 }
 
+// What a late server leaves for the resend: new users. Dropping the
+// requests of those on line would only bring them back as resends, more
+// than the server has room for.
+bool ShedWhenLate(const BCServerPacket& packet)
+{
+    const uint16_t command = packet.GetCommand();
+    return command == BC_CMD_LOGIN || command == BC_CMD_CHECK_PASSWORD;
+}
+
 } // namespace
 
 int BCServerCore::OnUdpEvent(int limit)
@@ -55,16 +64,31 @@ int BCServerCore::OnUdpEvent(int limit)
         else
             LogMalformed(m_udp.GetLastSender(), reasons[result]);
     }
+    // Only a full batch asks whether more are waiting.
+    const bool wasBehind = m_behind;
+    m_behind = reads == limit && m_udp.HasWaiting();
+    m_shedding = false;
+    if (m_behind) {
+        m_lateSincePass = true;
+        m_lastLateAt = ServerNow();
+        const uint64_t now = BCClock::Milliseconds();
+        if (!wasBehind)
+            m_behindSince = now;
+        m_shedding = now - m_behindSince >= BC_SHED_AFTER_MS;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < count; ++i) {
-            if (batch[i] && GoesFirst(*batch[i]) == (pass == 0)) {
+            if (!batch[i] || GoesFirst(*batch[i]) != (pass == 0))
+                continue;
+            if (m_shedding && ShedWhenLate(*batch[i])) {
+                ++m_shed;
+                delete batch[i];
+            } else {
                 DispatchClientPacket(batch[i]);
-                batch[i] = nullptr;
             }
+            batch[i] = nullptr;
         }
     }
-    // Only a full batch asks whether more are waiting.
-    m_behind = reads == limit && m_udp.HasWaiting();
     return m_behind ? 1 : 0;
 }
 
@@ -233,7 +257,7 @@ void BCServerCore::ResendUnacked()
             if (p->acknowledged)
                 continue;
             p->timeStamp = now;
-            if (++p->tries >= BC_TRIES && m_behind)
+            if (++p->tries >= BC_TRIES && WasLate())
                 p->tries = BC_TRIES - 1; // its answer may be waiting in our own queue
             else if (p->tries >= BC_TRIES)
                 giveUp = true;

@@ -16,6 +16,13 @@ constexpr uint32_t BC_USER_BUCKETS = 1024;
 // queue in few turns of the loop, few enough that the private queue, the
 // timer and the pipe are served in between.
 constexpr int BC_RECEIVE_BATCH = 64;
+// Behind this long without once emptying the socket, the server sheds
+// what it cannot serve in time, leaving it for the clients' resend
+// (neither acknowledged nor handled) until it has caught up: sign-ins and
+// password checks, each a digest and a round of presence notices, and
+// messages for recipients with a window's worth already waiting. The users
+// on line keep the rest. A burst clears in a few turns.
+constexpr uint64_t BC_SHED_AFTER_MS = 1000;
 
 class BCServerCore {
 public:
@@ -45,8 +52,22 @@ public:
     // 1 when the batch was full and more are waiting.
     int OnUdpEvent(int limit = BC_RECEIVE_BATCH);
     // The last drain left datagrams waiting: the server, not its clients,
-    // is late, so nobody is given up or expired for want of an answer.
+    // is late.
     bool IsBehind() const { return m_behind; }
+    // Late now or at any time since the last periodic pass: nobody is given
+    // up or expired for want of an answer that may wait in our own queue.
+    bool WasLate() const { return m_behind || m_lateSincePass; }
+    // The periodic pass is done: lateness counts again from now.
+    void EndPass() { m_lateSincePass = m_behind; }
+    // When a drain last left datagrams waiting (seconds since 1970; 0
+    // never): a keep-alive sent after that may have been lost in our queue.
+    uint32_t GetLastLateTime() const { return m_lastLateAt; }
+    // Behind for BC_SHED_AFTER_MS: what cannot be served in time is left
+    // for the clients' resend.
+    bool IsShedding() const { return m_shedding; }
+    // Requests left for the clients' resend, since the start.
+    uint64_t GetShedCount() const { return m_shed; }
+    void CountShed() { ++m_shed; }
     // Running flag, address rules, acknowledgements, then the request's
     // intake and its handler. Consumes the packet.
     void DispatchClientPacket(BCServerPacket* packet);
@@ -102,4 +123,9 @@ private:
     int m_running = 0;
     uint32_t m_onlineCount = 0;
     bool m_behind = false;
+    bool m_lateSincePass = false;
+    uint32_t m_lastLateAt = 0;
+    uint64_t m_behindSince = 0; // milliseconds, when the server fell behind
+    uint64_t m_shed = 0;
+    bool m_shedding = false;
 };

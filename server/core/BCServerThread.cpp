@@ -160,12 +160,12 @@ void BCServerThread::OnTimer() { RunPeriodicTasks(); }
 void BCServerThread::RunPeriodicTasks()
 {
     BCProtocolPart* protocol = m_core.GetProtocol();
-    // Keep-alives still waiting in our own receive queue are not missing.
-    if (protocol && !m_core.IsBehind())
+    if (protocol)
         protocol->CheckKeepAlives(m_core);
     m_core.ResendUnacked();
     if (protocol)
         protocol->SendBroadcastQueue(m_core);
+    m_core.EndPass();
     CloseLogFile();
 }
 
@@ -188,6 +188,10 @@ void BCServerThread::ShutdownServer()
     if (m_parts.pipe)
         m_parts.pipe->Close();
     if (m_pool) {
+        // Messages the last sign-offs could not queue for storing get a
+        // few seconds while the database threads drain their queue.
+        for (int wait = 0; m_parts.protocol && m_parts.protocol->SaveKeptMessages() && wait < 500; ++wait)
+            Sleep(10);
         m_pool->Stop();
         delete m_pool;
         m_pool = nullptr;

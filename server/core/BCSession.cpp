@@ -107,6 +107,21 @@ int BCSession::CheckDuplicate(uint16_t sequence)
     return 1;
 }
 
+void BCSession::ForgetSequence(uint16_t sequence)
+{
+    BCSequenceRecord* previous = nullptr;
+    for (BCSequenceRecord* r = rememberedHead; r; previous = r, r = r->next) {
+        if (r->sequence != sequence)
+            continue;
+        (previous ? previous->next : rememberedHead) = r->next;
+        if (rememberedTail == r)
+            rememberedTail = previous;
+        delete r;
+        --rememberedCount;
+        return;
+    }
+}
+
 void BCSession::FreeRemembered()
 {
     for (BCSequenceRecord* r = rememberedHead; r;) {

@@ -62,6 +62,8 @@ public:
     void ClearQueues();
     // 1 for a new sequence number (now remembered), 0 for a repeat.
     int CheckDuplicate(uint16_t sequence);
+    // The request was left for the client's resend: its next copy is new.
+    void ForgetSequence(uint16_t sequence);
     // Adds one received 1490 part; with BC_PART_COMPLETE *complete is the
     // request's first part with the others chained behind it.
     BCPartResult InsertPart(BCServerPacket* part, BCServerPacket** complete);

@@ -65,6 +65,9 @@ public:
     virtual void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) = 0;
     // Then whatever the part itself still holds back for the user.
     virtual void StoreHeldMessages(BCServerCore& core, BCOnlineUser* user) {}
+    // Posts again the stores the database queue had no room for; answers
+    // how many still wait.
+    virtual size_t SaveKeptMessages() { return 0; }
     virtual void ReleaseContacts(BCServerCore& core, BCOnlineUser* user) = 0;
     virtual void AnnounceOffline(BCServerCore& core, BCOnlineUser* user) = 0;
 };

@@ -95,8 +95,17 @@ void BCCommandDispatcher::CheckKeepAlives(BCServerCore& core)
     const uint32_t now = ServerNow();
     // The list is in order of the last update: the walk stops at the first
     // session that is still in time.
+    const uint32_t lastLate = core.GetLastLateTime();
     while (BCSession* s = core.GetKeepAliveList().GetHead()) {
         if (int32_t(s->deadline - now) >= 0)
+            break;
+        // The keep-alive was due a grace before the deadline; when the
+        // server was late since then, it may wait in our own queue or have
+        // been lost there: the user is not the one late, until a whole
+        // interval after the lateness has brought no keep-alive either.
+        // Later deadlines are later still.
+        if (lastLate && int32_t(lastLate - (s->deadline - BC_KEEPALIVE_GRACE)) >= 0
+            && now - lastLate <= BC_KEEPALIVE_INTERVAL + BC_KEEPALIVE_GRACE)
             break;
         BCOnlineUser* user = s->owner;
         WriteServerLog(BC_LOG_DEBUG, "Didnt Get KA%d", int(user ? user->uin : 0));

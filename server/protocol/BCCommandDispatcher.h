@@ -75,6 +75,7 @@ public:
     // A 260 or a chain of 870 parts carrying 260 leaves the user's queues
     // for the database; anything else stays to go with the session.
     void StoreUndeliveredMessage(BCServerCore& core, BCOnlineUser* user, BCServerPacket* entry) override;
+    size_t SaveKeptMessages() override;
     void StoreHeldMessages(BCServerCore& core, BCOnlineUser* user) override;
     // The user's contact nodes go (RemoveWatcher each); then, once it was
     // on line, 120 to every watcher (SendOfflineNotice each).
@@ -206,6 +207,10 @@ private:
     // database for one who is not.
     void ForwardMultiPart(uint32_t sender, BCOnlineUser* recipient, BCServerPacket* chain);
     void StoreMultiPart(uint32_t sender, BCServerPacket* chain);
+    // Posts a store, or keeps it (behind any kept before) for a later turn
+    // when the database queue is full.
+    void KeepStore(BCServerPacket* chain);
+    void RetryUnsavedStores();
     // A client's message for a user off line goes to the database; its
     // acknowledgement waits for the rows (OnMessageStored).
     void StoreFromSender(BCOnlineUser* user, BCServerPacket* request);

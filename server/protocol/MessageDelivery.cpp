@@ -4,8 +4,10 @@
 // command; messages from the administration pipe and the web gateway; and
 // the messages still unacknowledged when a user goes off line.
 #include "BCCommandDispatcher.h"
+#include "BCDatabaseThread.h"
 #include "MessageChain.h"
 #include "ServerClock.h"
+#include "ServerLog.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ void BCCommandDispatcher::HandleSendMessage(BCOnlineUser* user, BCServerPacket* 
     }
     BCOnlineUser* recipient = FindSignedInUin(*m_core, packet->GetU32At(0));
     if (recipient) {
+        // A late server does not take on a message for a recipient who has
+        // a window's worth waiting already: it could not be delivered in
+        // time. Unacknowledged, it comes again by the sender's resend.
+        if (m_core->IsShedding() && !packet->chain && recipient->session->GetOverflowCount() >= BC_WINDOW_SIZE) {
+            user->session->ForgetSequence(packet->ackSequence);
+            m_core->CountShed();
+            delete packet;
+            return;
+        }
         // The recipient's window keeps it; going off line stores it.
         m_core->SendLateAck(*packet);
         packet->SetU32At(user->uin, 0);
@@ -186,19 +197,44 @@ void BCCommandDispatcher::ForwardMultiPart(uint32_t sender, BCOnlineUser* recipi
 
 void BCCommandDispatcher::StoreMultiPart(uint32_t sender, BCServerPacket* chain)
 {
-    BCOnlineUser* user = FindSignedInUin(*m_core, sender);
-    if (user) {
-        PostStripped(user, chain, BC_CMD_SEND_MESSAGE);
-        return;
-    }
     if (!CanStrip(chain)) {
         FreePacketChain(chain);
         return;
     }
     StripAll(chain, BC_CMD_SEND_MESSAGE);
     chain->SetUin(sender);
-    if (!PostServerRequest(chain))
+    // A signed-in sender's store counts against his own queue; the message
+    // was acknowledged, so it is never answered busy now.
+    BCOnlineUser* user = FindSignedInUin(*m_core, sender);
+    if (user && PostRequest(chain))
+        return;
+    KeepStore(chain);
+}
+
+void BCCommandDispatcher::KeepStore(BCServerPacket* chain)
+{
+    if (m_delivery.unsaved.empty() && PostServerRequest(chain))
+        return;
+    // Bounded as the database thread bounds what it could not save.
+    if (m_delivery.unsaved.size() >= BC_MAX_UNSAVED_MESSAGES) {
+        WriteServerLog(BC_LOG_ERROR, "Msg Lost%d", int(chain->GetUin()));
         FreePacketChain(chain);
+        return;
+    }
+    m_delivery.unsaved.push_back(chain);
+}
+
+size_t BCCommandDispatcher::SaveKeptMessages()
+{
+    RetryUnsavedStores();
+    return m_delivery.unsaved.size();
+}
+
+void BCCommandDispatcher::RetryUnsavedStores()
+{
+    auto& unsaved = m_delivery.unsaved;
+    while (!unsaved.empty() && PostServerRequest(unsaved.front()))
+        unsaved.pop_front();
 }
 
 void BCCommandDispatcher::PostStripped(BCOnlineUser* user, BCServerPacket* chain, uint16_t command)
@@ -232,7 +268,10 @@ void BCCommandDispatcher::ReleaseHeldForwards(bool periodic)
 {
     // Between passes only when something waits; the pass also forgets the
     // recipients whose pacing has run out.
-    if (!m_core || (!periodic && !m_delivery.pacing.HasHeld()))
+    if (!m_core)
+        return;
+    RetryUnsavedStores();
+    if (!periodic && !m_delivery.pacing.HasHeld())
         return;
     for (auto& due : m_delivery.pacing.TakeDue(ServerNow())) {
         BCOnlineUser* recipient = FindSignedInUin(*m_core, due.first);
@@ -276,8 +315,7 @@ void BCCommandDispatcher::StoreUndeliveredMessage(BCServerCore& core, BCOnlineUs
     entry->SetUin(entry->GetU32At(0));
     entry->SetU32At(user->uin, 0);
     entry->Rewind();
-    if (!PostServerRequest(entry))
-        FreePacketChain(entry);
+    KeepStore(entry);
 }
 
 int BCCommandDispatcher::DeliverMessage(BCServerPacketBuffer& source, uint32_t from)

@@ -6,6 +6,7 @@
 #include "BCForwardPacing.h"
 #include "BCSession.h"
 #include <cstdint>
+#include <deque>
 #include <map>
 
 // A new sign-in from the address of a live one replaces it only once its
@@ -24,9 +25,21 @@ struct BCSignInState {
 };
 
 struct BCDeliveryState {
+    BCDeliveryState() = default;
+    ~BCDeliveryState()
+    {
+        for (BCServerPacket* chain : unsaved)
+            FreePacketChain(chain);
+    }
+    BCDeliveryState(const BCDeliveryState&) = delete;
+    BCDeliveryState& operator=(const BCDeliveryState&) = delete;
+
     BCForwardPacing pacing;
     // Second sequences of the 870 parts this server builds.
     uint16_t messageCounter = 0;
+    // Acknowledged messages to store that the database queue had no room
+    // for, oldest first: posted again until it takes them.
+    std::deque<BCServerPacket*> unsaved;
 };
 
 struct BCBroadcastState {

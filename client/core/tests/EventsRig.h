@@ -99,6 +99,11 @@ public:
     void SweepPendingRequests(int) override { ++sweeps; }
     void ShowMessage(const char* text, const char*) override { calls.push_back(std::string("ShowMessage ") + text); }
     void SetStatusDisplay(int status) override { calls.push_back("SetStatusDisplay " + std::to_string(status)); }
+    uint32_t HostAcceptedChat(BCContact*, BCEvent*) override
+    {
+        calls.push_back("HostAcceptedChat");
+        return uint32_t(chatResult);
+    }
     int Count(const std::string& call) const;
 
     BCSessionProxy* session = nullptr;
@@ -106,6 +111,7 @@ public:
     HWND command = nullptr;
     bool loggedIn = false;
     int sweeps = 0;
+    int32_t chatResult = 0; // a hosted chat's port, or -1 / -2
     std::vector<std::string> calls;
 };
 

@@ -181,6 +181,42 @@ TEST_F(IncomingEvents, AwayOwnerDeclinesChatWithTheAwayText)
     (void)contact;
 }
 
+// An automatic accept answers with the hosted chat's port; a chat that
+// could not be opened (-1 no window, -2 no port) is declined.
+TEST_F(IncomingEvents, AnAutomaticallyAcceptedChatAnswersItsPortOrDeclines)
+{
+    BCContact* contact = AddContact(2002, LIST_STATE_ONLINE);
+    contact->m_options.autoAcceptChat = 1;
+    const struct {
+        int32_t opened;
+        uint32_t status;
+        uint32_t port;
+        int32_t outcome;
+    } cases[] = {{4321, ANSWER_ACCEPT, 4321, EVENT_STATE_ACCEPTED},
+                 {-2, ANSWER_DECLINE, 0, EVENT_STATE_DECLINED},
+                 {-1, ANSWER_DECLINE, 0, EVENT_STATE_DECLINED}};
+    int16_t sequence = -20;
+    for (const auto& c : cases) {
+        m_links.chatResult = c.opened;
+        m_socketsWindow.Clear();
+        FromPeer(2002, EVENT_CHAT, 0, sequence--);
+        PumpPending();
+        BCProtocolPacket* reply = nullptr;
+        for (const PostedMessage& p : m_socketsWindow.posted)
+            if (p.message == B_MSG_SOCKETS && p.wParam == BC_SOCK_REPLY)
+                reply = reinterpret_cast<BCProtocolPacket*>(p.lParam);
+        ASSERT_NE(reply, nullptr) << c.opened;
+        BCChatRequestEvent answer(*reply, 1);
+        EXPECT_EQ(uint32_t(answer.m_outcome), c.status) << c.opened;
+        EXPECT_EQ(answer.m_chatPort, c.port) << c.opened;
+        ASSERT_NE(contact->m_storedEvents, nullptr);
+        auto* stored = static_cast<BCEvent*>(contact->m_storedEvents->GetAt(contact->m_storedEvents->GetCount() - 1));
+        EXPECT_EQ(stored->m_outcome, c.outcome) << c.opened;
+    }
+    EXPECT_EQ(m_links.Count("HostAcceptedChat"), 3);
+    EXPECT_EQ(g_pendingEvents.GetCount(), 0);
+}
+
 TEST_F(IncomingEvents, PeerAnswersReachTheWaitingWindowAndHistory)
 {
     BCContact* contact = AddContact(2002, LIST_STATE_ONLINE);

@@ -1,8 +1,19 @@
 // The session-window lists against real chat windows on 127.0.0.1 and
 // small file-transfer dialogs that keep the real one's promises: the chat
-// menu with its ports, the counts, finding a chat by port, and closing
-// every session.
+// menu with its ports, the counts, finding a chat by port, closing every
+// session, and the launchers of an accepted chat request.
 #include "BCChatWindow.h"
+#include "BCContact.h"
+#include "BCEvent.h"
+#include "BCOwner.h"
+#include "ChatLaunchers.h"
+#include "ChatRig.h"
+#include "CoreState.h"
+#include "GuiDriver.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include "BCFileTransferDialog.h"
 #include "BCWinsock.h"
 #include "BCNetSettings.h"
@@ -10,6 +21,7 @@
 #include "SessionWindows.h"
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,4 +230,194 @@ TEST_F(SessionWindows, ClosingEverySessionWindow)
     g_receivePort = 0;
     EXPECT_EQ(OpenFileReceiveDialog(nullptr, &m_settings, "c:\\in", 0, "x", nullptr), -2);
     EXPECT_EQ(g_fileSessions.GetCount(), 0);
+}
+
+namespace {
+
+// Two owners of one machine: Ann hosts the chat Bo asked for, Bo joins it
+// at the port Ann's answer carried.
+class ChatLaunchers : public SessionWindows {
+protected:
+    void SetUp() override
+    {
+        SessionWindows::SetUp();
+        m_ann = Owner(2001, "Ann");
+        m_bo = Owner(2002, "Bo");
+        m_cy = Owner(2003, "Cy");
+    }
+    void TearDown() override
+    {
+        SessionWindows::TearDown();
+        g_owner = nullptr;
+        for (BCOwner* owner : {m_ann, m_bo, m_cy})
+            delete owner;
+    }
+    static BCOwner* Owner(uint32_t uin, const char* nick)
+    {
+        auto* owner = new BCOwner(uin);
+        owner->SetNick(nick);
+        owner->UpdateDisplayName();
+        owner->m_ip = owner->m_realIp = 0x0100007F;
+        owner->m_connectionType = 4;
+        owner->m_protocolVersion = 2;
+        return owner;
+    }
+    // The chat answer (or invitation) of the peer with its port.
+    static std::unique_ptr<BCChatRequestEvent> Answer(uint32_t port)
+    {
+        auto answer = std::make_unique<BCChatRequestEvent>(2001, "");
+        answer->m_chatPort = port;
+        return answer;
+    }
+    static BCChatWindow* ChatAt(int i) { return static_cast<BCChatWindow*>(g_chatWindows.GetAt(i)); }
+    BCOwner* m_ann = nullptr;
+    BCOwner* m_bo = nullptr;
+    BCOwner* m_cy = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChatLaunchers, AnAcceptedRequestHostsForTheRequesterAndTheAnswerJoinsIt)
+{
+    g_owner = m_ann;
+    BCChatRequestEvent request(2002, "let's talk");
+    const int port = HostAcceptedChat(nullptr, m_bo, &request);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(g_chatWindows.GetCount(), 1);
+    BCChatWindow* host = ChatAt(0);
+    EXPECT_EQ(HostOrder(host->GetListenPort()), port);
+    EXPECT_EQ(host->GetRoom()->m_expectedUin, 2002u) << "only the requester may join first";
+    EXPECT_STREQ(host->GetChatName(), "Ann");
+
+    // A stranger is turned away before Bo arrives; the chat still waits.
+    g_owner = m_cy;
+    auto stranger = Answer(uint32_t(port));
+    ASSERT_GT(JoinAcceptedChat(nullptr, m_ann, stranger.get()), 0);
+    ASSERT_TRUE(PumpChatUntil([&] { return g_chatWindows.GetCount() == 1; })) << "the refused joiner's window closes";
+    PumpChatUntil([] { return false; }, 100);
+    EXPECT_EQ(guidriver::FindTopWindow("#32770", "Kiv Talkline"), nullptr) << "nobody had joined: nobody left";
+    ASSERT_EQ(ChatAt(0), host);
+    EXPECT_TRUE(host->GetRoom()->IsEmpty());
+
+    g_owner = m_bo;
+    auto answer = Answer(uint32_t(port));
+    const int joined = JoinAcceptedChat(nullptr, m_ann, answer.get());
+    ASSERT_GT(joined, 0);
+    ASSERT_EQ(g_chatWindows.GetCount(), 2);
+    BCChatWindow* joiner = ChatAt(1);
+    EXPECT_EQ(HostOrder(joiner->GetListenPort()), joined);
+    EXPECT_EQ(joiner->GetRoom()->m_expectedUin, 2001u);
+    ASSERT_TRUE(PumpChatUntil(
+        [&] { return host->GetRoom()->ConnectedCount() == 1 && joiner->GetRoom()->ConnectedCount() == 1; }));
+    EXPECT_EQ(host->GetRoom()->Connected(0)->GetUin(), 2002u);
+    EXPECT_STREQ(host->GetRoom()->Connected(0)->GetNick(), "Bo");
+    EXPECT_EQ(joiner->GetRoom()->Connected(0)->GetUin(), 2001u);
+    EXPECT_STREQ(joiner->GetRoom()->Connected(0)->GetNick(), "Ann");
+}
+
+TEST_F(ChatLaunchers, NoOwnerOrAPortOutsideTheRangeOpensNoWindow)
+{
+    auto answer = Answer(6000);
+    EXPECT_EQ(HostAcceptedChat(nullptr, m_bo, answer.get()), -1) << "no owner loaded";
+    EXPECT_EQ(JoinAcceptedChat(nullptr, m_ann, answer.get()), -1);
+    g_owner = m_bo;
+    for (uint32_t port : {0u, 65536u, 0xFFFFFFFFu}) {
+        auto bad = Answer(port);
+        EXPECT_EQ(JoinAcceptedChat(nullptr, m_ann, bad.get()), -1) << port;
+    }
+    BCEvent message;
+    EXPECT_EQ(JoinAcceptedChat(nullptr, m_ann, &message), -1) << "not a chat answer";
+    EXPECT_EQ(g_chatWindows.GetCount(), 0);
+}
+
+// One side each of a chat between two programs in two Wine prefixes, run
+// by two_prefix.py: Ann hosts the chat Bo asked for and prints its
+// port; Bo joins at it; both type a line; Bo leaves, and Ann's window asks
+// its last-user question and closes. Ann's log holds the whole chat.
+namespace {
+
+const char* ChatRole() { return getenv("KIV_TWO_PREFIX_ROLE"); }
+
+bool HasLine(BCChatRoom& room, const char* nick, const char* text)
+{
+    for (const BCChatLine& line : room.GetTranscript())
+        if (line.nick == nick && line.text == text)
+            return true;
+    return false;
+}
+
+// Typed key by key, as the input would send it.
+void Type(BCChatRoom& room, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        room.Character(uint8_t(*c), 1);
+}
+
+constexpr int kCrossSteps = 40000; // about 200 s of waiting at most
+
+} // namespace
+
+TEST_F(ChatLaunchers, TwoPrefixHost)
+{
+    if (!ChatRole() || strcmp(ChatRole(), "TwoPrefixHost") != 0)
+        GTEST_SKIP() << "run by two_prefix.py";
+    g_owner = m_ann;
+    BCChatRequestEvent request(2002, "");
+    const int port = HostAcceptedChat(nullptr, m_bo, &request);
+    ASSERT_GT(port, 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+    char log[MAX_PATH];
+    ::GetTempPathA(sizeof log, log);
+    strcat(log, "KivChatLog-two-prefix.txt");
+    room.SetLogging(true, log);
+    printf("PORT %d\n", port);
+    fflush(stdout);
+
+    ASSERT_TRUE(PumpChatUntil([&] { return room.ConnectedCount() == 1; }, kCrossSteps)) << "Bo did not join";
+    EXPECT_EQ(room.Connected(0)->GetUin(), 2002u);
+    EXPECT_STREQ(chat->GetChatName(), "Ann, Bo");
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Bo", "Hello Ann, Bo here"); }, kCrossSteps));
+
+    std::string question;
+    guidriver::RunWhenShown(
+        "Kiv Talkline",
+        [&](HWND box) {
+            question = guidriver::GetText(guidriver::FindChildByClass(box, "Static"));
+            guidriver::Click(::GetDlgItem(box, IDCANCEL)); // "OK"
+        },
+        4000000);
+    Type(room, "Hi Bo, Ann here\r");
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps)) << "Bo did not leave";
+    EXPECT_EQ(question, "Last user has left the chat");
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    printf("LOG\n%s\nEND\n", text.str().c_str());
+    EXPECT_NE(text.str().find("Hello Ann, Bo here"), std::string::npos);
+    EXPECT_NE(text.str().find("Hi Bo, Ann here"), std::string::npos);
+    ::DeleteFileA(log);
+}
+
+TEST_F(ChatLaunchers, TwoPrefixJoiner)
+{
+    if (!ChatRole() || strcmp(ChatRole(), "TwoPrefixJoiner") != 0)
+        GTEST_SKIP() << "run by two_prefix.py";
+    const char* port = getenv("KIV_PEER_PORT");
+    ASSERT_NE(port, nullptr);
+    g_owner = m_bo;
+    auto answer = Answer(uint32_t(atoi(port)));
+    ASSERT_GT(JoinAcceptedChat(nullptr, m_ann, answer.get()), 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+    ASSERT_TRUE(PumpChatUntil([&] { return room.ConnectedCount() == 1; }, kCrossSteps)) << "the host did not answer";
+    EXPECT_EQ(room.Connected(0)->GetUin(), 2001u);
+    EXPECT_STREQ(room.Connected(0)->GetNick(), "Ann");
+    Type(room, "Hello Ann, Bo here\r");
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Ann", "Hi Bo, Ann here"); }, kCrossSteps));
+    chat->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
 }

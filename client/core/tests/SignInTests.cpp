@@ -15,6 +15,7 @@
 #include "NetworkThreads.h"
 #include "OwnerEventFiles.h"
 #include "PeriodicWork.h"
+#include "RandomUser.h"
 #include "Owners.h"
 #include "Registry.h"
 #include "Requests.h"
@@ -48,6 +49,8 @@ public:
     std::vector<uint32_t> m_statusSent;
     // The length word that opens each statistics request (1330).
     std::vector<int16_t> m_statisticsLengths;
+    // The group of each random-group registration (1380).
+    std::vector<uint32_t> m_randomGroups;
     // Dispatches what is queued for this thread (and drops thread messages,
     // which the proxies post while no session thread runs).
     std::vector<Posted> Take()
@@ -62,6 +65,10 @@ public:
                     if (msg.wParam == 107 && packet->m_command == 1240) {
                         packet->Seek(0);
                         m_statusSent.push_back(uint32_t(packet->ReadLong()));
+                    }
+                    if (msg.wParam == 107 && packet->m_command == 1380) {
+                        packet->Seek(0);
+                        m_randomGroups.push_back(uint32_t(packet->ReadLong()));
                     }
                     if (msg.wParam == 107 && packet->m_command == 1330) {
                         packet->Seek(0);
@@ -612,6 +619,47 @@ TEST_F(SignIn, ConnectionErrorsHaveTheirTextsAndOtherCodesNone)
     const char* caption = nullptr;
     GetConnectionErrorTexts(104, &text, &caption);
     EXPECT_STREQ(text, "You are not connected to the Kiv network.");
+}
+
+// A registration asked for while off line waits through a lost connection
+// and goes out once, after the post-login requests of the next login.
+TEST_F(SignIn, AWaitingRandomGroupGoesOutOnceAfterTheNextLogin)
+{
+    MakeOwner(2001);
+    ClearRandomGroupRegistration();
+    g_sessionProxy->SetState(1);
+    EXPECT_EQ(SendWaitingRandomGroup(&m_window), 0) << "nothing waits";
+    g_sessionProxy->SetState(-1);
+    QueueRandomGroupRegistration(5);
+    QueueRandomGroupRegistration(7);
+    m_window.Take();
+    m_window.m_sent.clear();
+    // The main window's 1065 (connection dropped) while off line.
+    OnLoginReply(104, 0);
+    EXPECT_EQ(SendWaitingRandomGroup(&m_window), 0);
+    m_window.Take();
+    EXPECT_TRUE(m_window.m_sent.empty());
+    EXPECT_TRUE(IsRandomGroupWaiting());
+
+    // The main window's 1081 for an accepted login.
+    g_sessionProxy->SetState(1);
+    OnLoginReply(114, 0);
+    uint16_t sequence = SendWaitingRandomGroup(&m_window);
+    EXPECT_NE(sequence, 0);
+    EXPECT_EQ(SendWaitingRandomGroup(&m_window), 0) << "sent once";
+    m_window.Take();
+    ASSERT_FALSE(m_window.m_sent.empty());
+    EXPECT_EQ(m_window.m_sent.back(), 1380) << "after the post-login requests";
+    EXPECT_EQ(std::count(m_window.m_sent.begin(), m_window.m_sent.end(), uint16_t(1380)), 1);
+    EXPECT_EQ(m_window.m_randomGroups, std::vector<uint32_t>{7}) << "the later group replaced the first";
+    EXPECT_FALSE(IsRandomGroupWaiting());
+    bool waiting = false;
+    for (int i = 0; i < g_pendingRequests.GetCount(); ++i) {
+        BCWindowEntry* entry = g_pendingRequests.EntryAt(i);
+        waiting |= entry->m_key == 0 && uint16_t(entry->m_subkey) == sequence && entry->m_window == &m_window;
+    }
+    EXPECT_TRUE(waiting) << "the main window waits for the answer";
+    g_sessionProxy->SetState(-1);
 }
 
 } // namespace

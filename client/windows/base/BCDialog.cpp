@@ -1,27 +1,13 @@
 // Creation, placement, the close protocol and help of the client's dialogs.
 #include "BCDialog.h"
 
-#include <cstring>
-
 #include "ClientMessages.h"
 #include "MenuHelpContext.h"
 #include "PendingRequests.h"
-#include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TextHelpers.h"
 #include "UserWindows.h"
-
-namespace {
-const char* const WINDOWS_SUBKEY = "Windows";
-
-// Positions are kept per owner; with no owner signed in nothing is kept.
-bool HasOwnerKey()
-{
-    const size_t n = std::strlen(g_ownerKey);
-    static const char noOwner[] = "Owners\\0\\";
-    return n > 0 && !(n >= sizeof noOwner - 1 && std::strcmp(g_ownerKey + n - (sizeof noOwner - 1), noOwner) == 0);
-}
-} // namespace
+#include "WindowPlacement.h"
 
 BEGIN_MESSAGE_MAP(BCDialog, CDialog)
     ON_WM_CREATE()
@@ -46,14 +32,16 @@ INT_PTR BCDialog::DoModal()
     return CDialog::DoModal();
 }
 
-BOOL BCDialog::CreateModeless(UINT dialogId)
+BOOL BCDialog::CreateModeless(UINT dialogId) { return CreateOwnedModeless(dialogId, nullptr); }
+
+BOOL BCDialog::CreateOwnedModeless(UINT dialogId, CWnd* owner)
 {
     LPCSTR name = MAKEINTRESOURCEA(dialogId);
     HINSTANCE instance = AfxFindResourceHandle(name, (LPCSTR)RT_DIALOG);
     HRSRC found = ::FindResourceA(instance, name, (LPCSTR)RT_DIALOG);
     HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
     auto* tmpl = loaded ? (LPCDLGTEMPLATEA)::LockResource(loaded) : nullptr;
-    return tmpl && CreateIndirect(tmpl, nullptr) && m_hWnd != nullptr;
+    return tmpl && CreateIndirect(tmpl, owner) && m_hWnd != nullptr;
 }
 
 BOOL BCDialog::CreateFromResource(UINT dialogId, UINT dataWord)
@@ -85,37 +73,13 @@ BOOL BCDialog::OnInitDialog()
 
 BOOL BCDialog::CanClose() { return TRUE; }
 
-// The normal rectangle and SetWindowPlacement share one coordinate system
-// (the work area's), so a position read back lands where it was saved even
-// beside a docked bar.
 void BCDialog::SavePlacement()
 {
-    if (!m_placementName || !HasOwnerKey() || !m_hWnd)
-        return;
-    WINDOWPLACEMENT wp{};
-    if (!GetWindowPlacement(&wp))
-        return;
-    const DWORD value = ((DWORD)wp.rcNormalPosition.top & 0xFFFF) << 16 | ((DWORD)wp.rcNormalPosition.left & 0xFFFF);
-    WriteRegDword(HKEY_CURRENT_USER, g_ownerKey, WINDOWS_SUBKEY, m_placementName, value);
+    if (m_placementName)
+        SaveWindowPosition(this, m_placementName);
 }
 
-BOOL BCDialog::RestorePlacement()
-{
-    DWORD value = 0;
-    if (!m_placementName || !HasOwnerKey()
-        || !ReadRegDword(HKEY_CURRENT_USER, g_ownerKey, WINDOWS_SUBKEY, m_placementName, &value))
-        return FALSE;
-    const int x = (int)(value & 0xFFFF), y = (int)(value >> 16);
-    WINDOWPLACEMENT wp{};
-    if (x < ::GetSystemMetrics(SM_CXSCREEN) && y < ::GetSystemMetrics(SM_CYSCREEN) && GetWindowPlacement(&wp)) {
-        ::OffsetRect(&wp.rcNormalPosition, x - wp.rcNormalPosition.left, y - wp.rcNormalPosition.top);
-        // Keep the size and the visibility; never activate.
-        wp.showCmd = IsIconic() ? SW_SHOWMINNOACTIVE : IsWindowVisible() ? SW_SHOWNA : SW_HIDE;
-        wp.flags = 0;
-        SetWindowPlacement(&wp);
-    }
-    return TRUE;
-}
+BOOL BCDialog::RestorePlacement() { return m_placementName && RestoreWindowPosition(this, m_placementName); }
 
 void BCDialog::SetOwner(BCContact* owner) { m_owner = owner; }
 

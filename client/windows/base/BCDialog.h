@@ -32,6 +32,8 @@ public:
     virtual void SetOwner(BCContact* owner);
     // Creates the dialog modeless, without a parent window.
     virtual BOOL CreateModeless(UINT dialogId);
+    // The same over an owner window (null: none).
+    BOOL CreateOwnedModeless(UINT dialogId, CWnd* owner);
     // The same with a data word (here the help id) stored first.
     BOOL CreateFromResource(UINT dialogId, UINT dataWord);
 

@@ -79,6 +79,8 @@ bool BCChatKickDialog::Confirm(uint32_t uin)
 
 void BCChatKickDialog::StartVote(uint32_t target)
 {
+    if (BCChatParticipant* p = m_room->FindConnected(target))
+        m_targetNick = p->GetNick();
     m_vote.Start(target);
     GetDlgItem(IDC_KICK_LIST)->EnableWindow(FALSE);
     SendDlgItemMessage(IDC_KICK_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, -1));
@@ -107,6 +109,11 @@ void BCChatKickDialog::OnVote(uint32_t voter, uint32_t target, bool inFavour)
 
 void BCChatKickDialog::OnLeft(uint32_t uin)
 {
+    // Once the vote is over, the kicked member goes as soon as his notice
+    // is out, even while the outcome is being sent: the dialog finishes
+    // and closes after its box.
+    if (m_done || m_vote.IsFinished())
+        return;
     if (m_box && m_selected == uin)
         m_box->PostMessage(BC_CHAT_MSG_CLOSE);
     if (m_vote.IsStarted() && uin == m_vote.GetTarget()) {
@@ -134,8 +141,7 @@ void BCChatKickDialog::Finish()
     KillTimer(TIMER_ID);
     SendDlgItemMessage(IDC_KICK_ANIMATION, ACM_STOP);
     const uint32_t target = m_vote.GetTarget();
-    BCChatParticipant* p = m_room->FindListed(BCPeerEndpoint{target});
-    const std::string nick = p ? p->GetNick() : "";
+    const std::string nick = m_targetNick;
     if (m_vote.WasKicked()) {
         m_window->SendMessage(B_WM_CHAT_EVENT, BC_CHAT_EV_VOTED_OUT, LPARAM(target));
         RunBox(Outcome("User %s Kicked.      \nFor - %d\nAgainst - %d", nick.c_str(), m_vote.GetVotesFor(),

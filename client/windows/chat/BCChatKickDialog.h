@@ -1,6 +1,7 @@
 // The requester's side of a vote to remove a member: pick the member, ask
 // everybody else, count the answers for up to 60 s and tell the outcome.
 #pragma once
+#include <string>
 #include "BCChatDialog.h"
 #include "BCChatKickVote.h"
 
@@ -47,4 +48,5 @@ private:
     uint32_t m_selected = 0;
     BCChatDialog* m_box = nullptr;
     bool m_done = false;
+    std::string m_targetNick; // kept: the target may be gone by the outcome
 };

@@ -289,7 +289,9 @@ void BCChatWindow::RemoveParticipant(BCChatParticipant* p)
         return;
     const HWND focus = ::GetFocus();
     const bool listed = m_room->FindListed(BCPeerEndpoint{p->GetUin()}) == p || m_room->FindConnected(p->GetUin()) == p;
-    const bool wasConnected = p->m_state == BC_CHAT_CONNECTED;
+    // A connection accepted here is "connected" from the start; only the
+    // connected list tells a member from a stranger still shaking hands.
+    const bool wasConnected = p->m_state == BC_CHAT_CONNECTED && m_room->FindConnected(p->GetUin()) == p;
     if (!listed && !wasConnected) {
         DiscardLater(p); // accepted, never a member: nothing to tell
         return;

@@ -406,8 +406,10 @@ int BCAppBarDialog::ProposeState(POINT cursor, bool ctrlDown) const
 
 void BCAppBarDialog::OnMoving(UINT, LPRECT rect)
 {
-    POINT cursor = {};
-    ::GetCursorPos(&cursor);
+    // Where the mouse was for the move being handled, as the Ctrl state is
+    // read: the pointer itself may already be further on.
+    DWORD position = ::GetMessagePos();
+    POINT cursor = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
     int before = m_proposedState;
     int proposed = ProposeState(cursor, (::GetKeyState(VK_CONTROL) & 0x8000) != 0);
     m_proposedState = proposed;

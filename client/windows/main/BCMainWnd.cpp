@@ -22,6 +22,7 @@
 #include "Owners.h"
 #include "PeriodicWork.h"
 #include "ProgramMenus.h"
+#include "RandomUser.h"
 #include "Registry.h"
 #include "Requests.h"
 #include "SharedGdiResources.h"
@@ -640,6 +641,7 @@ LRESULT BCMainWnd::OnRegistrationComplete(WPARAM, LPARAM)
 LRESULT BCMainWnd::OnConnectionReply(WPARAM code, LPARAM argument)
 {
     OnLoginReply(code, argument);
+    SendWaitingRandomGroup(this);
     return 0;
 }
 

@@ -16,16 +16,20 @@
 #include "Environment.h"
 #include "ListItems.h"
 #include "MenuBuilding.h"
+#include "MenuFacts.h"
 #include "MenuTable.h"
 #include "Menulink.h"
 #include "MessageBoxes.h"
 #include "Openers.h"
 #include "Owners.h"
+#include "RandomUser.h"
 #include "PeriodicWork.h"
 #include "ProgramMenus.h"
 #include "Registry.h"
 #include "SignIn.h"
+#include "services/BCBrowserLink.h"
 #include <shellapi.h>
+#include <string>
 
 namespace {
 
@@ -39,6 +43,16 @@ bool IsDirectory(const char* path)
 {
     DWORD attributes = path && *path ? ::GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The index page of the received bookmarks, when the browser link and the
+// page are there.
+void OpenIncomingBookmarks()
+{
+    char dest[MAX_PATH] = "";
+    if (!MenuFacts().IsBrowserLinkAvailable() || !GetBookmarkPath(dest, sizeof dest, "Dest") || !dest[0])
+        return;
+    CoreLinks().OpenOwnPage((std::string("file://") + dest).c_str());
 }
 
 } // namespace
@@ -256,6 +270,18 @@ BOOL BCMainWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         // Only an existing directory is opened, never a file.
         if (g_owner && IsDirectory(g_owner->m_preferences.m_defaultFileDir))
             ::ShellExecuteA(m_hWnd, "open", g_owner->m_preferences.m_defaultFileDir, nullptr, nullptr, SW_SHOWNORMAL);
+        return TRUE;
+    case 61238:
+        OpenIncomingBookmarks();
+        return TRUE;
+    case 61598:
+        ActivateWindowOfKind2035();
+        return TRUE;
+    case 61594:
+        if (g_owner) {
+            const BCPreferences& prefs = g_owner->m_preferences;
+            OpenMailCheckWindow(prefs.m_popAccount, prefs.m_popPassword, prefs.m_popServer, this);
+        }
         return TRUE;
     case 61434:
         OnOpenMainWindow();

@@ -141,13 +141,3 @@ CWnd* MakeMailCheckDialog(const char* texts, CWnd* parent)
     delete dialog;
     return nullptr;
 }
-
-void OpenMailCheck(const char* server, const char* account, const char* password, CWnd* parent)
-{
-    std::string texts;
-    for (const char* text : {server, account, password}) {
-        texts += text ? text : "";
-        texts += '\0';
-    }
-    OpenMailCheckDialog(texts.c_str(), parent);
-}

@@ -2,6 +2,7 @@
 // and a check on demand.
 #include "BCOwner.h"
 #include "MessageBoxes.h"
+#include "Openers.h"
 #include "PrefsDialogIds.h"
 #include "PrefsMailCheck.h"
 #include "PrefsPages.h"
@@ -101,5 +102,5 @@ LRESULT BCMailCheckPrefsPage::OnPageForward()
 
 void BCMailCheckPrefsPage::OnCheckNow()
 {
-    OpenMailCheck(Text(IDC_MC_SERVER), Text(IDC_MC_ACCOUNT), Text(IDC_MC_PASSWORD), this);
+    OpenMailCheckWindow(Text(IDC_MC_ACCOUNT), Text(IDC_MC_PASSWORD), Text(IDC_MC_SERVER), this);
 }

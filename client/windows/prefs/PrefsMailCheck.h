@@ -27,8 +27,6 @@ protected:
     bool m_running = true;
 };
 
-// Opens the dialog through the openers table (kind 2003) for the texts.
-void OpenMailCheck(const char* server, const char* account, const char* password, CWnd* parent);
 // The maker of kind 2003: the request's text holds server, account and
 // password, each ended by a NUL.
 CWnd* MakeMailCheckDialog(const char* texts, CWnd* parent);

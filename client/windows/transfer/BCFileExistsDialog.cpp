@@ -6,13 +6,12 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-BEGIN_MESSAGE_MAP(BCFileExistsDialog, BCDialog)
-    ON_WM_CLOSE()
+BEGIN_MESSAGE_MAP(BCFileExistsDialog, BCTransferBox)
     ON_MESSAGE(BC_MSG_PAGE_CHECK, OnCloseSession)
 END_MESSAGE_MAP()
 
 BCFileExistsDialog::BCFileExistsDialog(const char* localPath, uint32_t incomingSize, int64_t incomingTime, CWnd* parent)
-    : BCDialog(nullptr, IDD_FILE_EXISTS, nullptr, nullptr, 0, parent), m_localPath(localPath ? localPath : ""),
+    : BCTransferBox(IDD_FILE_EXISTS, parent, BC_FE_ABORT), m_localPath(localPath ? localPath : ""),
       m_incomingSize(incomingSize), m_incomingTime(incomingTime)
 {
 }
@@ -62,26 +61,26 @@ BOOL BCFileExistsDialog::OnCommand(WPARAM wParam, LPARAM lParam)
         return BCDialog::OnCommand(wParam, lParam);
     switch (LOWORD(wParam)) {
     case IDC_FE_REPLACE:
-        EndDialog(BC_FE_REPLACE);
+        Finish(BC_FE_REPLACE);
         return TRUE;
     case IDC_FE_REPLACE_ALL:
-        EndDialog(BC_FE_REPLACE_ALL);
+        Finish(BC_FE_REPLACE_ALL);
         return TRUE;
     case IDC_FE_RESUME:
-        EndDialog(BC_FE_RESUME);
+        Finish(BC_FE_RESUME);
         return TRUE;
     case IDC_FE_RESUME_ALL:
-        EndDialog(BC_FE_RESUME_ALL);
+        Finish(BC_FE_RESUME_ALL);
         return TRUE;
     case IDC_FE_SKIP:
-        EndDialog(BC_FE_SKIP);
+        Finish(BC_FE_SKIP);
         return TRUE;
     case IDC_FE_SKIP_ALL:
-        EndDialog(BC_FE_SKIP_ALL);
+        Finish(BC_FE_SKIP_ALL);
         return TRUE;
     case IDC_FE_SAVE_AS:
         if (ChooseSavePath())
-            EndDialog(BC_FE_SAVE_AS);
+            Finish(BC_FE_SAVE_AS);
         return TRUE;
     default:
         return BCDialog::OnCommand(wParam, lParam);
@@ -106,6 +105,6 @@ bool BCFileExistsDialog::ChooseSavePath()
 
 LRESULT BCFileExistsDialog::OnCloseSession(WPARAM, LPARAM)
 {
-    EndDialog(BC_FE_CLOSED);
+    Finish(BC_FE_CLOSED);
     return 0;
 }

@@ -2,7 +2,7 @@
 // exists: replace, resume or skip it (once or for all), save it under
 // another name, or abort the transfer.
 #pragma once
-#include "BCDialog.h"
+#include "BCTransferBox.h"
 #include <cstdint>
 #include <string>
 
@@ -19,7 +19,7 @@ enum BCFileExistsAnswer : int {
     BC_FE_SAVE_AS = 8,
 };
 
-class BCFileExistsDialog : public BCDialog {
+class BCFileExistsDialog : public BCTransferBox {
 public:
     BCFileExistsDialog(const char* localPath, uint32_t incomingSize, int64_t incomingTime, CWnd* parent = nullptr);
 
@@ -30,8 +30,6 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnCancel() override { EndDialog(BC_FE_ABORT); }
-    void OnClose() { EndDialog(BC_FE_ABORT); }
     LRESULT OnCloseSession(WPARAM, LPARAM);
     // The save-file dialog; false when the user cancelled it.
     bool ChooseSavePath();

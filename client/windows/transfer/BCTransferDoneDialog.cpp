@@ -7,7 +7,7 @@
 
 BCTransferDoneDialog::BCTransferDoneDialog(uint32_t entries, uint32_t directories, uint32_t filesDone,
                                            const char* singleFile, const char* receiveDirectory, CWnd* parent)
-    : BCDialog(nullptr, IDD_TRANSFER_DONE, nullptr, nullptr, 0, parent), m_entries(entries), m_directories(directories),
+    : BCTransferBox(IDD_TRANSFER_DONE, parent, IDCANCEL), m_entries(entries), m_directories(directories),
       m_filesDone(filesDone), m_singleFile(singleFile ? singleFile : ""),
       m_receiveDirectory(receiveDirectory ? receiveDirectory : "")
 {
@@ -64,14 +64,14 @@ BOOL BCTransferDoneDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_TD_GOTO_DIR) {
         ::ShellExecuteA(m_hWnd, "open", m_receiveDirectory.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        EndDialog(IDOK);
+        Finish(IDOK);
         return TRUE;
     }
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_TD_OPEN) {
         if (!MayOpen())
             return TRUE;
         ::ShellExecuteA(m_hWnd, "open", m_singleFile.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        EndDialog(IDOK);
+        Finish(IDOK);
         return TRUE;
     }
     return BCDialog::OnCommand(wParam, lParam);

@@ -1,11 +1,11 @@
 // What a finished transfer tells the user: what was sent or received and
 // what was skipped, with the way to the received folder or single file.
 #pragma once
-#include "BCDialog.h"
+#include "BCTransferBox.h"
 #include <cstdint>
 #include <string>
 
-class BCTransferDoneDialog : public BCDialog {
+class BCTransferDoneDialog : public BCTransferBox {
 public:
     // An empty receive directory marks the sending side.
     BCTransferDoneDialog(uint32_t entries, uint32_t directories, uint32_t filesDone, const char* singleFile,
@@ -16,6 +16,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override { Finish(IDOK); }
     // Opening a file that may run code asks first; No is the default.
     bool MayOpen();
     bool CanOpen() const;

@@ -283,10 +283,18 @@ void BCTransferProgressDialog::AskFileExists(BCProtocolPacket* question)
     if (number != m_fileNumber || m_question)
         return; // not about the file being received now
     RestoreIfMinimised();
-    BCFileExistsDialog dialog(path, size, modified, this);
-    m_question = &dialog;
+    auto* box = new BCFileExistsDialog(path, size, modified, this);
+    m_question = box;
     m_inModal = true;
-    const INT_PTR answer = dialog.DoModal();
+    if (!box->ShowOwned(
+            this, [this, box, number](INT_PTR answer) { QuestionAnswered(answer, number, box->GetChosenPath()); })) {
+        delete box;
+        QuestionAnswered(BC_FE_SKIP, number, std::string()); // undeliverable: skip
+    }
+}
+
+void BCTransferProgressDialog::QuestionAnswered(INT_PTR answer, uint32_t number, const std::string& chosen)
+{
     m_inModal = false;
     m_question = nullptr;
     if (m_closing) {
@@ -306,16 +314,25 @@ void BCTransferProgressDialog::AskFileExists(BCProtocolPacket* question)
         m_singleFile.clear();
         m_receiveDirectory.clear();
     }
-    m_control.AnswerFileExists(int(answer), number, answer == BC_FE_SAVE_AS ? dialog.GetChosenPath().c_str() : nullptr);
+    m_control.AnswerFileExists(int(answer), number, answer == BC_FE_SAVE_AS ? chosen.c_str() : nullptr);
 }
 
 void BCTransferProgressDialog::ShowCompletion(uint32_t filesDone)
 {
+    if (m_inModal)
+        return; // one completion
     RestoreIfMinimised();
-    BCTransferDoneDialog dialog(m_entries, m_directories, filesDone, m_singleFile.c_str(),
-                                m_receiving ? m_receiveDirectory.c_str() : "", this);
+    auto* box = new BCTransferDoneDialog(m_entries, m_directories, filesDone, m_singleFile.c_str(),
+                                         m_receiving ? m_receiveDirectory.c_str() : "", this);
     m_inModal = true;
-    dialog.DoModal();
+    if (!box->ShowOwned(this, [this](INT_PTR) { CompletionClosed(); })) {
+        delete box;
+        CompletionClosed();
+    }
+}
+
+void BCTransferProgressDialog::CompletionClosed()
+{
     m_inModal = false;
     if (m_closing) {
         PostMessage(BC_MSG_PAGE_CHECK);

@@ -47,8 +47,12 @@ protected:
     LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // The question is owned, not modal, as the completion box is.
     void AskFileExists(BCProtocolPacket* question);
+    void QuestionAnswered(INT_PTR answer, uint32_t number, const std::string& chosen);
+    // The completion box is owned, not modal: see BCTransferBox.
     void ShowCompletion(uint32_t filesDone);
+    void CompletionClosed();
     void PeerClosed();
     void CloseQuestion();
     void StopTransfer();

@@ -1,5 +1,6 @@
 // The resend pass: overdue packets go again, the fifth expiry gives the
 // user up with a forced log-off, and the queue stays in time order.
+#include "LateServer.h"
 #include "ServerTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -19,6 +20,12 @@ protected:
         m_clock.clock.Advance(BC_PASS_PERIOD);
         m_core.ResendUnacked();
         return Received(at);
+    }
+    void FallBehind()
+    {
+        BCTestClient flood;
+        ASSERT_TRUE(flood.Open());
+        FallBehindOnce(m_core, flood);
     }
     std::string LogFile()
     {
@@ -57,6 +64,26 @@ TEST_F(Resend, FourResendsThenTheUserIsGivenUp)
     EXPECT_EQ(m_core.GetOnlineCount(), 0u);
     EXPECT_EQ(m_protocol.calls, (std::vector<std::string>{"store 0", "store 1", "contacts", "offline"}));
     EXPECT_NE(LastLogLine().find("Server User Offline 2001 "), std::string::npos);
+}
+
+TEST_F(Resend, ALateServerGivesNobodyUp)
+{
+    BCOnlineUser* user = SignIn(2001, m_client);
+    m_core.SendReliable(user, Next(user));
+    EXPECT_EQ(Received(m_client).size(), 1u);
+    // Late in every pass period: four resends, then the packet waits at its
+    // last try, since the acknowledgement may wait in our own queue.
+    for (int pass = 1; pass <= 2 * BC_TRIES; ++pass) {
+        FallBehind();
+        EXPECT_EQ(Pass(m_client).size(), pass < BC_TRIES ? 1u : 0u) << "pass " << pass;
+        m_core.EndPass();
+    }
+    EXPECT_NE(user->session, nullptr) << "still signed in";
+    // A whole pass period caught up: the last try gives the user up.
+    m_core.EndPass();
+    std::vector<BCTestDatagram> last = Pass(m_client);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].command, BC_CMD_FORCED_LOGOFF);
 }
 
 TEST_F(Resend, UsersGivenUpInOnePassAndAUserThatAnsweredStays)

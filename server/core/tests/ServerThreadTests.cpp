@@ -216,12 +216,12 @@ TEST_F(ServerThread, AFloodedPortLeavesTheQueueAndThePeriodicPassServed)
     ASSERT_EQ(WaitForSingleObject(server.GetCore().GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
 
     // One turn reads a whole batch, and the periodic pass that stands
-    // behind the socket in the wait set runs in the same turn. Keep-alives
-    // are not expired while datagrams still wait: the server is late.
+    // behind the socket in the wait set runs in the same turn.
     server.RunOnce(0);
     EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
-    EXPECT_EQ(m_protocol.calls, std::vector<std::string>{"broadcast"});
+    EXPECT_EQ(m_protocol.calls, (std::vector<std::string>{"keepalive", "broadcast"}));
     EXPECT_TRUE(server.GetCore().IsBehind());
+    EXPECT_EQ(server.GetCore().GetLastLateTime(), ServerNow());
     // The private queue still comes first while the flood lasts.
     server.PostMessage(BC_MSG_REQUEST, 0, 0);
     server.RunOnce(0);
@@ -233,6 +233,64 @@ TEST_F(ServerThread, AFloodedPortLeavesTheQueueAndThePeriodicPassServed)
     EXPECT_FALSE(server.GetCore().IsBehind());
     EXPECT_EQ(m_protocol.handled.size(), size_t(flood));
     EXPECT_EQ(client.Collect(300).size(), size_t(flood)) << "every datagram acknowledged";
+    server.ShutdownServer();
+}
+
+TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthers)
+{
+    ScopedClock frozen;
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    BCPartialServerThread server(m_parts);
+    ASSERT_EQ(server.Init(), 1);
+    ASSERT_EQ(server.InitServer(), 1);
+    BCServerCore& core = server.GetCore();
+    core.SetServerRunning(1);
+
+    BCTestClient client;
+    ASSERT_TRUE(client.Open());
+    client.SetServerPort(port);
+    // Four batches deep: in turn a sign-in, a password check, a keep-alive
+    // and a message.
+    const uint16_t kinds[] = {1000, 1010, 1070, 270};
+    const int flood = 4 * BC_RECEIVE_BATCH;
+    for (int i = 0; i < flood; ++i)
+        client.Send(kinds[i % 4], uint16_t(i), 42);
+    auto drain = [&] {
+        ASSERT_EQ(WaitForSingleObject(core.GetUdpPort().GetEvent(), 2000), WAIT_OBJECT_0);
+        core.OnUdpEvent();
+    };
+    auto handledSince = [&](size_t from, uint16_t command) {
+        size_t n = 0;
+        for (size_t i = from; i < m_protocol.handled.size(); ++i)
+            n += m_protocol.handled[i].command == command;
+        return n;
+    };
+
+    // Just behind: a burst, served whole.
+    drain();
+    EXPECT_TRUE(core.IsBehind());
+    EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
+    // Still behind a second later: no new users, the others served.
+    BCClock::Advance(BC_SHED_AFTER_MS);
+    drain();
+    drain();
+    EXPECT_TRUE(core.IsBehind());
+    for (uint16_t command : {1000, 1010})
+        EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), 0u) << command;
+    for (uint16_t command : {1070, 270})
+        EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), size_t(BC_RECEIVE_BATCH / 2)) << command;
+    EXPECT_EQ(core.GetShedCount(), uint64_t(BC_RECEIVE_BATCH));
+    // The last batch empties the socket: caught up, sign-ins served again.
+    const size_t caughtUp = m_protocol.handled.size();
+    drain();
+    EXPECT_FALSE(core.IsBehind());
+    EXPECT_EQ(handledSince(caughtUp, 1000), size_t(BC_RECEIVE_BATCH / 4));
+    // What was left got no acknowledgement: the client sends it again.
+    EXPECT_EQ(client.Collect(300).size(), size_t(flood) - size_t(core.GetShedCount()));
+    EXPECT_TRUE(core.WasLate());
+    server.RunPeriodicTasks();
+    EXPECT_FALSE(core.WasLate()) << "a pass later, lateness counts anew";
     server.ShutdownServer();
 }
 

@@ -191,6 +191,49 @@ TEST_P(MessageFlow, AMessageReachesAnOnLineUserAtOnceAndAnOffLineOneWhenHeFetche
     EXPECT_EQ(StoredRows(C), 0);
 }
 
+TEST_P(MessageFlow, ALateServerLeavesAMessageForABackedUpRecipientToTheResend)
+{
+    SignInOnline(A, "pwa");
+    SignInOnline(B, "pwb");
+    // B acknowledges nothing: a window in flight and a window parked.
+    for (int i = 0; i < 2 * BC_WINDOW_SIZE; ++i)
+        Deliver(Client(A), 270, ++m_sequence, A, MessageBody(B, 1, "backlog"));
+    Received(Client(A));
+    Received(Client(B));
+    const int parked = User(B)->session->GetOverflowCount();
+    ASSERT_GE(parked, BC_WINDOW_SIZE);
+
+    // A's next message stands in a flood that keeps the server behind for
+    // a second: the batch that holds it sheds.
+    BCTestClient& pinger = Client(D); // not signed in: pings are only acknowledged
+    pinger.SetServerPort(m_core.GetUdpPort().GetLocalPort());
+    auto pings = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(pinger.Send(1310, uint16_t(i), 0));
+    };
+    pings(BC_RECEIVE_BATCH + 10);
+    const uint16_t late = ++m_sequence;
+    ASSERT_TRUE(Client(A).Send(270, late, A, 0, MessageBody(B, 1, "late").Get()));
+    pings(BC_RECEIVE_BATCH);
+    ASSERT_EQ(WaitForSingleObject(m_core.GetUdpPort().GetEvent(), 5000), WAIT_OBJECT_0);
+    m_core.OnUdpEvent();
+    EXPECT_FALSE(m_core.IsShedding()) << "a burst is served whole";
+    BCClock::Advance(BC_SHED_AFTER_MS);
+    m_core.OnUdpEvent();
+    EXPECT_TRUE(m_core.IsShedding());
+    m_core.OnUdpEvent();
+    EXPECT_FALSE(m_core.IsBehind());
+    EXPECT_EQ(Commands(Received(Client(A))), Codes{}) << "no acknowledgement: A sends it again";
+    EXPECT_EQ(User(B)->session->GetOverflowCount(), parked);
+    EXPECT_EQ(m_core.GetShedCount(), 1u);
+
+    // The resend, once the server has caught up, is taken on, not taken
+    // for a repeat.
+    Deliver(Client(A), 270, late, A, MessageBody(B, 1, "late"));
+    EXPECT_EQ(Commands(Received(Client(A))), (Codes{10}));
+    EXPECT_EQ(User(B)->session->GetOverflowCount(), parked + 1);
+}
+
 TEST_P(MessageFlow, MessagesFromThePipeGoInOneDatagramUpTo470BytesAndInPartsBeyond)
 {
     SignInOnline(B, "pwb");
@@ -392,7 +435,7 @@ TEST_P(MessageFlow, UnacknowledgedMessagesOfAUserGoingOffLineAreStoredOnce)
     EXPECT_EQ(Number("select count(*) from kivmsgs_tb where touin = 3002 and message_size = 2"), 2);
 }
 
-TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyAndFreedOnce)
+TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyOrKeptUntilItCan)
 {
     SignInOnline(A, "pwa");
     SignInOnline(B, "pwb");
@@ -412,9 +455,15 @@ TEST_P(MessageFlow, WhatTheDatabaseCannotTakeIsAnsweredBusyAndFreedOnce)
     const int before = m_core.GetResendQueue().GetCount();
     m_core.TakeUserOffline(User(B), 1);
     EXPECT_EQ(m_core.GetResendQueue().GetCount(), before - 4) << "B's 90, 540, 260 and 870 chain";
-    m_dispatcher.Attach(&m_core, m_pool);
+    // B acknowledged none of them, but the senders had their answers: they
+    // wait for the database instead of being lost, and go in at the pass.
     m_main.RunOnce(100);
-    EXPECT_EQ(StoredRows(B) + StoredRows(C), 0);
+    EXPECT_EQ(StoredRows(B), 0);
+    m_dispatcher.Attach(&m_core, m_pool);
+    Tick(0);
+    ASSERT_TRUE(ServeUntilStored(B, 3)) << "the short one and the long one's two parts";
+    EXPECT_EQ(StoredRows(C), 0) << "what was answered busy stays the sender's";
+    EXPECT_EQ(m_dispatcher.SaveKeptMessages(), 0u);
 }
 
 TEST_P(MessageFlow, RelaysReachSignedInTargetsAndAnOffLineTargetIsReported)

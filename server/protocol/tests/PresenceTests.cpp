@@ -4,6 +4,7 @@
 // line leaves in its contacts' watchers lists.
 #include "BCUserList.h"
 #include "ServerClock.h"
+#include "LateServer.h"
 #include "SignInRig.h"
 #include <cstdio>
 
@@ -107,6 +108,18 @@ protected:
         Deliver(client, 1080, ++m_sequence, uin, BCTestBody().String("B_USER_DISCONNECTED"));
     }
     void Tick() { m_dispatcher.CheckKeepAlives(m_core); }
+    void FallBehind() { FallBehindOnce(m_core, m_c); }
+    // Still on line this many seconds on, given up (40) one second later.
+    void ExpectExpiresAfter(uint32_t seconds, BCTestClient& client, uint32_t uin)
+    {
+        Advance(seconds);
+        Tick();
+        EXPECT_EQ(User(uin)->state, BC_USER_ONLINE);
+        Advance(1);
+        Tick();
+        EXPECT_EQ(Listen(client), Heard{"40"});
+        EXPECT_EQ(User(uin)->state, BC_USER_IDLE);
+    }
     void Advance(uint32_t seconds) { m_clock.clock.Advance(seconds); }
 
     BCTestClient m_b;
@@ -362,15 +375,36 @@ TEST_P(PresenceFlow, KeepAlivesKeepUsersOnLineAndSilenceEndsThem)
     Advance(5);
     Deliver(m_b, 1070, keepAlive, B);
     EXPECT_EQ(User(B)->session->deadline, start + 205);
-    Advance(60);
-    Tick();
-    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
-    Advance(1);
-    Tick();
-    EXPECT_EQ(Listen(m_b), Heard{"40"});
-    EXPECT_EQ(User(B)->state, BC_USER_IDLE);
+    ExpectExpiresAfter(60, m_b, B);
     EXPECT_EQ(m_core.GetOnlineCount(), 0u);
     EXPECT_EQ(m_core.GetKeepAliveList().GetCount(), 0);
+}
+
+TEST_P(PresenceFlow, AKeepAliveDueWhileTheServerWasLateExpiresNobodyForAnInterval)
+{
+    EXPECT_EQ(OnLine(m_client, A, 0, {}), Heard{"540"});
+    const uint32_t start = ServerNow();
+    Deliver(m_client, 1070, ++m_sequence, A); // due again at +45, expired after +65
+
+    // Late before A's keep-alive was due: A is the one late.
+    Advance(30);
+    FallBehind();
+    Advance(36);
+    Tick();
+    EXPECT_EQ(Listen(m_client), Heard{"40"});
+    EXPECT_EQ(User(A)->state, BC_USER_IDLE);
+
+    // Late after B's was due: B may be waiting in our queue, until a whole
+    // interval after the lateness has brought nothing either.
+    EXPECT_EQ(OnLine(m_b, B, 0, {}), Heard{"540"});
+    Deliver(m_b, 1070, ++m_sequence, B);
+    EXPECT_EQ(User(B)->session->deadline, start + 131);
+    Advance(50);
+    FallBehind(); // start + 116
+    Advance(16);
+    Tick();
+    EXPECT_EQ(User(B)->state, BC_USER_ONLINE);
+    ExpectExpiresAfter(49, m_b, B);
 }
 
 TEST_P(PresenceFlow, AUserNeverOnLineLeavesWithoutTellingItsWatchers)

@@ -9,6 +9,7 @@
 #include "CryptoLibrary.h"
 #include "Registry.h"
 #include "ScriptedLines.h"
+#include "TestServers.h"
 #include "SocketTestSupport.h"
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -437,15 +438,9 @@ TEST_F(PatchDownload, RefusesUnsafeRequestsAndReportsAnUnreachableServer)
 // smaller than a block, and a file that is not there.
 TEST_F(PatchDownload, FetchesFromVsftpd)
 {
-    const char* ftp = getenv("KIV_TEST_FTP");
-    if (!ftp || !*ftp) {
-        const char* why = getenv("KIV_TEST_FTP_ERROR");
-        if (getenv("CI"))
-            FAIL() << "no FTP server: " << (why ? why : "");
-        GTEST_SKIP() << "no FTP server (scripts/test starts one)";
-    }
-    const std::string text = ftp;
-    downloader->SetControlPort(uint16_t(atoi(text.substr(text.find(':') + 1).c_str())));
+    const TestServer ftp = FindTestServer("KIV_TEST_FTP");
+    KIV_NEED_TEST_SERVER(ftp, "FTP");
+    downloader->SetControlPort(ftp.port);
     struct Case {
         const char* remote;
         uint32_t size;
@@ -460,8 +455,7 @@ TEST_F(PatchDownload, FetchesFromVsftpd)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.remote);
         dialog.got.clear();
-        ASSERT_EQ(downloader->StartDownload(text.substr(0, text.find(':')).c_str(), k.remote, "fetched.bin", k.size),
-                  1);
+        ASSERT_EQ(downloader->StartDownload(ftp.host.c_str(), k.remote, "fetched.bin", k.size), 1);
         RunUntilEnd(k.size);
         downloader->Abort();
         EXPECT_EQ(Only(PROGRESS), k.progress);

@@ -6,6 +6,7 @@
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include "ScriptedLines.h"
+#include "TestServers.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <memory>
@@ -428,15 +429,9 @@ void WriteMessage(const std::string& dir, int n)
 // (nothing fetched), then with the first one gone; a wrong password.
 TEST_F(Pop3Check, FollowsADovecotMailbox)
 {
-    const char* pop3 = getenv("KIV_TEST_POP3");
-    if (!pop3 || !*pop3) {
-        const char* why = getenv("KIV_TEST_POP3_ERROR");
-        if (getenv("CI"))
-            FAIL() << "no POP3 server: " << (why ? why : "");
-        GTEST_SKIP() << "no POP3 server (scripts/test starts one)";
-    }
-    const std::string text = pop3;
-    const uint16_t port = uint16_t(atoi(text.substr(text.find(':') + 1).c_str()));
+    const TestServer pop3 = FindTestServer("KIV_TEST_POP3");
+    KIV_NEED_TEST_SERVER(pop3, "POP3");
+    const uint16_t port = pop3.port;
     const std::string dir = DovecotMaildir();
     ClearMaildir(dir);
     for (int n = 1; n <= 3; ++n)

@@ -132,6 +132,22 @@ protected:
         }));
     }
     BCChatParticipant* Member(BCChatWindow* chat, uint32_t uin) { return chat->GetRoom()->FindConnected(uin); }
+    // The window with Ann, Bob and Cy joined.
+    BCChatWindow* ChatOfFour()
+    {
+        BCChatWindow* chat = Host();
+        if (chat)
+            JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}, {5003, "Cy"}});
+        return chat;
+    }
+    // The box's text once it shows; OK closes it.
+    static void CatchBox(const char* caption, std::string& text)
+    {
+        WhenBox(caption, [&text](HWND box) {
+            text = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
+            Click(::GetDlgItem(box, IDOK));
+        });
+    }
     void Shot(BCChatWindow* chat, const char* name)
     {
         PumpUntilQuiet(300);
@@ -338,6 +354,96 @@ TEST_F(ChatWindowTest, KickDialogRemovesAMemberByVote)
     kick->RequestClose();
     EXPECT_EQ(chat->GetKickDialog(), nullptr);
     EXPECT_FALSE(::IsWindow(kickWindow));
+}
+
+// The whole vote from the window's dialog: both voters say yes, the box
+// gives the count, the target is told and removed everywhere, and the
+// others read that he left.
+TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
+{
+    BCChatWindow* chat = ChatOfFour();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(rigs.size(), 3u);
+    ChatRig& ann = *rigs[0];
+    ChatRig& bob = *rigs[1];
+    ChatRig& cy = *rigs[2];
+    chat->SwitchLayout(BC_CHAT_LAYOUT_IRC);
+    chat->OpenKickDialog();
+    BCChatKickDialog* kick = chat->GetKickDialog();
+    ASSERT_NE(kick, nullptr);
+    HWND kickWindow = kick->m_hWnd;
+    WhenBox("Kick User?", [](HWND box) { Click(::GetDlgItem(box, IDOK)); });
+    ASSERT_TRUE(kick->Confirm(5002));
+    auto asked = [](ChatRig& rig) {
+        for (const ChatRigEvent& e : rig.Events())
+            if (e.message == BC_CHAT_MSG_KICK_REQUEST && e.uin == kOwnUin && uint32_t(e.value) == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil([&] { return asked(ann) && asked(cy); }));
+    EXPECT_EQ(GetText(::GetDlgItem(kickWindow, IDC_KICK_LEFT)), "2");
+
+    std::string outcome;
+    CatchBox("User Was Kicked", outcome);
+    for (ChatRig* voter : {&ann, &cy}) {
+        ASSERT_EQ(voter->Room().OnKickRequest(kOwnUin, 5002), BCChatRoom::KICK_ASK_USER);
+        voter->Room().AnswerKickRequest(kOwnUin, 5002, 1);
+    }
+    auto told = [](ChatRig& rig) {
+        for (const ChatRigEvent& e : rig.Events())
+            if (e.message == B_WM_CHAT_EVENT && e.code == BC_CHAT_EV_KICKED && e.vote.uin == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return !outcome.empty() && bob.Count(BC_CHAT_EV_YOU_WERE_KICKED) == 1 && told(ann) && told(cy)
+               && !Member(chat, 5002);
+    })) << outcome;
+    EXPECT_EQ(outcome, "User Bob Kicked.      \nFor - 3\nAgainst - 1");
+    ASSERT_TRUE(PumpChatUntil([&] { return chat->GetKickDialog() == nullptr; })) << "the dialog closes after its box";
+    EXPECT_FALSE(::IsWindow(kickWindow));
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return Contains(GetText(chat->GetSharedPane()->GetTextControl()->m_hWnd), "User Bob has left the chat");
+    }));
+    EXPECT_EQ(chat->GetRoom()->ConnectedCount(), 2);
+    EXPECT_STREQ(chat->GetChatName(), "Talvo, Ann, Cy");
+}
+
+// The window as a voter: an outcome from a member who never asked is
+// ignored; after the request, its "yes" and the requester's outcome, the
+// target is dropped here and the window shows the count.
+TEST_F(ChatWindowTest, TheWindowVotesAndTakesOnlyAnAskedForOutcome)
+{
+    BCChatWindow* chat = ChatOfFour();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(rigs.size(), 3u);
+    ChatRig& ann = *rigs[0];
+    ChatRig& bob = *rigs[1];
+    ChatRig& cy = *rigs[2];
+    cy.Room().BroadcastKicked(5002, 9, 0); // forged: Cy asked nobody
+    cy.Room().Text("sent\r");
+    ASSERT_TRUE(PumpChatUntil([&] { return Contains(PaneText(Member(chat, 5003)), "sent"); }));
+    ASSERT_NE(Member(chat, 5002), nullptr) << "an outcome without a request changes nothing";
+
+    WhenBox("Remove User ?", [](HWND box) { Click(::GetDlgItem(box, IDOK)); });
+    ann.Room().BroadcastKickRequest(5002);
+    auto voted = [&] {
+        for (const ChatRigEvent& e : ann.Events())
+            if (e.message == BC_CHAT_MSG_VOTE_FOR && e.uin == kOwnUin && uint32_t(e.value) == 5002)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpChatUntil(voted));
+
+    std::string outcome;
+    CatchBox("User Was Kicked", outcome);
+    ann.Room().BroadcastKicked(5002, 3, 1);
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return !outcome.empty() && !Member(chat, 5002) && bob.Count(BC_CHAT_EV_DROPPED) > 0;
+    })) << outcome;
+    EXPECT_EQ(outcome, "User Bob Kicked.      \nFor - 3\nAgainst - 1");
+    EXPECT_NE(Member(chat, 5001), nullptr);
+    EXPECT_NE(Member(chat, 5003), nullptr);
 }
 
 // A member asks the window to vote; the window closes while its "Remove

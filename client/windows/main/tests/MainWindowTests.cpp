@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "BCAppBarDialog.h"
 #include "BCContact.h"
@@ -19,11 +20,15 @@
 #include "CoreState.h"
 #include "GuiDriver.h"
 #include "ListItems.h"
+#include "MenuFacts.h"
 #include "MenuTable.h"
+#include "Openers.h"
 #include "PeriodicWork.h"
+#include "RandomUser.h"
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
+#include <windowsx.h>
 
 void SetTestOwner(BCOwner* owner) { g_owner = owner; }
 
@@ -64,6 +69,20 @@ void Shoot(HWND window, const char* name)
     guidriver::Screenshot shot = guidriver::CaptureScreenshot(window, name);
     EXPECT_TRUE(shot.ok) << shot.pngPath;
     EXPECT_GT(shot.DistinctColours(), 2u) << name;
+}
+
+// Moves the pointer by real input and waits until the window system reports
+// it there (under Wine the pointer follows SendInput a little later).
+void MovePointer(POINT to)
+{
+    guidriver::SendMouseMove(to);
+    EXPECT_TRUE(guidriver::PumpUntil([to] {
+        POINT at = {};
+        ::GetCursorPos(&at);
+        return at.x == to.x && at.y == to.y;
+    })) << to.x
+        << "," << to.y;
+    guidriver::PumpUntilQuiet(200);
 }
 
 // Ends the first pop-up menu it sees, after a screenshot of it.
@@ -430,8 +449,7 @@ TEST_F(MainWindow, AutoHideAfterTheOwnersTimeAndBackAtTheEdge)
     HWND other =
         ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 600, 5, 5, nullptr, nullptr, nullptr, nullptr);
     ::SetActiveWindow(other);
-    guidriver::SendMouseMove(POINT{500, 300});
-    guidriver::PumpUntilQuiet(200);
+    MovePointer(POINT{500, 300});
     Tick(3);
     EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "1.5 s of 2";
     Tick(1);
@@ -439,8 +457,7 @@ TEST_F(MainWindow, AutoHideAfterTheOwnersTimeAndBackAtTheEdge)
     EXPECT_EQ(main->GetStateToRestore(), APPBAR_LEFT);
     Tick(2);
     EXPECT_FALSE(::IsWindowVisible(main->m_hWnd)) << "the mouse is far from the edge";
-    guidriver::SendMouseMove(POINT{1, 300});
-    guidriver::PumpUntilQuiet(200);
+    MovePointer(POINT{1, 300});
     Tick(1);
     EXPECT_TRUE(::IsWindowVisible(main->m_hWnd)) << "back with the mouse at its edge";
     ::DestroyWindow(other);
@@ -466,6 +483,108 @@ TEST_F(MainWindow, MovingProposesEdgesAndCtrlKeepsFloating)
     };
     for (const Case& c : cases)
         EXPECT_EQ(main->ProposeState(c.cursor, c.ctrl), c.state) << c.cursor.x << "," << c.cursor.y << " " << c.ctrl;
+}
+
+// A caption drag by real input, stepped one move a tick once the window's
+// move loop runs (input sent before it starts would be over before it looks
+// at the mouse); a drag that never ends is let go after about three seconds.
+// Ctrl is held at the X server: Wine drops a modifier that only SendInput
+// holds at the first pointer event.
+constexpr int kDragTicks = 100;
+struct CaptionDrag {
+    BCMainWnd* window = nullptr;
+    POINT from = {}, to = {};
+    // Where the mouse was at the window's last WM_MOVING.
+    POINT movedTo = {};
+    int step = 0;
+    int ticks = 0;
+    bool released = false;
+} g_captionDrag;
+
+void CALLBACK StepCaptionDrag(HWND, UINT, UINT_PTR id, DWORD)
+{
+    CaptionDrag& d = g_captionDrag;
+    if (++d.ticks > kDragTicks) {
+        ::KillTimer(nullptr, id);
+        guidriver::SendMouseUp(d.to);
+        guidriver::SendKeyChord({VK_ESCAPE});
+        d.released = true;
+        return;
+    }
+    if (d.step < 8) {
+        if (d.window->GetProposedState() == APPBAR_NONE)
+            return;
+        ++d.step;
+        guidriver::SendMouseMove(
+            POINT{d.from.x + (d.to.x - d.from.x) * d.step / 8, d.from.y + (d.to.y - d.from.y) * d.step / 8});
+        return;
+    }
+    // Under Wine the last move may wait for the next input: the end point is
+    // sent once more, a tick before the release.
+    if (d.step == 8) {
+        ++d.step;
+        guidriver::SendMouseMove(d.to);
+        return;
+    }
+    ::KillTimer(nullptr, id);
+    guidriver::SendMouseUp(d.to);
+    d.released = true;
+}
+
+LRESULT CALLBACK WatchMoving(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_MOVING && g_captionDrag.window
+        && sent->hwnd == g_captionDrag.window->m_hWnd) {
+        DWORD position = ::GetMessagePos();
+        g_captionDrag.movedTo = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindow, RealCaptionDragDocksLeftUnlessCtrlIsHeld)
+{
+    main->ShowMainWindow(0);
+    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, WatchMoving, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    for (bool ctrl : {false, true}) {
+        ::SetWindowPos(main->m_hWnd, HWND_TOP, 400, 200, 150, 300, SWP_SHOWWINDOW);
+        guidriver::PumpPending();
+        ASSERT_EQ(main->GetState(), APPBAR_FLOATING);
+        ASSERT_TRUE(guidriver::BringToForeground(main->m_hWnd));
+        RECT r = {};
+        ::GetWindowRect(main->m_hWnd, &r);
+        POINT from = {r.left + 30, r.top + ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYSMCAPTION) / 2};
+        ASSERT_EQ(::SendMessageA(main->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTCAPTION);
+        MovePointer(from);
+        if (ctrl) {
+            ASSERT_TRUE(guidriver::SendXKey("Control_L", true)) << "xdotool";
+            EXPECT_TRUE(guidriver::PumpUntil([] { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }, 2000));
+        }
+        g_captionDrag = CaptionDrag{};
+        g_captionDrag.window = main;
+        g_captionDrag.from = from;
+        g_captionDrag.to = POINT{2, h / 2};
+        ::SetTimer(nullptr, 0, 30, StepCaptionDrag);
+        guidriver::SendMouseDown(from);
+        guidriver::PumpUntil([&] { return g_captionDrag.released && main->GetProposedState() == APPBAR_NONE; }, 5000);
+        if (ctrl)
+            guidriver::SendXKey("Control_L", false);
+        guidriver::PumpUntilQuiet(200);
+        EXPECT_LE(g_captionDrag.ticks, kDragTicks) << "the move loop ended with the release";
+        EXPECT_TRUE(g_captionDrag.movedTo.x == g_captionDrag.to.x && g_captionDrag.movedTo.y == g_captionDrag.to.y)
+            << "the last move reached the window: " << g_captionDrag.movedTo.x << "," << g_captionDrag.movedTo.y;
+        EXPECT_EQ(main->GetState(), ctrl ? APPBAR_FLOATING : APPBAR_LEFT) << (ctrl ? "Ctrl held" : "no Ctrl");
+        if (!ctrl) {
+            BCAppBarState state = main->GetAppBarState();
+            state.state = APPBAR_FLOATING;
+            main->SetAppBarState(state);
+        }
+    }
+    ::UnhookWindowsHookEx(hook);
+    // The pointer back in the middle for the tests that follow.
+    MovePointer(POINT{w / 2, h / 2});
 }
 
 TEST_F(MainWindow, GroupBarCellsTabsAndStoredCell)
@@ -616,6 +735,93 @@ TEST_F(MainWindow, SignedInWithContactsOfEveryState)
     g_menuShot = nullptr;
     main->RebuildLists();
     delete static_cast<BCEvent*>(ann.m_newEvents->RemoveAt(0));
+}
+
+// The core's links as far as the own pages go: the addresses asked for.
+class CPageLinks : public BCCoreLinks {
+public:
+    int OpenOwnPage(const char* address) override
+    {
+        pages.push_back(address);
+        return 1;
+    }
+    std::vector<std::string> pages;
+};
+
+class CBrowserFacts : public BCMenuFacts {
+public:
+    bool IsBrowserLinkAvailable() override { return browser; }
+    bool browser = true;
+};
+
+// The mail-check maker's request: its three texts joined by '|', and its parent.
+std::string g_mailTexts;
+CWnd* g_mailParent = nullptr;
+CWnd* RecordMailCheck(const BCOpenerRequest& request)
+{
+    g_mailTexts.clear();
+    const char* text = request.text;
+    for (int i = 0; i < 3; ++i, text += strlen(text) + 1)
+        g_mailTexts += (i ? "|" : "") + std::string(text);
+    g_mailParent = request.parent;
+    return nullptr;
+}
+
+TEST_F(MainWindow, IncomingBookmarksCheckEmailAndFindRandomUser)
+{
+    CPageLinks links;
+    SetCoreLinks(&links);
+    CBrowserFacts facts;
+    SetMenuFacts(&facts);
+    const std::string bookmarks = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
+    struct Case {
+        const char* name;
+        bool browser;
+        const char* dest;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"the index page as a file address", true, "C:\\Kiv\\Bookmarks\\index.html",
+         "file://C:\\Kiv\\Bookmarks\\index.html"},
+        {"no browser link", false, "C:\\Kiv\\index.html", nullptr},
+        {"no page configured", true, nullptr, nullptr},
+        {"an empty page", true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        DeleteRegTree(HKEY_CURRENT_USER, bookmarks.c_str());
+        if (c.dest)
+            WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "Bookmarks", "Dest", c.dest);
+        facts.browser = c.browser;
+        links.pages.clear();
+        ::SendMessageA(main->m_hWnd, WM_COMMAND, 61238, 0);
+        EXPECT_EQ(links.pages, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{}) << c.name;
+    }
+    DeleteRegTree(HKEY_CURRENT_USER, bookmarks.c_str());
+    SetMenuFacts(nullptr);
+    SetCoreLinks(nullptr);
+
+    // Check Email: the owner's POP3 account, over the main window.
+    SetWindowMaker(KIND_MAIL_CHECK, RecordMailCheck);
+    owner.m_preferences.SetPopServer("127.0.0.1");
+    owner.m_preferences.SetPopAccount("ann");
+    owner.m_preferences.SetPopPassword("secret");
+    g_mailTexts.clear();
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61594, 0);
+    EXPECT_EQ(g_mailTexts, "127.0.0.1|ann|secret");
+    EXPECT_EQ(g_mailParent, main);
+    SetWindowMaker(KIND_MAIL_CHECK, nullptr);
+
+    // Find random user: only brings an open random-user window back.
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61598, 0);
+    CWnd random;
+    ASSERT_TRUE(random.CreateEx(0, nullptr, "Random user", WS_OVERLAPPEDWINDOW, 100, 100, 200, 120, nullptr, nullptr));
+    ::ShowWindow(random.m_hWnd, SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(random.m_hWnd));
+    owner.m_windows.Add(&random, KIND_RANDOM_USER, WINDOW_NO_SUBKEY);
+    ::SendMessageA(main->m_hWnd, WM_COMMAND, 61598, 0);
+    EXPECT_FALSE(::IsIconic(random.m_hWnd)) << "restored and brought to the front";
+    owner.m_windows.ForgetAll();
+    random.DestroyWindow();
 }
 
 } // namespace

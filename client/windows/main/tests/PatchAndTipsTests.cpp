@@ -18,6 +18,7 @@
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
+#include "TestServers.h"
 
 // The core's current owner (the main window's tests set it).
 void SetTestOwner(BCOwner* owner);
@@ -252,6 +253,62 @@ TEST_F(PatchAndTips, TipsGoRoundAndKeepTheirPlace)
     BCTipsDialog missing(nullptr);
     EXPECT_EQ(std::string(missing.GetTip().GetString()), "Can't find tip file");
     EXPECT_FALSE(missing.IsFileOpen());
+}
+
+// The dialog against the run's FTP server: the downloader fetches the file
+// whole to the question; "No" keeps it; "Yes" without its digest set apart
+// deletes it and runs nothing.
+TEST_F(PatchAndTips, PatchFetchedFromTheFtpServerToTheQuestion)
+{
+    const TestServer ftp = FindTestServer("KIV_TEST_FTP");
+    KIV_NEED_TEST_SERVER(ftp, "FTP");
+    std::string expected(20000, '\0');
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = char(i % 251);
+    // A digest of other bytes: the download must not match it.
+    WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "DefaultPrefs", "Patch Digest",
+                   "0000000000000000000000000000000000000000000000000000000000000000");
+    struct Case {
+        const char* name;
+        int answer;
+        bool kept;
+    };
+    for (const Case& c : {Case{"No keeps the file", IDNO, true}, Case{"Yes with another digest", IDYES, false}}) {
+        TestApp().Reset();
+        TestApp().boxAnswer = c.answer;
+        auto* dialog = new BCPatchDialog(ftp.host.c_str(), "/pub/patch20000.bin", "Notes", "", 20000, 0, "Beta 1.1132",
+                                         "Beta 1.2", nullptr, &owner);
+        ASSERT_TRUE(dialog->CreateModeless(IDD_PATCH)) << c.name;
+        HWND h = dialog->m_hWnd;
+        const std::string path = dialog->GetFolder() + "\\patch20000.bin";
+        ::DeleteFileA(path.c_str());
+        dialog->SetControlPort(ftp.port);
+        ::ShowWindow(h, SW_SHOWNOACTIVATE);
+        ::SendMessageA(h, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(guidriver::PumpUntil([] { return !TestApp().boxes.empty(); }, 30000)) << c.name;
+        ASSERT_FALSE(TestApp().boxes.empty()) << c.name;
+        EXPECT_EQ(TestApp().boxes[0].caption, "Transfer completed") << c.name << ": " << TestApp().boxes[0].text;
+        std::string got;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                got.append(buffer, n);
+            std::fclose(file);
+        }
+        if (c.kept) {
+            EXPECT_TRUE(got == expected) << c.name << ": " << got.size() << " bytes";
+            EXPECT_FALSE(::IsWindow(h)) << "No closes the dialog";
+        } else {
+            EXPECT_TRUE(got.empty()) << c.name << ": deleted";
+            ASSERT_EQ(TestApp().boxes.size(), 2u) << c.name;
+            EXPECT_EQ(TestApp().boxes[1].text, "Can't execute Kiv update application.");
+        }
+        ::DeleteFileA(path.c_str());
+        if (::IsWindow(h))
+            ::DestroyWindow(h);
+        guidriver::PumpPending();
+    }
+    WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "DefaultPrefs", "Patch Digest", "");
 }
 
 } // namespace

@@ -387,4 +387,73 @@ TEST_F(PaneGrid, RowsForOneToFivePanesAndBackToOneRow)
     grid.Destroy();
 }
 
+// A pane that deletes itself when its window goes, as the chat's panes do,
+// with an edit child of its own that it deletes too.
+class SelfDeletingPane : public CWnd {
+public:
+    explicit SelfDeletingPane(int& alive) : m_alive(alive) { ++m_alive; }
+    ~SelfDeletingPane() override
+    {
+        --m_alive;
+        delete m_edit;
+    }
+    BOOL CreateIn(CWnd* parent)
+    {
+        if (!CreateEx(0, AfxRegisterWndClass(0), nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), parent, 43))
+            return FALSE;
+        m_edit = new CWnd;
+        return m_edit->CreateEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd, nullptr);
+    }
+    CWnd* Edit() const { return m_edit; }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    int& m_alive;
+    CWnd* m_edit = nullptr;
+};
+
+// Every heap of the process is whole.
+bool HeapsAreWhole()
+{
+    HANDLE heaps[64];
+    DWORD n = ::GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i)
+        if (!::HeapValidate(heaps[i], 0, nullptr))
+            return false;
+    return true;
+}
+
+TEST_F(PaneGrid, DestroyedInEveryModeItsPanesGoOnceAndTheHeapStaysWhole)
+{
+    for (int mode : {BCPaneGrid::kModeGrid, BCPaneGrid::kModeRow, BCPaneGrid::kModeColumn}) {
+        for (int count : {1, 2, 3, 5, 6}) {
+            int alive = 0;
+            {
+                BCPaneGrid grid;
+                ASSERT_TRUE(grid.Create(&parent, 8));
+                grid.SetMode(mode);
+                grid.GetOuter()->ShowWindow(SW_SHOW);
+                std::vector<SelfDeletingPane*> made;
+                for (int i = 0; i < count; ++i) {
+                    auto* pane = new SelfDeletingPane(alive);
+                    ASSERT_TRUE(pane->CreateIn(&parent));
+                    grid.AddPane(pane);
+                    made.push_back(pane);
+                }
+                // A pane removed on the way, and the focus inside the last.
+                if (count > 2)
+                    grid.RemovePane(made[1]);
+                made.back()->Edit()->SetFocus();
+                guidriver::PumpUntilQuiet(50);
+                grid.Destroy();
+                EXPECT_EQ(alive, 0) << "mode " << mode << ", " << count << " panes";
+                EXPECT_EQ(grid.GetOuter(), nullptr);
+                guidriver::PumpPending();
+            } // the grid object goes after its windows
+            EXPECT_TRUE(HeapsAreWhole()) << "mode " << mode << ", " << count << " panes";
+            EXPECT_EQ(::GetWindow(parent.m_hWnd, GW_CHILD), nullptr) << "no window left behind";
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,44 @@
+"""Two sides of one test program in two Wine prefixes: the answering side
+starts first and prints "PORT n" once it listens; the asking side then runs
+with KIV_PEER_PORT set to it. Used by the two-prefix drivers."""
+import os
+import subprocess
+
+
+def run_side(wine, program, suite, prefix, role, extra):
+    env = dict(os.environ, WINEPREFIX=prefix, KIV_TWO_PREFIX_ROLE=role, **extra)
+    return subprocess.Popen([wine, program, "--gtest_filter=%s.%s" % (suite, role)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
+def run_pair(wine, program, suite, answering, asking, answer_prefix, ask_prefix, ask_extra=None,
+             ask_timeout=120, answer_timeout=60):
+    """Runs one pair of roles; True when both sides passed."""
+    answerer = run_side(wine, program, suite, answer_prefix, answering, {})
+    port = None
+    lines = []
+    for line in answerer.stdout:
+        lines.append(line)
+        if line.startswith("PORT "):
+            port = line.split()[1]
+            break
+    if port is None:
+        answerer.kill()
+        print("".join(lines))
+        print("FAIL: the answering side did not listen")
+        return False
+    asker = run_side(wine, program, suite, ask_prefix, asking, dict(ask_extra or {}, KIV_PEER_PORT=port))
+    try:
+        asked, _ = asker.communicate(timeout=ask_timeout)
+        answered, _ = answerer.communicate(timeout=answer_timeout)
+    except subprocess.TimeoutExpired:
+        asker.kill()
+        answerer.kill()
+        print("FAIL: a side did not finish")
+        return False
+    print(asked)
+    print("".join(lines) + answered)
+    ok = asker.returncode == 0 and answerer.returncode == 0 and "[  PASSED  ] 1 test" in asked \
+        and "[  PASSED  ] 1 test" in answered
+    print(answering, "/", asking, "passed" if ok else "FAILED")
+    return ok
