@@ -1,7 +1,8 @@
 // The program's browser link and the core's openers through it.
 #include "BrowserOpeners.h"
-#include "CoreState.h"
 #include "BCBrowserLink.h"
+#include "BCOwner.h"
+#include "CoreState.h"
 #include <cstring>
 #include <string>
 
@@ -51,4 +52,28 @@ int OpenOwnPageThroughBrowser(const char* address)
     if (!g_browser || !address || !*address)
         return 0;
     return g_browser->OpenOwnPage(address) == 1 ? 1 : 0;
+}
+
+void OpenMailerThroughBrowser(const char* addressOrProgram)
+{
+    if (!g_browser || !addressOrProgram || !*addressOrProgram)
+        return;
+    const BCPreferences* prefs = g_owner ? &g_owner->m_preferences : nullptr;
+    const char* program = prefs && !prefs->m_defaultMailer ? prefs->m_mailerPath : nullptr;
+    if (program && !*program)
+        program = nullptr;
+    // The owner's own mail program, started without an address.
+    if (program && strcmp(addressOrProgram, program) == 0) {
+        g_browser->ShellOpen(nullptr, program, nullptr);
+        return;
+    }
+    // The link checks the address before it reaches a command line.
+    g_browser->ShellOpen(addressOrProgram, program, program ? prefs->m_mailerCommandLine : nullptr);
+}
+
+bool AddBookmarkThroughBrowser(const BCContact* contact, const char* url, const char* name, bool deriveName)
+{
+    if (!g_browser || !contact || !url)
+        return false;
+    return g_browser->AddBookmark(contact, name ? name : "", url, deriveName ? 1 : 0) > 0;
 }

@@ -2,6 +2,7 @@
 // ways of opening addresses and the client's own pages through it.
 #pragma once
 
+class BCContact;
 class BCDDEServer;
 
 // The link of the user's default browser in g_browser, its conversations
@@ -16,3 +17,10 @@ int OpenUrlThroughBrowser(const char* urlOrName);
 // One of the client's own pages (a file or "file://" address); 1 when
 // opened, else 0.
 int OpenOwnPageThroughBrowser(const char* address);
+// The mail program for an address (the owner's own program and command
+// line unless he chose the system's), or the owner's program itself when
+// handed its path.
+void OpenMailerThroughBrowser(const char* addressOrProgram);
+// A URL received from the contact in his bookmark page (and the browser's
+// favourites); the name derived from the text when asked. True when added.
+bool AddBookmarkThroughBrowser(const BCContact* contact, const char* url, const char* name, bool deriveName);

@@ -103,8 +103,9 @@ public:
     // address and port); above 0 when the transfer took the list, -2 when no
     // port could be opened, else another failure.
     virtual int StartFileSend(BCContact*, BCEvent*, BCFileList*) { return 0; }
-    // The browser's bookmarks; true when the URL was added.
-    virtual bool AddBookmark(const char*, const char*) { return false; }
+    // The URL from the contact among the bookmarks, the name derived from
+    // the text when asked; true when added.
+    virtual bool AddBookmark(const BCContact*, const char*, const char*, bool) { return false; }
 };
 
 BCCoreLinks& CoreLinks();

@@ -525,7 +525,7 @@ void SaveUrlToBookmarks(BCContact* contact, BCEvent* event)
     std::string description = separator == std::string::npos ? "" : text.substr(separator + 1);
     if (description.size() > 254)
         description.resize(254);
-    bool added = CoreLinks().AddBookmark(url.c_str(), description.c_str());
+    bool added = CoreLinks().AddBookmark(contact, url.c_str(), description.c_str(), true);
     event->m_outcome = added ? EVENT_STATE_ACCEPTED : EVENT_STATE_DECLINED;
     AddEventToHistory(contact, event);
 }

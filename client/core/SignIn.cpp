@@ -309,6 +309,11 @@ public:
     void ShowMessage(const char* text, const char* caption) override { CoreWindows().ShowMessage(text, caption); }
     int OpenUrlInBrowser(const char* url) override { return OpenUrlThroughBrowser(url); }
     int OpenOwnPage(const char* address) override { return OpenOwnPageThroughBrowser(address); }
+    void OpenMailer(const char* text) override { OpenMailerThroughBrowser(text); }
+    bool AddBookmark(const BCContact* contact, const char* url, const char* name, bool deriveName) override
+    {
+        return AddBookmarkThroughBrowser(contact, url, name, deriveName);
+    }
     bool IsLoggedIn() override { return ::IsLoggedIn(); }
     void OnLoginAccepted(BCProtocolPacket& packet) override { ::OnLoginAccepted(packet); }
     void OnLoginWrongPassword(BCProtocolPacket& packet) override { ::OnLoginWrongPassword(packet); }

@@ -78,7 +78,7 @@ void BCURLPage::OnBookmark()
     BCNameDialog dialog(name.data(), "Add to Favorites", "Enter a valid name for this URL:", this);
     if (RunSubDialog(dialog) != IDOK || CloseIfPending())
         return;
-    if (!CoreLinks().AddBookmark(m_url.c_str(), dialog.GetName())) {
+    if (!CoreLinks().AddBookmark(GetOwnerRecord(), m_url.c_str(), dialog.GetName(), false)) {
         ShowResourceMessage(kBrowserFailed, 0, MB_ICONSTOP, this);
         return;
     }

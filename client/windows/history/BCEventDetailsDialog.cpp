@@ -214,7 +214,7 @@ void BCEventDetailsDialog::OnForwardOrBookmark()
             history->PostMessage(B_MSG_CLOSE_WINDOW);
         return;
     }
-    if (!CoreLinks().AddBookmark(address.c_str(), dialog.GetName()))
+    if (!CoreLinks().AddBookmark(GetOwnerRecord(), address.c_str(), dialog.GetName(), false))
         ShowMessageText(kBrowserFailed, nullptr, MB_ICONSTOP, this);
 }
 

@@ -638,7 +638,7 @@ void BCHistoryDialog::OnAddBookmark()
 {
     std::string description, address;
     if (SplitUrl(SelectedEvent(), description, address))
-        CoreLinks().AddBookmark(address.c_str(), description.c_str());
+        CoreLinks().AddBookmark(GetOwnerRecord(), address.c_str(), description.c_str(), true);
 }
 
 BCContact* BCHistoryDialog::SenderOfSelectedEvent()

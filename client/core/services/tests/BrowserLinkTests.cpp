@@ -6,6 +6,7 @@
 #include "BCBrowserLink.h"
 #include "BCContact.h"
 #include "BCDDE.h"
+#include "BCOwner.h"
 #include "BrowserOpeners.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
@@ -263,6 +264,58 @@ TEST_F(BrowserLinkTest, TheCoreOpensThroughTheProgramsLink)
     EXPECT_EQ(g_browser, nullptr);
     EXPECT_EQ(CoreLinks().OpenOwnPage("file://C:\\Kiv\\index.html"), 0);
     EXPECT_EQ(CoreLinks().OpenUrlInBrowser("http://kiv.test/late"), 0);
+    SetCoreLinks(nullptr);
+    DeleteRegTree(HKEY_CURRENT_USER, key.c_str());
+}
+
+// The core's mail and bookmark links reach the program's link: an address
+// goes to the system's mail program, or to the owner's own with his command
+// line; his program's path starts it bare; a received URL goes to its
+// sender's bookmark page, and nothing without a sender.
+TEST_F(BrowserLinkTest, TheCoreHandsMailAndBookmarksToTheProgramsLink)
+{
+    const std::string folder = TempFolder("kivcorebookmarks");
+    const std::string index = folder + "\\index.html", menu = folder + "\\menu.tmpl", user = folder + "\\user.tmpl";
+    DeleteFileA(index.c_str());
+    DeleteFileA((folder + "\\1001.html").c_str());
+    WriteText(menu, "<HTML><BODY><TABLE>\n</TABLE>\n</BODY></HTML>\n");
+    WriteText(user, "<HTML><TITLE>URLs from <!USERNAME></TITLE>\n<TABLE>\n</TABLE></HTML>\n");
+    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
+    SetUserValue(key.c_str(), nullptr, folder);
+    SetUserValue(key.c_str(), "Menu", menu);
+    SetUserValue(key.c_str(), "User", user);
+    SetUserValue(key.c_str(), "Dest", index);
+    InstallSignInLinks();
+    StartBrowserLink(&dde);
+    ASSERT_NE(g_browser, nullptr);
+
+    CoreLinks().OpenMailer("ann bee@kiv.test");
+    CoreLinks().OpenMailer("ann@kiv.test");
+    EXPECT_NE(Launched().find(" \"mailto:ann@kiv.test\"\n"), std::string::npos);
+    const std::string program = Here("launch_logger.exe");
+    g_owner = new BCOwner(1000);
+    g_owner->m_preferences.m_defaultMailer = 0;
+    g_owner->m_preferences.SetMailerPath(program.c_str());
+    g_owner->m_preferences.SetMailerCommandLine("-to %e");
+    CoreLinks().OpenMailer("bo@kiv.test");
+    EXPECT_NE(Launched(2).find(" -to \"bo@kiv.test\"\n"), std::string::npos);
+    CoreLinks().OpenMailer(program.c_str());
+    const std::string all = Launched(3);
+    const std::string bare = all.substr(all.find("\nend\n", all.find("\nend\n") + 1) + 5);
+    EXPECT_EQ(bare.find("-to"), std::string::npos) << bare;
+    EXPECT_EQ(bare.find("mailto"), std::string::npos) << bare;
+    EXPECT_EQ(all.find("bee"), std::string::npos) << all;
+
+    BCContact ann(0, 1001, "Ann", "", "", "", 0);
+    EXPECT_FALSE(CoreLinks().AddBookmark(nullptr, "http://kiv.test/nobody", "x", true));
+    EXPECT_FALSE(CoreLinks().AddBookmark(&ann, "file:///C:/windows/calc.exe", "x", true));
+    EXPECT_TRUE(CoreLinks().AddBookmark(&ann, "kiv.test/home", "Home", true));
+    EXPECT_NE(ReadText(folder + "\\1001.html").find("http://kiv.test/home"), std::string::npos);
+    EXPECT_EQ(ReadText(index).find("nobody"), std::string::npos);
+
+    delete g_owner;
+    g_owner = nullptr;
+    EndBrowserLink();
     SetCoreLinks(nullptr);
     DeleteRegTree(HKEY_CURRENT_USER, key.c_str());
 }
