@@ -13,6 +13,7 @@
 #include "ClientGlobals.h"
 #include "DialogOpeners.h"
 #include "ClientStartup.h"
+#include "CoreState.h"
 #include "CryptoLibrary.h"
 #include "Environment.h"
 #include "MainWindowSeam.h"
@@ -21,6 +22,7 @@
 #include "Owners.h"
 #include "PrefsOpeners.h"
 #include "SearchOpeners.h"
+#include "SendBrowser.h"
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include "UserInfoOpeners.h"
@@ -148,7 +150,9 @@ BOOL BCClientApp::InitInstance()
     }
     m_pMainWnd = main;
     std::snprintf(g_versionText, sizeof g_versionText, "%.20s%.20s", "Beta 1.1132", "");
-    return StartClientCore(command.m_minimise, file);
+    const BOOL started = StartClientCore(command.m_minimise, file);
+    SetSendBrowserLink(g_browser);
+    return started;
 }
 
 int BCClientApp::ExitInstance()
@@ -159,6 +163,7 @@ int BCClientApp::ExitInstance()
     }
     if (g_appDdeServer.IsCreated())
         g_appDdeServer.Shutdown();
+    SetSendBrowserLink(nullptr);
     ShutdownClientCore();
     ResetNetworkProxies(1);
     delete g_mainDialog;

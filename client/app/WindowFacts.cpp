@@ -28,7 +28,7 @@ public:
         return index >= 0 && index < g_owners.GetCount() ? static_cast<BCOwner*>(g_owners[index]) : nullptr;
     }
     bool IsConnectedOrConnecting() override { return IsLoggedIn() || IsConnecting(); }
-    bool IsBrowserLinkAvailable() override { return true; }
+    bool IsBrowserLinkAvailable() override { return g_browser != nullptr; }
     bool HasFloatingWindow(const BCContact* user) override { return user && ::HasFloatingWindow(user->GetUin()); }
     bool ShouldAnnounceFirstPendingEvent() override { return HasEventToAnnounce(); }
     bool IsMainWindowVisible() override { return g_mainDialog && ::IsWindowVisible(g_mainDialog->m_hWnd); }
@@ -83,6 +83,7 @@ public:
         ::ReleaseUserAfterDialog(user, confirmed, user->m_windows.FindWindowByKey(windowKind));
     }
     bool IsReconnectScheduled() override { return g_reconnectDelay >= 0; }
+    bool HasBrowserLink() override { return g_browser != nullptr; }
 };
 
 BCCoreMenuFacts g_menuFacts;

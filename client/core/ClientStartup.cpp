@@ -5,6 +5,9 @@
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
+#include "BCBrowserLink.h"
+#include "BCDDEAppServer.h"
+#include "BrowserOpeners.h"
 #include "BCSessionProxy.h"
 #include "ClientGlobals.h"
 #include "Contacts.h"
@@ -74,11 +77,15 @@ int StartClientCore(int minimise, const char* fileArgument)
         CoreWindows().ShowMessage("Cant register clipboard format");
         return 0;
     }
+    StartBrowserLink(&g_appDdeServer);
     if (owner) {
         g_owner = nullptr;
         LoadOwner(owner->GetUin(), minimise, fileArgument);
-    } else
+    } else {
+        RegisterNetscapeViewer();
+        InstallIncomingBookmarks();
         RegisterNewOwner(0, 1);
+    }
     return 1;
 }
 
@@ -126,6 +133,7 @@ void ShutdownClientCore()
     g_userDatabase.Close();
     delete[] g_defaultServerHost;
     g_defaultServerHost = nullptr;
+    EndBrowserLink();
     SetCoreLinks(nullptr);
     SetCoreHandlers(nullptr);
 }

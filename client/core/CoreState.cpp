@@ -16,6 +16,7 @@ BCWindowList g_floatingWindows;
 BCPtrArray g_windowKindIds;
 BCPtrArray g_sessionWindows;
 CWnd* g_helperWnd = nullptr;
+BCBrowserLink* g_browser = nullptr;
 
 int32_t g_connectionState = CONNECTION_OFFLINE;
 uint16_t g_connectSequence = 0;

@@ -12,6 +12,7 @@
 #include "PendingRequests.h"
 #include <cstdint>
 
+class BCBrowserLink;
 class BCOwner;
 class CWnd;
 
@@ -26,6 +27,7 @@ extern BCWindowList g_floatingWindows;
 extern BCPtrArray g_windowKindIds;  // int (as intptr_t), handed out from 2038 upward
 extern BCPtrArray g_sessionWindows; // records of open chat and file-transfer windows
 extern CWnd* g_helperWnd;           // hidden parent of the floating windows
+extern BCBrowserLink* g_browser;    // the user's web browser, from start-up to exit; null when none
 
 // 0 disconnected, 1 on line, 2 connecting, 3 registering.
 enum BCOwnerConnectionState : int32_t {

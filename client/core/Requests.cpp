@@ -115,6 +115,10 @@ uint16_t RequestUpdateNotes(const char* text, CWnd* window) { KIV_WRAP(SendUpdat
 uint16_t RequestGetNotes(uint32_t uin, CWnd* window) { KIV_WRAP(SendGetNotes(uin)); }
 uint16_t RequestUpdateWorkPage(const char* text, CWnd* window) { KIV_WRAP(SendUpdateWorkPage(text)); }
 uint16_t RequestRegistrationQuery(CWnd* window) { KIV_WRAP(SendRegistrationQuery()); }
+uint16_t RequestRegistration(const BCOwner& owner, const char* reason, CWnd* window)
+{
+    KIV_WRAP(SendRegistration(owner, reason));
+}
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window) { KIV_WRAP(SendGetUserInfo(uin)); }
 uint16_t RequestUpdateHomeInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateHomeInfo(details)); }
 uint16_t RequestUpdateWorkInfo(const BCContact& details, CWnd* window) { KIV_WRAP(SendUpdateWorkInfo(details)); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class BCContact;
+class BCOwner;
 class BCProtocolPacket;
 struct BCSearchCriterion;
 class CWnd;
@@ -40,6 +41,8 @@ uint16_t RequestUpdateNotes(const char* text, CWnd* window);
 uint16_t RequestGetNotes(uint32_t uin, CWnd* window);
 uint16_t RequestUpdateWorkPage(const char* text, CWnd* window);
 uint16_t RequestRegistrationQuery(CWnd* window);
+// The new owner's details and the reason, before any login.
+uint16_t RequestRegistration(const BCOwner& owner, const char* reason, CWnd* window);
 uint16_t RequestGetUserInfo(uint32_t uin, CWnd* window);
 // The home or business fields of the record.
 uint16_t RequestUpdateHomeInfo(const BCContact& details, CWnd* window);

@@ -7,6 +7,7 @@
 #include "BCEvent.h"
 #include "BCOwner.h"
 #include "BCPreferences.h"
+#include "BrowserOpeners.h"
 #include "BCSessionProxy.h"
 #include "BCSocketsProxy.h"
 #include "ClientGlobals.h"
@@ -306,6 +307,8 @@ public:
     bool HasModalDialog() override { return CoreWindows().HasModalDialog(); }
     void SetStatusDisplay(int status) override { CoreWindows().SetStatusDisplay(status); }
     void ShowMessage(const char* text, const char* caption) override { CoreWindows().ShowMessage(text, caption); }
+    int OpenUrlInBrowser(const char* url) override { return OpenUrlThroughBrowser(url); }
+    int OpenOwnPage(const char* address) override { return OpenOwnPageThroughBrowser(address); }
     bool IsLoggedIn() override { return ::IsLoggedIn(); }
     void OnLoginAccepted(BCProtocolPacket& packet) override { ::OnLoginAccepted(packet); }
     void OnLoginWrongPassword(BCProtocolPacket& packet) override { ::OnLoginWrongPassword(packet); }

@@ -201,6 +201,196 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
     }
 }
 
+namespace {
+
+// A control's text in another process.
+std::string RemoteText(HWND control)
+{
+    char text[256] = "";
+    SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+void RemoteSetText(HWND control, const std::string& text)
+{
+    SendMessageTimeoutA(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+// The top window of that title, once the client shows it; or null.
+HWND WaitForWindow(HANDLE process, const char* title, DWORD limitMs)
+{
+    HWND window = nullptr;
+    WaitFor(
+        process, [&] { return (window = FindWindowA(nullptr, title)) != nullptr; }, limitMs);
+    return window;
+}
+
+// The sign-in takes ports up to 32767 only, below the system's own range.
+uint16_t FreeLowUdpPort()
+{
+    for (uint16_t port = uint16_t(20000 + GetCurrentProcessId() % 10000); port < 32768; ++port) {
+        BCTestClient probe;
+        if (probe.OpenOn(port))
+            return port;
+    }
+    return 0;
+}
+
+// Hubrin on a port the sign-in takes, Talvo without an owner: its sign-in
+// dialog with the server's fields filled in, or null.
+HWND StartAtSignIn(HubrinRun& hubrin, TalvoRun& talvo)
+{
+    hubrin.port = FreeLowUdpPort();
+    std::string error;
+    if (!hubrin.port || !hubrin.Start(&error) || !talvo.Start("")) {
+        ADD_FAILURE() << "no server or client: " << error;
+        return nullptr;
+    }
+    HWND dialog = WaitForWindow(talvo.process.hProcess, "Talvo Client - Sign In", 60000);
+    if (!dialog) {
+        ADD_FAILURE() << "no sign-in dialog";
+        return nullptr;
+    }
+    RemoteSetText(GetDlgItem(dialog, 1002), "127.0.0.1");
+    RemoteSetText(GetDlgItem(dialog, 1003), std::to_string(hubrin.port));
+    return dialog;
+}
+
+} // namespace
+
+// Without an owner the client asks for a Kiv number: the server checks the
+// password, logs the new owner in and its details are fetched.
+TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
+{
+    HubrinRun hubrin;
+    TalvoRun talvo;
+    HWND dialog = StartAtSignIn(hubrin, talvo);
+    ASSERT_NE(dialog, nullptr);
+    HANDLE process = talvo.process.hProcess;
+    RemoteSetText(GetDlgItem(dialog, 1010), std::to_string(RIG_OWNER));
+    RemoteSetText(GetDlgItem(dialog, 1001), "secret1");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    HWND done = nullptr;
+    EXPECT_TRUE((done = WaitForWindow(process, "Success Login", 60000)) != nullptr)
+        << RemoteText(GetDlgItem(dialog, 1474));
+    EXPECT_EQ(RemoteText(GetDlgItem(dialog, 1474)), "Login Done");
+    EXPECT_TRUE(hubrin.LogHas("User Online 2001"));
+    if (done)
+        PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(dialog); }, 30000));
+    // The new owner is kept on this computer.
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners\\2001", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    if (key)
+        RegCloseKey(key);
+    talvo.Close();
+}
+
+// The sign-in's "Request Access" asks the server for its registration
+// notes; with registration closed (the server's default) it says so.
+TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
+{
+    HubrinRun hubrin;
+    TalvoRun talvo;
+    HWND signIn = StartAtSignIn(hubrin, talvo);
+    ASSERT_NE(signIn, nullptr);
+    HANDLE process = talvo.process.hProcess;
+    PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND request = nullptr;
+    ASSERT_TRUE((request = WaitForWindow(process, "Request Access", 30000)) != nullptr);
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND note = nullptr;
+    EXPECT_TRUE((note = WaitForWindow(process, "Administrator's Note", 60000)) != nullptr);
+    if (note)
+        PostMessageA(note, WM_COMMAND, IDOK, 0);
+    HWND closed = nullptr;
+    EXPECT_TRUE((closed = WaitForWindow(process, "Registration Disabled", 30000)) != nullptr);
+    if (closed) {
+        char text[128] = "";
+        HWND label = FindWindowExA(closed, nullptr, "Static", nullptr);
+        while (label && !text[0]) {
+            SendMessageTimeoutA(label, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+            label = text[0] ? label : FindWindowExA(closed, label, "Static", nullptr);
+        }
+        EXPECT_STREQ(text, "Registration has been disabled.");
+        PostMessageA(closed, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_TRUE(WaitFor(
+        process,
+        [&] { return !IsWindowEnabled(GetDlgItem(request, 1007)) && IsWindowEnabled(GetDlgItem(request, 1006)); },
+        30000))
+        << "only the notes button comes back";
+    // Cancel when idle closes it; the sign-in stays.
+    PostMessageA(request, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(request); }, 30000));
+    EXPECT_TRUE(IsWindow(signIn));
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
+}
+
+namespace {
+
+// A control of that id anywhere under the window (a wizard's pages too).
+HWND FindControl(HWND top, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
+} // namespace
+
+// The main menu's "Unregister Existing User" on the signed-in owner: his
+// password and "Yes" make the server delete the account.
+TEST_F(TalvoProgram, TheRemoveUserWizardDeletesTheAccountOnTheServer)
+{
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    TalvoRun talvo;
+    ASSERT_TRUE(talvo.Start(" -minimize"));
+    HANDLE process = talvo.process.hProcess;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    ASSERT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2001"), 1);
+    PostMessageA(main, WM_COMMAND, 32891, 0);
+    HWND wizard = nullptr;
+    ASSERT_TRUE((wizard = WaitForWindow(process, "Unregister Existing User", 30000)) != nullptr);
+    RemoteSetText(FindControl(wizard, 1353), "secret1");
+    PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(1138, BN_CLICKED), 0);
+    HWND yes = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (yes = FindControl(wizard, 1269)) != nullptr && IsWindowVisible(yes); }, 30000));
+    SendMessageTimeoutA(FindControl(wizard, 1388), BM_SETCHECK, BST_UNCHECKED, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutA(yes, BM_SETCHECK, BST_CHECKED, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    PostMessageA(wizard, WM_COMMAND, MAKEWPARAM(1138, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2001") == 0; },
+        60000))
+        << RemoteText(FindControl(wizard, 1374));
+    // The other account stays.
+    EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2002"), 1);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
+}
+
 // Start-ups that end before a sign-in: neither sockets library binds (each
 // try shows its box, then the program ends), and no owner at all (the
 // registration takes over: no sign-in, the status shows registering).

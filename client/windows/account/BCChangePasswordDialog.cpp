@@ -3,6 +3,8 @@
 #include "BCChangePasswordDialog.h"
 
 #include "AccountDialogIds.h"
+#include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "ClientMessages.h"
 #include "CoreLinks.h"
@@ -27,14 +29,6 @@ constexpr int MAX_PASSWORD = 8;
 constexpr int SERVER_CHECK_AFTER = 5;
 constexpr UINT CHANGE_PASSWORD_HELP = 81;
 
-CString WithoutLeadingBlanks(const CString& text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
-    return CString(p);
-}
-
 } // namespace
 
 BCChangePasswordDialog::BCChangePasswordDialog(CWnd* parent)
@@ -53,18 +47,11 @@ BOOL BCChangePasswordDialog::OnInitDialog()
     }
     for (int id : {IDC_PASSWORD_OLD, IDC_PASSWORD_NEW, IDC_PASSWORD_CONFIRM})
         SendDlgItemMessage(id, EM_LIMITTEXT, MAX_PASSWORD, 0);
-    SendDlgItemMessage(IDC_PASSWORD_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()),
-                       LPARAM(MAKEINTRESOURCEA(105)));
+    OpenBusyAnimation(this, IDC_PASSWORD_ANIMATION);
     return TRUE;
 }
 
-void BCChangePasswordDialog::Animate(BOOL on)
-{
-    if (on)
-        SendDlgItemMessage(IDC_PASSWORD_ANIMATION, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        SendDlgItemMessage(IDC_PASSWORD_ANIMATION, ACM_STOP, 0, 0);
-}
+void BCChangePasswordDialog::Animate(BOOL play) { PlayBusyAnimation(this, IDC_PASSWORD_ANIMATION, play); }
 
 void BCChangePasswordDialog::EnableInputs(BOOL on)
 {

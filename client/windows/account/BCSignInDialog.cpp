@@ -4,8 +4,11 @@
 #include "BCSignInDialog.h"
 
 #include "AccountDialogIds.h"
+#include "AccountHelpers.h"
+#include "BusyAnimation.h"
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
+#include "BCRequestAccountDialog.h"
 #include "BCTextEntryDialog.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
@@ -28,14 +31,6 @@ constexpr int PORT_LIMIT = 5;
 // After this many local failures the server checks the password.
 constexpr int32_t LOCAL_TRIES = 5;
 constexpr int SHORT_REPLY = 112;
-
-CString WithoutLeadingBlanks(const CString& text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return CString(p);
-}
 
 // Reads a string into the record's text through its setter.
 template <typename Setter>
@@ -128,8 +123,7 @@ BOOL BCSignInDialog::OnInitDialog()
         SetDlgItemText(IDC_SIGNIN_PORT, port);
     }
     CheckDlgButton(IDC_SIGNIN_REMEMBER, BST_CHECKED);
-    ::SendDlgItemMessageA(m_hWnd, IDC_SIGNIN_ANIMATION, ACM_OPENA, WPARAM(AfxGetResourceHandle()),
-                          LPARAM(MAKEINTRESOURCEA(105)));
+    OpenBusyAnimation(this, IDC_SIGNIN_ANIMATION);
     return TRUE;
 }
 
@@ -141,14 +135,7 @@ void BCSignInDialog::EnableInputs(BOOL enable)
             control->EnableWindow(enable);
 }
 
-void BCSignInDialog::Animate(BOOL play)
-{
-    HWND animation = ::GetDlgItem(m_hWnd, IDC_SIGNIN_ANIMATION);
-    if (play)
-        ::SendMessageA(animation, ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF));
-    else
-        ::SendMessageA(animation, ACM_STOP, 0, 0);
-}
+void BCSignInDialog::Animate(BOOL play) { PlayBusyAnimation(this, IDC_SIGNIN_ANIMATION, play); }
 
 bool BCSignInDialog::ApplyServerFields()
 {
@@ -234,10 +221,24 @@ void BCSignInDialog::OnLogin()
 
 void BCSignInDialog::OnRequestAccess()
 {
-    // The request-account dialog itself is not made yet: the server fields
-    // are still taken, as the user expects of both buttons.
-    ApplyServerFields();
+    if (!ApplyServerFields())
+        return;
+    BCRequestAccountDialog request(m_newOwner, this);
+    RunSubDialog(request);
+    // A close that came meanwhile was refused while the request ran; the
+    // client may be ending, and the record with it: it is left alone.
+    if (m_subDialog.IsClosePending()) {
+        PostMessage(B_MSG_CLOSE_WINDOW);
+        return;
+    }
+    // Whatever the request filled in is not an owner of this computer.
+    if (m_newOwner) {
+        m_newOwner->Reset(0);
+        m_newOwner->SetUin(0);
+    }
 }
+
+BOOL BCSignInDialog::CanClose() { return m_subDialog.RequestClose() ? TRUE : FALSE; }
 
 LRESULT BCSignInDialog::OnConnectResult(WPARAM code, LPARAM)
 {

@@ -18,6 +18,8 @@ public:
     BOOL IsNewAccountPath() const { return m_newAccount; }
     // The status text of a code; empty for codes without one.
     static const char* StatusText(int code);
+    // The request-account dialog it runs is closed first.
+    BOOL CanClose() override;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -6,8 +6,12 @@
 #include "BCBrowserLink.h"
 #include "BCContact.h"
 #include "BCDDE.h"
+#include "BrowserOpeners.h"
+#include "CoreLinks.h"
+#include "CoreState.h"
 #include "LinkSafety.h"
 #include "Registry.h"
+#include "SignIn.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <functional>
@@ -222,6 +226,45 @@ TEST_F(BrowserLinkTest, OpensUrlsInTheRunningBrowserThroughDde)
     // The client's own pages may be files.
     EXPECT_EQ(link.OpenOwnPage("C:\\Kiv\\index.html"), 1);
     EXPECT_NE(browser.Log().find("WWW_OpenURL|C:/Kiv/index.html,,0xFFFFFFFF,\n"), std::string::npos);
+}
+
+// The program's link, chosen by the default browser's registration, is the
+// one the core's links open through: outside addresses only as web or FTP
+// addresses, pages named in the bookmark settings by their name, and the
+// client's own pages as files. Before it is made and after its end nothing
+// opens.
+TEST_F(BrowserLinkTest, TheCoreOpensThroughTheProgramsLink)
+{
+    BrowserStandIn browser(logs + "\\browser.log");
+    ASSERT_TRUE(browser.Running());
+    ClassValue application("http\\shell\\open\\ddeexec\\Application", "IExplore");
+    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
+    SetUserValue(key.c_str(), "Firewall", "help.kiv.test/firewall");
+    SetUserValue(key.c_str(), "Trap", "C:\\windows\\calc.exe");
+    InstallSignInLinks();
+    EXPECT_EQ(CoreLinks().OpenUrlInBrowser("http://kiv.test/early"), 0);
+
+    StartBrowserLink(&dde);
+    ASSERT_NE(g_browser, nullptr);
+    EXPECT_EQ(g_browser->GetKind(), BC_BROWSER_IE);
+    EXPECT_EQ(CoreLinks().OpenUrlInBrowser("host/"), 1);
+    EXPECT_EQ(CoreLinks().OpenUrlInBrowser("Firewall"), 1);
+    for (const char* refused : {"file:///C:/windows/calc.exe", "C:\\windows\\calc.exe", "Trap", "http://kiv.test/\"x",
+                                "ms-settings://x", ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(CoreLinks().OpenUrlInBrowser(refused), 0);
+    }
+    EXPECT_EQ(CoreLinks().OpenOwnPage("file://C:\\Kiv\\index.html"), 1);
+    EXPECT_EQ(browser.Log(), "WWW_OpenURL|http://host/,,0xFFFFFFFF,\n"
+                             "WWW_OpenURL|http://help.kiv.test/firewall,,0xFFFFFFFF,\n"
+                             "WWW_OpenURL|file://C:/Kiv/index.html,,0xFFFFFFFF,\n");
+
+    EndBrowserLink();
+    EXPECT_EQ(g_browser, nullptr);
+    EXPECT_EQ(CoreLinks().OpenOwnPage("file://C:\\Kiv\\index.html"), 0);
+    EXPECT_EQ(CoreLinks().OpenUrlInBrowser("http://kiv.test/late"), 0);
+    SetCoreLinks(nullptr);
+    DeleteRegTree(HKEY_CURRENT_USER, key.c_str());
 }
 
 // No browser answers: an Internet shortcut goes to the shell, without the
