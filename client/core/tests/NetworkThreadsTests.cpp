@@ -99,14 +99,8 @@ TEST(NetworkThreads, TheProgramsEndLogsTheOwnerOffFirst)
     ReportWindow reports;
     ASSERT_TRUE(reports.CreateHidden());
     ASSERT_EQ(StartNetworkThreads(reports.m_hWnd, 0, 0), 1);
-    g_connectSequence = g_sessionProxy->Connect("127.0.0.1", server.Port(), 4, -1, 0, "", 0, 0, "", "");
-    ASSERT_TRUE(reports.PumpUntil([&] { return reports.Find(B_SESS_CONNECTED) != nullptr; }));
-    g_sessionProxy->SetConnected(1);
+    ASSERT_TRUE(ConnectAndSendLogin(*g_sessionProxy, reports, server.Port(), &g_connectSequence));
     g_sessionProxy->SetConnectPending(0);
-    BCLoginDetails login;
-    login.uin = 2001;
-    login.password = "secret1";
-    g_sessionProxy->SendLogin(login);
     Datagram sent;
     ASSERT_TRUE(server.Receive(&sent));
     ASSERT_EQ(sent.Command(), BC_CMD_LOGIN);
