@@ -198,6 +198,15 @@ bool HubrinRun::LogHas(const std::string& text) const
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+std::string HubrinRun::LogLinesWith(const std::string& text) const
+{
+    std::string lines;
+    for (const std::string& line : LogTexts(logs))
+        if (line.find(text) != std::string::npos)
+            lines += line + "\n";
+    return lines;
+}
+
 HubrinRun::~HubrinRun()
 {
     if (!process.hProcess)

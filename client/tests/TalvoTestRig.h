@@ -75,6 +75,8 @@ struct HubrinRun {
     // False with the reason when it could not start.
     bool Start(std::string* error);
     bool LogHas(const std::string& text) const;
+    // The log's lines that contain the text, one a line, for a failure.
+    std::string LogLinesWith(const std::string& text) const;
     ~HubrinRun();
 };
 

@@ -113,7 +113,9 @@ TEST(TwoPrefix, HostsAndWatchesTheOther)
     std::printf("PORT %u\n", unsigned(hubrin.port));
     std::fflush(stdout);
     ASSERT_TRUE(WaitForOther(talvo, main, true, "2002 never came on line"));
-    WaitForOther(talvo, main, false, "2002 never went off line");
+    // The server's word on 2002, when his close was not seen.
+    if (!WaitForOther(talvo, main, false, "2002 never went off line"))
+        ADD_FAILURE() << "server log on 2002:\n" << hubrin.LogLinesWith("2002");
     WaitForOther(talvo, main, true, "2002 never came back");
     // On line until 2002 has seen him again, so that he sees him go.
     EXPECT_TRUE(WaitFor(

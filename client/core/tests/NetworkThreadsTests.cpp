@@ -1,11 +1,17 @@
 // The network threads as the start-up makes them: the sockets thread keeps
 // the settings record it was given and writes to it with every settings
-// order, long after the start-up has returned.
+// order, long after the start-up has returned; and the program's end logs
+// the owner off before the session thread is gone.
 #include "BCProtocolPacket.h"
+#include "BCSessionProxy.h"
 #include "BCSocketsProxy.h"
 #include "ClientMessages.h"
+#include "ClientStartup.h"
+#include "CoreState.h"
 #include "NetworkThreads.h"
 #include "PeerCodes.h"
+#include "ProtocolCodes.h"
+#include "SessionRig.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -83,4 +89,36 @@ TEST(NetworkThreads, TheSocketsThreadsSettingsOutliveTheStart)
     // Ends both threads; the sockets thread frees its record.
     ResetNetworkProxies(1);
     DestroyWindow(window);
+}
+
+// The main window's close and the program's exit, in the order they run:
+// the server hears the user's own log-off, sent before the threads ended.
+TEST(NetworkThreads, TheProgramsEndLogsTheOwnerOffFirst)
+{
+    ScriptedServer server;
+    ReportWindow reports;
+    ASSERT_TRUE(reports.CreateHidden());
+    ASSERT_EQ(StartNetworkThreads(reports.m_hWnd, 0, 0), 1);
+    ASSERT_TRUE(ConnectAndSendLogin(*g_sessionProxy, reports, server.Port(), &g_connectSequence));
+    g_sessionProxy->SetConnectPending(0);
+    Datagram sent;
+    ASSERT_TRUE(server.Receive(&sent));
+    ASSERT_EQ(sent.Command(), BC_CMD_LOGIN);
+    server.Send(BC_CMD_ACK, sent.Sequence(), 2001);
+
+    CloseOwnerSession();
+    ResetNetworkProxies(1);
+    g_connectSequence = 0;
+    // Both threads are gone: whatever they sent is waiting already.
+    bool loggedOff = false;
+    for (const Datagram& d : server.Drain(200))
+        if (d.Command() == BC_CMD_LOGOFF) {
+            loggedOff = true;
+            EXPECT_EQ(d.Uin(), 2001u);
+            EXPECT_EQ(d.Sequence(), 0);
+            Bytes reason = StreamString("B_USER_DISCONNECTED");
+            Append(reason, {5}, 2);
+            EXPECT_EQ(d.Body(), reason);
+        }
+    EXPECT_TRUE(loggedOff);
 }

@@ -185,3 +185,18 @@ Bytes LoginAnswerBody()
     Append(b, {45, 5, 10, 5}, 2);
     return b;
 }
+
+bool ConnectAndSendLogin(BCSessionProxy& proxy, ReportWindow& reports, uint16_t port, uint16_t* connect)
+{
+    uint16_t sequence = proxy.Connect("127.0.0.1", port, 4, -1, 0, "", 0, 0, "", "");
+    if (connect)
+        *connect = sequence;
+    if (!reports.PumpUntil([&] { return reports.Find(B_SESS_CONNECTED) != nullptr; }))
+        return false;
+    proxy.SetConnected(1);
+    BCLoginDetails login;
+    login.uin = 2001;
+    login.password = "secret1";
+    proxy.SendLogin(login);
+    return true;
+}

@@ -87,6 +87,10 @@ uint16_t DantePort();
 // Binds the client's sockets library once per test program.
 bool BindClientWinsock();
 
+// Connects the proxy to 127.0.0.1:port and, once the connect is reported,
+// sends owner 2001's login with "secret1"; false when no connect came.
+bool ConnectAndSendLogin(BCSessionProxy& proxy, ReportWindow& reports, uint16_t port, uint16_t* connect = nullptr);
+
 // The body of a login answer (90) with keep-alive 45, 5 tries, 10 and 5.
 Bytes LoginAnswerBody();
 

@@ -88,14 +88,8 @@ TEST(DirectoryLive, DetailsSavedFetchedAndSearchedOnHubrin)
     auto* proxy = new BCSessionProxy;
     ASSERT_EQ(proxy->Start(command.m_hWnd), 1);
     g_sessionProxy = proxy;
-    proxy->Connect("127.0.0.1", hubrin.Port(), 4, -1, 0, "", 0, 0, "", "");
-    ASSERT_TRUE(command.PumpUntil([&] { return command.Find(B_SESS_CONNECTED) != nullptr; }));
-    proxy->SetConnected(1);
     proxy->SetOwnerUin(2001);
-    BCLoginDetails login;
-    login.uin = 2001;
-    login.password = "secret1";
-    proxy->SendLogin(login);
+    ASSERT_TRUE(ConnectAndSendLogin(*proxy, command, hubrin.Port()));
     ASSERT_TRUE(command.PumpUntil([&] { return command.Find(B_SESS_PACKET, BC_CMD_LOGIN_ANSWER) != nullptr; }));
     proxy->SetState(1);
     proxy->SendContactList({});
