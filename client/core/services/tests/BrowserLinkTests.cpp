@@ -148,6 +148,24 @@ private:
     bool m_running = false;
 };
 
+// Empty bookmark pages in the folder, their templates and the settings that
+// name them; answers the settings key. Pages of earlier runs are removed.
+std::string SetUpBookmarkPages(const std::string& folder)
+{
+    const std::string index = folder + "\\index.html", menu = folder + "\\menu.tmpl", user = folder + "\\user.tmpl";
+    DeleteFileA(index.c_str());
+    DeleteFileA((folder + "\\1001.html").c_str());
+    DeleteFileA((folder + "\\1002.html").c_str());
+    WriteText(menu, "<HTML><BODY><TABLE>\n</TABLE>\n</BODY></HTML>\n");
+    WriteText(user, "<HTML><TITLE>URLs from <!USERNAME></TITLE>\n<TABLE>\n</TABLE></HTML>\n");
+    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
+    SetUserValue(key.c_str(), nullptr, folder);
+    SetUserValue(key.c_str(), "Menu", menu);
+    SetUserValue(key.c_str(), "User", user);
+    SetUserValue(key.c_str(), "Dest", index);
+    return key;
+}
+
 class BrowserLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -275,16 +293,8 @@ TEST_F(BrowserLinkTest, TheCoreOpensThroughTheProgramsLink)
 TEST_F(BrowserLinkTest, TheCoreHandsMailAndBookmarksToTheProgramsLink)
 {
     const std::string folder = TempFolder("kivcorebookmarks");
-    const std::string index = folder + "\\index.html", menu = folder + "\\menu.tmpl", user = folder + "\\user.tmpl";
-    DeleteFileA(index.c_str());
-    DeleteFileA((folder + "\\1001.html").c_str());
-    WriteText(menu, "<HTML><BODY><TABLE>\n</TABLE>\n</BODY></HTML>\n");
-    WriteText(user, "<HTML><TITLE>URLs from <!USERNAME></TITLE>\n<TABLE>\n</TABLE></HTML>\n");
-    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
-    SetUserValue(key.c_str(), nullptr, folder);
-    SetUserValue(key.c_str(), "Menu", menu);
-    SetUserValue(key.c_str(), "User", user);
-    SetUserValue(key.c_str(), "Dest", index);
+    const std::string index = folder + "\\index.html";
+    const std::string key = SetUpBookmarkPages(folder);
     InstallSignInLinks();
     StartBrowserLink(&dde);
     ASSERT_NE(g_browser, nullptr);
@@ -370,17 +380,8 @@ TEST_F(BrowserLinkTest, HandsCheckedAddressesToTheMailProgram)
 TEST_F(BrowserLinkTest, KeepsReceivedUrlsInBookmarkPagesAndFavorites)
 {
     const std::string folder = TempFolder("kivbookmarks");
-    const std::string index = folder + "\\index.html", menu = folder + "\\menu.tmpl", user = folder + "\\user.tmpl";
-    DeleteFileA(index.c_str());
-    DeleteFileA((folder + "\\1001.html").c_str());
-    DeleteFileA((folder + "\\1002.html").c_str());
-    WriteText(menu, "<HTML><BODY><TABLE>\n</TABLE>\n</BODY></HTML>\n");
-    WriteText(user, "<HTML><TITLE>URLs from <!USERNAME></TITLE>\n<TABLE>\n</TABLE></HTML>\n");
-    const std::string key = std::string(CLIENT_REGISTRY_KEY) + "Bookmarks";
-    SetUserValue(key.c_str(), nullptr, folder);
-    SetUserValue(key.c_str(), "Menu", menu);
-    SetUserValue(key.c_str(), "User", user);
-    SetUserValue(key.c_str(), "Dest", index);
+    const std::string index = folder + "\\index.html", user = folder + "\\user.tmpl";
+    const std::string key = SetUpBookmarkPages(folder);
     const std::string favorites = TempFolder("kivfavorites");
     SetUserValue("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Favorites", favorites);
 
