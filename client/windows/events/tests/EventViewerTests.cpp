@@ -30,6 +30,7 @@
 #include "SessionCodes.h"
 #include "SharedGdiResources.h"
 #include "TextHelpers.h"
+#include "SessionEvents.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -61,33 +62,9 @@ public:
     std::vector<std::string> folders, urls;
 };
 
-// The session's requests as its proxy handed them back (no session runs).
-struct SentNotice {
-    uint32_t uin;
-    int16_t type;
-    std::string text;
-};
+using SentNotice = SentSessionEvent;
 
-std::vector<SentNotice> TakeNotices()
-{
-    std::vector<SentNotice> sent;
-    MSG msg;
-    while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE)) {
-        if (msg.wParam != B_SESS_NOT_CONNECTED || !msg.lParam)
-            continue;
-        auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
-        packet->Seek(0);
-        SentNotice notice;
-        notice.uin = uint32_t(packet->ReadInt());
-        notice.type = packet->ReadShort();
-        char* text = packet->ReadNewString();
-        notice.text = text ? text : "";
-        delete[] text;
-        delete packet;
-        sent.push_back(notice);
-    }
-    return sent;
-}
+std::vector<SentNotice> TakeNotices() { return TakeSessionEvents(); }
 
 // The peer answers the sockets proxy posted: only their count matters here.
 LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

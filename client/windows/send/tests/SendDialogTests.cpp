@@ -35,6 +35,7 @@
 #include "SendOpeners.h"
 #include "SharedGdiResources.h"
 #include "TextHelpers.h"
+#include "SessionEvents.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -51,36 +52,9 @@ CTestApp& App() { return *static_cast<CTestApp*>(AfxGetApp()); }
 
 std::string TextOf(HWND dialog, int id) { return GetText(::GetDlgItem(dialog, id)); }
 
-// A request the session proxy handed on (it has no session window here).
-struct SentRequest {
-    uint32_t uin;
-    int16_t type;
-    std::string text;
-};
+using SentRequest = SentSessionEvent;
 
-// Takes the requests the session proxy posted to its (absent) command
-// window; they are thread messages.
-std::vector<SentRequest> TakeSessionRequests()
-{
-    std::vector<SentRequest> sent;
-    MSG msg;
-    while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE)) {
-        // Only the proxy's "not connected" hand-backs carry a packet.
-        if (msg.wParam != B_SESS_NOT_CONNECTED || !msg.lParam)
-            continue;
-        auto* packet = reinterpret_cast<BCProtocolPacket*>(msg.lParam);
-        packet->Seek(0);
-        SentRequest request;
-        request.uin = uint32_t(packet->ReadInt());
-        request.type = packet->ReadShort();
-        char* text = packet->ReadNewString();
-        request.text = text ? text : "";
-        delete[] text;
-        delete packet;
-        sent.push_back(request);
-    }
-    return sent;
-}
+std::vector<SentRequest> TakeSessionRequests() { return TakeSessionEvents(); }
 
 std::vector<SentRequest> g_sent;
 
