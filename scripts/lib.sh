@@ -50,30 +50,40 @@ configure_and_build() {
 # hold the test's output pipe until the test's time-out.
 KIV_PREFIX_VERSION=5
 prepare_prefix() {
-  local dir="$1" graphics="$2"
+  local dir="$1" graphics="$2" try
   export WINEPREFIX="$dir"
-  if [ "$(cat "$dir/.kiv-ready" 2>/dev/null)" != "$graphics $KIV_PREFIX_VERSION" ]; then
+  [ "$(cat "$dir/.kiv-ready" 2>/dev/null)" != "$graphics $KIV_PREFIX_VERSION" ] || return 0
+  # A first start on a fresh machine has now and then failed once: a
+  # second try, with whatever wineserver it left stopped, starts clean.
+  for try in 1 2 3; do
     log "making Wine prefix $dir"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    # Wine's messages here are expected (no X display; no wine32 on a machine
-    # without i386): they go to a log that is shown only if making fails.
-    if ! { DISPLAY= wineboot -i &&
-           wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
-           cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" &&
-           wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f &&
-           wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "cmd /c exit" /f &&
-           if [ "$graphics" = x11 ]; then
-             wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
-             wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
-           fi &&
-           wineserver -w; } >"$dir.log" 2>&1 || [ ! -f "$dir/system.reg" ]; then
-      log "making the Wine prefix failed; the end of $dir.log:"
-      tail -n 40 "$dir.log" >&2
-      return 1
-    fi
-    echo "$graphics $KIV_PREFIX_VERSION" > "$dir/.kiv-ready"
-  fi
+    make_prefix "$dir" "$graphics" && return 0
+    log "making the Wine prefix failed (try $try); the end of $dir.log:"
+    tail -n 40 "$dir.log" | sed 's/^/== | /' >&2
+    wineserver -k 2>/dev/null || true
+    sleep 2
+  done
+  return 1
+}
+
+make_prefix() {
+  local dir="$1" graphics="$2"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  # Wine's messages here are expected (no X display; no wine32 on a machine
+  # without i386): they go to a log that is shown only if making fails.
+  { DISPLAY= wineboot -i &&
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
+    cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" &&
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f &&
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "cmd /c exit" /f &&
+    if [ "$graphics" = x11 ]; then
+      wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
+    fi &&
+    wineserver -w; } >"$dir.log" 2>&1 || return 1
+  [ -f "$dir/system.reg" ] || { echo "no system.reg after wineboot" >>"$dir.log"; return 1; }
+  echo "$graphics $KIV_PREFIX_VERSION" > "$dir/.kiv-ready"
 }
 
 # start_xvfb: a private X display for the GUI tests of this run, exported as
