@@ -38,7 +38,8 @@ configure_and_build() {
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
   fi
   log "building"
-  cmake --build "$BUILD" -j "$(nproc)" "$@"
+  # KIV_BUILD_JOBS: fewer jobs where several builds share the machine.
+  cmake --build "$BUILD" -j "${KIV_BUILD_JOBS:-$(nproc)}" "$@"
 }
 
 # prepare_prefix DIR GRAPHICS: a private prefix made once; GRAPHICS is the
