@@ -256,13 +256,16 @@ TalvoRun::~TalvoRun()
 
 uint16_t SignInOther(BCTestClient& client)
 {
-    for (int i = 0; i < 50; ++i) {
-        BCTestBody hello;
-        hello.U32(4100).String("secret2").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
-        client.Send(1000, uint16_t(i), RIG_OTHER, 0, hello.Get());
-        for (const BCTestDatagram& d : client.Collect(300))
+    // One sign-in, its datagram resent as a client resends it: a new
+    // sequence would be a new sign-in and begin the password check again,
+    // so on a slow machine no check would ever finish.
+    BCTestBody hello;
+    hello.U32(4100).String("secret2").U16(122).U16(1).U32(0).U8(4).U32(0).U16(2).U16(0).U32(0).U32(0);
+    for (int i = 0; i < 30; ++i) {
+        client.Send(1000, 0, RIG_OTHER, 0, hello.Get());
+        for (const BCTestDatagram& d : client.Collect(2000))
             if (d.command == 90)
-                return uint16_t(i + 1);
+                return 1;
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Two Talvo programs in two Wine prefixes on one Hubrin: the hosting side
 (Hubrin and the first Talvo) in the second prefix, the other Talvo in the
-run's own, each watching the other come on line and go off line.
+run's own; a message from the first to the second, and each watching the
+other come on line and go off line.
 
 usage: two_talvo.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
 """
@@ -17,8 +18,8 @@ second = os.environ.get("KIV_SECOND_PREFIX")
 if not second:
     print("no second prefix (scripts/test makes one)")
     sys.exit(1 if os.environ.get("CI") else 77)
-# The other side's sign-ins mark what they saw in a folder both can reach,
-# so that the host stays on line until he has been seen.
+# Each side marks what it has seen in a folder both can reach, so that the
+# other waits for it before its next step.
 flags = tempfile.mkdtemp(prefix="two_talvo_")
 os.environ["KIV_TWO_TALVO_FLAGS"] = "Z:" + flags.replace("/", "\\")
 # Each side starts Talvo up to three times, each start waiting up to 90 s.
