@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace {
 
@@ -226,9 +227,12 @@ HWND WaitForWindow(HANDLE process, const char* title, DWORD limitMs)
 }
 
 // The sign-in takes ports up to 32767 only, below the system's own range.
+// The search starts at a random port: process ids repeat across Wine
+// prefixes, so test programs of other prefixes would start where this one
+// does.
 uint16_t FreeLowUdpPort()
 {
-    for (uint16_t port = uint16_t(20000 + GetCurrentProcessId() % 10000); port < 32768; ++port) {
+    for (uint16_t port = uint16_t(20000 + std::random_device()() % 10000); port < 32768; ++port) {
         BCTestClient probe;
         if (probe.OpenOn(port))
             return port;

@@ -189,6 +189,15 @@ bool HubrinRun::Start(std::string* error)
         *error = "Hubrin.exe did not start";
         return false;
     }
+    // Its database comes after its port: from then on datagrams to the port
+    // are its own. A Hubrin that ends first found the port taken (another
+    // program on this machine chose it too), and a client would talk to a
+    // stranger there.
+    if (!WaitFor(
+            process.hProcess, [&] { return LogHas("Initing Database"); }, 60000)) {
+        *error = "Hubrin.exe did not open port " + std::to_string(port);
+        return false;
+    }
     return true;
 }
 
