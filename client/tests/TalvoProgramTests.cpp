@@ -1,7 +1,9 @@
 // Talvo.exe itself against the built Hubrin.exe: an owner made by
 // talvosetup signs in with "-minimize", takes a message another client
 // sends it through the server, and ends cleanly when its window closes; a
-// second start hands over to the first and ends.
+// second start hands over to the first and ends. Without an owner, the
+// sign-in's new number and its request for an account, which lands in the
+// server's request file.
 #include "BCUserRecord.h"
 #include "RequestFileHandOver.h"
 #include "TalvoTestRig.h"
@@ -270,6 +272,29 @@ HWND StartAtSignIn(HubrinRun& hubrin, TalvoRun& talvo)
     return dialog;
 }
 
+// From the sign-in's "Request Access" to the administrator's note read and
+// closed: the request dialog (the sign-in under it), or null.
+HWND ReadRegistrationNotes(HubrinRun& hubrin, TalvoRun& talvo, HWND* signIn)
+{
+    if (!(*signIn = StartAtSignIn(hubrin, talvo)))
+        return nullptr;
+    HANDLE process = talvo.process.hProcess;
+    PostMessageA(*signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND request = WaitForWindow(process, "Request Access", 30000);
+    if (!request) {
+        ADD_FAILURE() << "no request dialog";
+        return nullptr;
+    }
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND note = WaitForWindow(process, "Administrator's Note", 60000);
+    if (!note) {
+        ADD_FAILURE() << "no administrator's note";
+        return nullptr;
+    }
+    PostMessageA(note, WM_COMMAND, IDOK, 0);
+    return request;
+}
+
 } // namespace
 
 // Without an owner the client asks for a Kiv number: the server checks the
@@ -308,17 +333,10 @@ TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
 {
     HubrinRun hubrin;
     TalvoRun talvo;
-    HWND signIn = StartAtSignIn(hubrin, talvo);
-    ASSERT_NE(signIn, nullptr);
+    HWND signIn = nullptr;
+    HWND request = ReadRegistrationNotes(hubrin, talvo, &signIn);
+    ASSERT_NE(request, nullptr);
     HANDLE process = talvo.process.hProcess;
-    PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND request = nullptr;
-    ASSERT_TRUE((request = WaitForWindow(process, "Request Access", 30000)) != nullptr);
-    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND note = nullptr;
-    EXPECT_TRUE((note = WaitForWindow(process, "Administrator's Note", 60000)) != nullptr);
-    if (note)
-        PostMessageA(note, WM_COMMAND, IDOK, 0);
     HWND closed = nullptr;
     EXPECT_TRUE((closed = WaitForWindow(process, "Registration Disabled", 30000)) != nullptr);
     if (closed) {
@@ -393,21 +411,15 @@ TEST_F(TalvoProgram, RequestAccessSendsARequestIntoTheServersFile)
     hubrin.key.String("Get Register Request", "Yes");
     hubrin.key.String("RegisterNewFile", file.c_str(), "Files");
     TalvoRun talvo;
-    HWND signIn = StartAtSignIn(hubrin, talvo);
-    ASSERT_NE(signIn, nullptr);
+    HWND signIn = nullptr;
+    HWND request = ReadRegistrationNotes(hubrin, talvo, &signIn);
+    ASSERT_NE(request, nullptr);
     HANDLE process = talvo.process.hProcess;
     const DWORD id = talvo.process.dwProcessId;
-    PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND request = nullptr;
-    ASSERT_TRUE((request = WaitForWindow(process, "Request Access", 30000)) != nullptr);
     auto enabled = [&](int control) {
         return WaitFor(
             process, [&] { return IsWindowEnabled(GetDlgItem(request, control)) != FALSE; }, 30000);
     };
-    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND note = nullptr;
-    ASSERT_TRUE((note = WaitForWindow(process, "Administrator's Note", 60000)) != nullptr);
-    PostMessageA(note, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(enabled(1007)) << "registration is open";
 
     // The details: the main page's nickname, e-mail and names, then Save.
