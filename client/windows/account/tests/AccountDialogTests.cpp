@@ -14,7 +14,6 @@
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCSessionProxy.h"
-#include "BCSocketsProxy.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "GuiDriver.h"
@@ -29,12 +28,10 @@
 #include "NetworkThreads.h"
 #include "PendingRequests.h"
 #include "RequestRig.h"
-#include "SessionCodes.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
