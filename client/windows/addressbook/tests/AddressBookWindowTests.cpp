@@ -18,10 +18,14 @@
 #include "BCDDE.h"
 #include "ClientMessages.h"
 #include "CoreLinks.h"
+#include "CoreWindows.h"
+#include "DialogOpeners.h"
 #include "DragFormats.h"
 #include "Contacts.h"
 #include "CoreState.h"
 #include "GuiDriver.h"
+#include "HubrinRunner.h"
+#include "LiveSession.h"
 #include "OwnerEventFiles.h"
 #include "RecordKeys.h"
 #include "Registry.h"
@@ -197,7 +201,7 @@ protected:
     struct MenuSeen {
         std::vector<UINT> ids; // its commands in order, separators left out
         std::vector<UINT> greyed;
-        bool drawn = false; // every entry measured to a visible height
+        bool drawn = false; // every entry measured wide and high enough for its text
         bool chosen = false;
     };
     // Right-clicks the node's label with real input; once its menu shows,
@@ -230,7 +234,8 @@ protected:
                 if (::GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_GRAYED)
                     seen.greyed.push_back(id);
                 RECT rect{};
-                if (!::GetMenuItemRect(nullptr, menu, UINT(i), &rect) || rect.bottom - rect.top < 8)
+                if (!::GetMenuItemRect(nullptr, menu, UINT(i), &rect) || rect.bottom - rect.top < 8
+                    || rect.right - rect.left < 40)
                     seen.drawn = false;
                 if (id == command)
                     target = rect;
@@ -324,6 +329,7 @@ protected:
     HWND m_window = nullptr;
     BCPhoneTreeView* m_tree = nullptr;
     bool m_dragOver = false;
+    bool m_commandDone = false;
 };
 
 TEST_F(AddressBookWindow, ShowsTheOwnersBookAndTheSelectedUsersDetails)
@@ -906,7 +912,79 @@ TEST_F(AddressBookWindow, HomePageAndEmailGoThroughTheBrowserLink)
         SetCoreLinks(nullptr);
     }
     ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", nullptr);
+    ::DeleteFileA(launchLog.c_str());
+    ::DeleteFileA((m_dir + "\\browser.log").c_str());
     dde.Shutdown();
+}
+
+// The connection error boxes, recorded instead of shown.
+class RecordingErrors : public BCCoreWindows {
+public:
+    std::vector<std::string> shown;
+    void ShowError(const char* text, const char*, CWnd*) override { shown.push_back(text ? text : ""); }
+};
+
+// Add to Contact List against Hubrin: a user whose authorization mode says
+// so is fetched first through the client's session. One who lets everybody
+// add him joins the contact list under his fetched name, with the notice;
+// one who asks for authorization is not added, and the notice says so; a
+// user the server does not know gets the error and nothing more.
+TEST_F(AddressBookWindow, AddToContactListFetchesTheUserFromHubrinFirst)
+{
+    ASSERT_TRUE(BindClientWinsock());
+    RunningHubrin hubrin;
+    std::string problem;
+    ASSERT_TRUE(hubrin.Start(&problem, {{3003, "Carla", 1}, {3004, "Dora", 0}})) << problem;
+    LiveSession session;
+    ASSERT_TRUE(session.SignIn(hubrin.Port()));
+    RecordingErrors errors;
+    SetCoreWindows(&errors);
+    InstallDialogWindowMakers();
+    g_connectionState = CONNECTION_ONLINE;
+    BCContact* dora = AddUser(LIST_STATE_NOT_LISTED, 3004, "dora?");
+    BCContact* ghost = AddUser(LIST_STATE_NOT_LISTED, 3999, "ghost");
+    Open();
+
+    struct Case {
+        BCContact* user;
+        const char* nick;
+        bool added;
+        const char* notice;
+    } cases[] = {
+        {m_carl, "Carla", true, "Add User To Contact List"},
+        {dora, "Dora", false, "Privacy - User's authorization is required"},
+        {ghost, "ghost", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick);
+        c.user->m_authorization = AUTH_NONE;
+        errors.shown.clear();
+        // A fetch left without an answer is closed after about ten seconds.
+        m_commandDone = false;
+        guidriver::RunOnTimer([this, ticks = 0]() mutable -> bool {
+            HWND fetch = guidriver::FindTopWindow("#32770", "Retrieving User Details");
+            if (fetch && ++ticks > 200)
+                ::PostMessageA(fetch, WM_CLOSE, 0, 0);
+            return m_commandDone;
+        });
+        Select(NodeOfUser(c.user));
+        Command(ID_PHONE_ADD_TO_LIST);
+        m_commandDone = true;
+        guidriver::PumpUntilQuiet(300);
+        EXPECT_STREQ(c.nick, c.user->m_nick) << "the server's name";
+        EXPECT_EQ(c.added, FindContactByUin(c.user->GetUin()) == c.user);
+        EXPECT_EQ(c.added ? LIST_STATE_OFFLINE : LIST_STATE_NOT_LISTED, c.user->GetState());
+        HWND notice = c.notice ? guidriver::FindTopWindow("#32770", c.notice) : nullptr;
+        EXPECT_EQ(c.notice != nullptr, notice != nullptr);
+        EXPECT_EQ(c.notice ? 0u : 1u, errors.shown.size());
+        if (c.added)
+            guidriver::CaptureScreenshot(notice, "addressbook_added");
+        if (notice)
+            ::SendMessageA(notice, WM_CLOSE, 0, 0);
+        guidriver::PumpPending();
+    }
+    g_connectionState = CONNECTION_OFFLINE;
+    SetCoreWindows(nullptr);
 }
 
 } // namespace
