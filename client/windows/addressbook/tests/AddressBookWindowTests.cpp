@@ -32,6 +32,7 @@
 #include "SharedGdiResources.h"
 #include "SignIn.h"
 #include "TestApp.h"
+#include "TestFiles.h"
 #include "UserInfoDialogIds.h"
 #include "MenuFacts.h"
 #include "MenuTable.h"
@@ -39,9 +40,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -735,14 +734,6 @@ public:
     bool IsBrowserLinkAvailable() override { return g_browser != nullptr; }
 };
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The right button selects the item under it and opens its menu, every
 // entry drawn: a user outside the contact list is offered "Add to Contact
 // List", a contact not; the root's Delete is greyed, another folder's not.
@@ -867,11 +858,10 @@ TEST_F(AddressBookWindow, HomePageAndEmailGoThroughTheBrowserLink)
 {
     BCDDEServer dde;
     ASSERT_TRUE(dde.Create("KivAddressBookTest"));
-    BrowserStandIn browser(m_dir + "\\browser.log");
+    TempFile browserLog("book_browser"), launchLog("book_launch");
+    BrowserStandIn browser(browserLog.Path());
     ASSERT_TRUE(browser.Running());
-    const std::string launchLog = m_dir + "\\launch.log";
-    ::DeleteFileA(launchLog.c_str());
-    ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", launchLog.c_str());
+    ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", launchLog.Path());
     char self[MAX_PATH];
     ::GetModuleFileNameA(nullptr, self, sizeof self);
     std::string logger = self;
@@ -901,9 +891,9 @@ TEST_F(AddressBookWindow, HomePageAndEmailGoThroughTheBrowserLink)
         EXPECT_TRUE(menu.greyed.empty());
         EXPECT_TRUE(menu.chosen);
         RightClickAndChoose(NodeOfUser(m_carl), ID_PHONE_EMAIL);
-        guidriver::PumpUntil([&] { return ReadWhole(launchLog).find("\nend\n") != std::string::npos; }, 10000);
+        guidriver::PumpUntil([&] { return launchLog.Read().find("\nend\n") != std::string::npos; }, 10000);
         EXPECT_EQ("WWW_OpenURL|http://kiv.test/carl,,0xFFFFFFFF,\n", browser.Log());
-        const std::string launched = ReadWhole(launchLog);
+        const std::string launched = launchLog.Read();
         EXPECT_NE(std::string::npos, launched.find("\"mailto:carl@kiv.test\"\n")) << launched;
         EXPECT_EQ(launched.find("\nend\n"), launched.rfind("\nend\n")) << "one start only: " << launched;
         EXPECT_EQ(std::string::npos, launched.find("bee")) << launched;
@@ -912,8 +902,6 @@ TEST_F(AddressBookWindow, HomePageAndEmailGoThroughTheBrowserLink)
         SetCoreLinks(nullptr);
     }
     ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", nullptr);
-    ::DeleteFileA(launchLog.c_str());
-    ::DeleteFileA((m_dir + "\\browser.log").c_str());
     dde.Shutdown();
 }
 

@@ -33,6 +33,7 @@
 #include "TextHelpers.h"
 #include "SessionEvents.h"
 #include "TestApp.h"
+#include "TestFiles.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -593,8 +594,8 @@ TEST_F(EventViewer, ExternalPageEditsItsCopyAndShowsTheParameters)
 }
 
 // The test's own file type for a server extension's files: the logger
-// program opens them. In the classes root (Wine 8's shell reads no file
-// type from HKCU's classes), gone again afterwards.
+// program opens them. In the classes root (under Wine 8 the shell found
+// none registered in HKCU's classes), gone again afterwards.
 class LoggerFileType {
 public:
     LoggerFileType(const char* extension, const std::string& log) : m_extension(std::string(".") + extension)
@@ -627,19 +628,6 @@ private:
     std::string m_extension;
 };
 
-std::string ReadWhole(const std::string& path)
-{
-    std::string text;
-    if (FILE* in = fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-            text.append(buffer, n);
-        fclose(in);
-    }
-    return text;
-}
-
 // Bytes of a length-counted string as the peer packets carry it.
 std::string Counted(const std::string& text)
 {
@@ -655,7 +643,7 @@ std::string Counted(const std::string& text)
 // and the owner's definition is kept as it was, not doubled.
 TEST_F(EventViewer, AServerExtensionsAcceptOpensTheFilledFileThroughItsType)
 {
-    std::string log = FreshTempFile("kiv_viewer_type6.log");
+    TempFile log("viewer_type6");
     g_externalApps.DeleteAll();
     g_externalApps.Add(new BCExternalApp(EXTERNAL_SERVER_EXTENSION, "Quiz", "server=%i\r\nlevel=%1\r\nfrom=%h", nullptr,
                                          "kivq", nullptr, nullptr, nullptr, -1));
@@ -682,7 +670,7 @@ TEST_F(EventViewer, AServerExtensionsAcceptOpensTheFilledFileThroughItsType)
     EXPECT_EQ(0, SocketReplies());
     EXPECT_TRUE(IsEnabled(PageItem(viewer, IDC_EXT_ACCEPT)));
 
-    LoggerFileType type("kivq", log);
+    LoggerFileType type("kivq", log.Path());
     g_lastReply.clear();
     ClickPage(viewer, IDC_EXT_ACCEPT);
     EXPECT_EQ(1u, App().boxes.size()) << "no second box";
@@ -690,8 +678,8 @@ TEST_F(EventViewer, AServerExtensionsAcceptOpensTheFilledFileThroughItsType)
     EXPECT_EQ(1, SocketReplies());
     EXPECT_NE(std::string::npos, g_lastReply.find(Counted("Quiz"))) << "the application's name";
     EXPECT_NE(std::string::npos, g_lastReply.find(Counted("10.0.0.7"))) << "the server address";
-    PumpUntil([&] { return ReadWhole(log).find("\nend\n") != std::string::npos; }, 10000);
-    std::string record = ReadWhole(log);
+    PumpUntil([&] { return log.Read().find("\nend\n") != std::string::npos; }, 10000);
+    std::string record = log.Read();
     EXPECT_NE(std::string::npos, record.find("contents=server=10.0.0.7\r\nlevel=hard\r\nfrom=Bob\n")) << record;
     EXPECT_NE(std::string::npos, record.find(".kivq")) << record;
     EXPECT_EQ(std::string::npos, record.find("evil")) << record;
@@ -699,7 +687,6 @@ TEST_F(EventViewer, AServerExtensionsAcceptOpensTheFilledFileThroughItsType)
     EXPECT_STREQ("Quiz", g_externalApps.At(0)->m_name);
     EXPECT_STREQ("kivq", g_externalApps.At(0)->m_extension);
     g_externalApps.DeleteAll();
-    ::DeleteFileA(log.c_str());
 }
 
 TEST_F(EventViewer, RefuseReasonIsAskedAndItsCancelAnswersNothing)
