@@ -1,17 +1,23 @@
 // The session-window lists against real chat windows on 127.0.0.1 and
 // small file-transfer dialogs that keep the real one's promises: the chat
 // menu with its ports, the counts, finding a chat by port, closing every
-// session, and the launchers of an accepted chat request.
+// session, the launchers of an accepted chat request, and the launched
+// window among chat members written in Python.
+#include "BCChatKickDialog.h"
 #include "BCChatWindow.h"
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
+#include "BCListenerWnd.h"
+#include "ChatFiles.h"
 #include "ChatLaunchers.h"
 #include "ChatRig.h"
+#include "ChatWindowIds.h"
 #include "CoreState.h"
 #include "GuiDriver.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include "BCFileTransferDialog.h"
@@ -167,6 +173,10 @@ TEST_F(SessionWindows, JoiningConnectsToTheHostAtThePeersPort)
     ASSERT_EQ(room->PendingCount(), 1) << "the host, being connected to";
     EXPECT_EQ(room->Pending(0)->GetUin(), 5001u);
     EXPECT_EQ(room->m_expectedUin, 5001u) << "nobody else may join first";
+    // The port in both fields: a connect-back request names the host's
+    // chat window by its listen port.
+    EXPECT_EQ(room->Pending(0)->GetAddress()->m_port, 6000);
+    EXPECT_EQ(room->Pending(0)->GetAddress()->m_listenPort, 6000);
 
     // No host: the window goes again, and deletes itself.
     EXPECT_EQ(JoinChat(nullptr, &m_settings, nullptr, 6000, &result), -2);
@@ -418,6 +428,184 @@ TEST_F(ChatLaunchers, TwoPrefixJoiner)
     EXPECT_STREQ(room.Connected(0)->GetNick(), "Ann");
     Type(room, "Hello Ann, Bo here\r");
     ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Ann", "Hi Bo, Ann here"); }, kCrossSteps));
+    chat->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
+}
+
+// The real window against chat members written in Python, run by
+// python_window_chat.py: a window that hosts two members who vote its
+// user out, a window that joins a chat of three and votes in it both ways,
+// and a window that asks a host it cannot reach to connect back.
+namespace {
+
+bool RunByPython() { return getenv("KIV_CHAT_DIR") != nullptr; }
+
+// Answers each chat box as its user would (OK, the question's yes) and
+// keeps caption and text in the order they came.
+struct BoxAnswers {
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::set<HWND> answered;
+    bool stop = false;
+    std::vector<std::string> Texts(const std::string& caption) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : seen)
+            if (box.first == caption)
+                texts.push_back(box.second);
+        return texts;
+    }
+};
+
+std::shared_ptr<BoxAnswers> AnswerChatBoxes()
+{
+    auto boxes = std::make_shared<BoxAnswers>();
+    guidriver::RunOnTimer([boxes] {
+        if (boxes->stop)
+            return true;
+        for (const char* caption : {"You Were Kicked", "User Was Kicked", "User Not Kicked", "User Left",
+                                    "Remove User ?", "Kick User?", "Kiv Talkline"}) {
+            HWND box = guidriver::FindTopWindow("#32770", caption);
+            if (!box || !::IsWindowVisible(box) || !boxes->answered.insert(box).second)
+                continue;
+            const bool last = strcmp(caption, "Kiv Talkline") == 0; // its "OK" is IDCANCEL
+            HWND text = last ? guidriver::FindChildByClass(box, "Static") : ::GetDlgItem(box, IDC_CHAT_BOX_TEXT);
+            boxes->seen.emplace_back(caption, guidriver::GetText(text));
+            guidriver::Click(::GetDlgItem(box, last ? IDCANCEL : IDOK));
+        }
+        return false;
+    });
+    return boxes;
+}
+
+using Box = std::pair<std::string, std::string>;
+
+} // namespace
+
+// Bo hosts for Pia; Quin joins too. Pia asks Quin to remove Bo, both say
+// yes: Bo reads that he was kicked, both leave him, and his window asks its
+// last-user question and closes.
+TEST_F(ChatLaunchers, PythonMembersVoteTheWindowsUserOut)
+{
+    if (!RunByPython())
+        GTEST_SKIP() << "run by python_window_chat.py";
+    g_owner = m_bo;
+    std::unique_ptr<BCOwner> pia(Owner(5001, "Pia"));
+    BCChatRequestEvent request(5001, "");
+    const int port = HostAcceptedChat(nullptr, pia.get(), &request);
+    ASSERT_GT(port, 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+    auto boxes = AnswerChatBoxes();
+    PublishChatFile("vote.port", std::to_string(port));
+
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Pia", "Hello Bo") && HasLine(room, "Quin", "Hi from Quin"); },
+                              kCrossSteps));
+    EXPECT_STREQ(chat->GetChatName(), "Bo, Pia, Quin");
+    Type(room, "Hello both\r");
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps)) << "voted out, the chat stays";
+    PublishChatFile("vote.done", "");
+    boxes->stop = true;
+
+    // Between the two, at most Pia's leaving while Quin was still there.
+    ASSERT_GE(boxes->seen.size(), 2u);
+    EXPECT_EQ(boxes->seen.front(), Box("You Were Kicked", "You Were Kicked.      \nFor - 2\nAgainst - 1"));
+    EXPECT_EQ(boxes->seen.back(), Box("Kiv Talkline", "Last user has left the chat"));
+    for (size_t i = 1; i + 1 < boxes->seen.size(); ++i)
+        EXPECT_EQ(boxes->seen[i], Box("User Left", "User Pia has left the chat"));
+}
+
+// Bo joins Pia's chat with Quin and Rae in it. Pia asks to remove Rae and
+// Bo says yes: Pia's outcome drops Rae here. Then Bo asks to remove Quin:
+// Pia alone is asked and agrees, Quin is told. Bo leaves at last.
+TEST_F(ChatLaunchers, PythonMembersTakeTheJoiningWindowIntoTheirVotes)
+{
+    if (!RunByPython())
+        GTEST_SKIP() << "run by python_window_chat.py";
+    g_owner = m_bo;
+    const int piaPort = atoi(AwaitChatFile("join.port").c_str());
+    std::unique_ptr<BCOwner> pia(Owner(5001, "Pia"));
+    auto answer = Answer(uint32_t(piaPort));
+    ASSERT_GT(JoinAcceptedChat(nullptr, pia.get(), answer.get()), 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+    auto boxes = AnswerChatBoxes();
+
+    ASSERT_TRUE(PumpChatUntil(
+        [&] {
+            return HasLine(room, "Pia", "Pia here") && HasLine(room, "Quin", "Quin here")
+                   && HasLine(room, "Rae", "Rae here");
+        },
+        kCrossSteps));
+    EXPECT_EQ(room.ConnectedCount(), 3);
+    Type(room, "Bo here\r");
+
+    ASSERT_TRUE(PumpChatUntil([&] { return !room.FindConnected(5003) && !boxes->Texts("User Was Kicked").empty(); },
+                              kCrossSteps));
+    EXPECT_EQ(boxes->Texts("Remove User ?"), std::vector<std::string>{"Remove user Rae ?\n(msg from user Pia)"});
+    EXPECT_EQ(boxes->Texts("User Was Kicked").front(), "User Rae Kicked.      \nFor - 2\nAgainst - 1");
+    EXPECT_EQ(room.ConnectedCount(), 2);
+
+    chat->OpenKickDialog();
+    BCChatKickDialog* kick = chat->GetKickDialog();
+    ASSERT_NE(kick, nullptr);
+    ASSERT_TRUE(kick->Confirm(5002));
+    ASSERT_TRUE(PumpChatUntil(
+        [&] {
+            return !room.FindConnected(5002) && !chat->GetKickDialog() && boxes->Texts("User Was Kicked").size() == 2;
+        },
+        kCrossSteps));
+    EXPECT_EQ(boxes->Texts("User Was Kicked").back(), "User Quin Kicked.      \nFor - 2\nAgainst - 1");
+    EXPECT_STREQ(chat->GetChatName(), "Bo, Pia");
+
+    chat->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
+    boxes->stop = true;
+}
+
+// Sam takes no connections and sits at another address: Bo's window asks
+// him, through its owner (the core, which hands it to the server), to
+// connect back to the chat's own port; Sam does, and they talk.
+TEST_F(ChatLaunchers, PythonMembersConnectBackToAJoinerWhoCannotReachThem)
+{
+    if (!RunByPython())
+        GTEST_SKIP() << "run by python_window_chat.py";
+    g_owner = m_bo;
+    const int samPort = atoi(AwaitChatFile("back.port").c_str());
+    std::unique_ptr<BCOwner> sam(Owner(5005, "Sam"));
+    sam->m_ip = sam->m_realIp = 0x0200007F;
+    sam->m_connectionType = BC_CONN_NO_INCOMING;
+    CollectorWindow core;
+    auto answer = Answer(uint32_t(samPort));
+    const int port = JoinAcceptedChat(CWnd::FromHandle(core.Handle()), sam.get(), answer.get());
+    ASSERT_GT(port, 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+
+    std::unique_ptr<BCProtocolPacket> asked;
+    ASSERT_TRUE(PumpChatUntil([&] {
+        for (const PostedMessage& m : core.Drain())
+            if (m.message == B_MSG_SOCKETS_EVENT && m.wParam == BC_LISTENER_ASK_PEER)
+                asked.reset(reinterpret_cast<BCProtocolPacket*>(m.lParam));
+        return asked != nullptr;
+    })) << "no request to connect back";
+    // Who is asked, where to connect, and which of his windows it is for.
+    asked->Seek(0);
+    EXPECT_EQ(uint32_t(asked->ReadLong()), 5005u);
+    EXPECT_EQ(uint32_t(asked->ReadLong()), 0x0100007Fu);
+    const int32_t back = asked->ReadLong();
+    EXPECT_EQ(back, port) << "to the chat's own port";
+    asked->ReadByte();
+    EXPECT_EQ(asked->ReadLong(), samPort) << "the host's chat port names his chat window";
+    EXPECT_EQ(asked->ReadLong(), port);
+    PublishChatFile("back.ask", "127.0.0.1:" + std::to_string(back));
+
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Sam", "Sam here"); }, kCrossSteps));
+    EXPECT_EQ(room.ConnectedCount(), 1);
+    EXPECT_STREQ(chat->GetChatName(), "Bo, Sam");
+    Type(room, "Bo here\r");
     chat->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
 }

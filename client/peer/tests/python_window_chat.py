@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""Chat members in Python (standard library only, written from the wire
+format) against the real chat window that the program opens through the
+core's launchers: a window that hosts two members, who vote its user out;
+a window that joins a chat of three, votes with the host and asks for a
+vote itself; a window that joins a host it cannot reach, which connects
+back to it.
+
+usage: python_window_chat.py WINE PROGRAM
+"""
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import traceback
+
+import python_chat as wire
+from python_chat import check, frame, read_exact, read_frame
+
+WINDOW_UIN, WINDOW_NICK = 2002, "Bo"
+SKIPPED = (3, 4, 10)  # focus and keep-alive: any time, never asked for
+ARGUMENTS = {0: 4, 1: 4, 2: 4, 5: 4, 6: 4, 9: 6, 14: 2, 15: 6, 17: 4, 18: 4}
+
+
+def read_string(data, at):
+    (length,) = struct.unpack_from("<H", data, at)
+    text = data[at + 2:at + 2 + length]
+    return text.rstrip(b"\0").decode("latin-1"), at + 2 + length
+
+
+def parse_reply(data, with_list):
+    """Welcome, address block and (for a host) the list of a reply frame."""
+    version, uin = struct.unpack_from("<II", data, 0)
+    nick, at = read_string(data, 8)
+    at += 8  # pen and background colour
+    block = struct.unpack_from("<HHIIIBh", data, at)
+    at += struct.calcsize("<HHIIIBh") + 8
+    _, at = read_string(data, at)
+    at += 2
+    records = []
+    if with_list:
+        count = data[at]
+        at += 1
+        for _ in range(count):
+            records.append(struct.unpack_from("<HHIIIIBHHI", data, at))
+            at += 29
+    return {"version": version, "uin": uin, "nick": nick, "listen": block[2], "records": records, "rest": data[at:]}
+
+
+def parse_hello(data):
+    version, minus, uin = struct.unpack_from("<IiI", data, 0)
+    nick, at = read_string(data, 12)
+    (port,) = struct.unpack_from(">H", data, at)
+    return {"version": version, "minus": minus, "uin": uin, "nick": nick, "port": port}
+
+
+class Link:
+    """One member's connection to another, after the hand-shake."""
+
+    def __init__(self, conn, uin, listen, chat_port):
+        self.conn, self.uin, self.listen, self.chat_port = conn, uin, listen, chat_port
+        self.text = b""
+
+    def record(self):
+        return wire.full_record(self.uin, self.listen, self.chat_port, 0)
+
+    def send(self, data):
+        self.conn.sendall(data)
+
+    def command(self):
+        """The next control code with its arguments; text is collected."""
+        while True:
+            code = read_exact(self.conn, 1)[0]
+            if code in SKIPPED:
+                continue
+            if code >= 19 or code in (8, 13):
+                self.text += bytes([code])
+                continue
+            return code, read_exact(self.conn, ARGUMENTS.get(code, 0))
+
+    def expect_text(self, text):
+        while len(self.text) < len(text):
+            code, args = self.command()
+            check(False, "%d: code %d %r while text was due" % (self.uin, code, args))
+        got, self.text = self.text[:len(text)], self.text[len(text):]
+        check(got == text, "%d: text %r, not %r" % (self.uin, got, text))
+
+    def expect(self, code, args, what):
+        got = self.command()
+        check(got == (code, args), "%s: %r" % (what, got))
+
+    def expect_end(self, what):
+        check(wire.is_refused_after_stream(self.conn), what)
+
+
+class Member:
+    def __init__(self, uin, nick, ip="127.0.0.1"):
+        self.uin, self.nick = uin, nick
+        self.listener = socket.socket()
+        self.listener.bind((ip, 0))
+        self.listener.listen(5)
+        self.port = self.listener.getsockname()[1]
+        self.links = {}
+
+    def block(self):
+        return wire.address_block(self.port, 0, 10, 0, "Arial", 0, 0)
+
+    def welcome(self):
+        return wire.welcome(self.uin, self.nick, 0x00FF00, 0)
+
+    def joined_list(self):
+        return bytes([len(self.links)]) + b"".join(l.record() for l in self.links.values())
+
+    def greet_and_accept(self, conn, greeting_expected):
+        """The accepting side: greeting, hello, the reply, the address block."""
+        conn.settimeout(60)
+        first = read_frame(conn)
+        greeting = None
+        if len(first) == 26 and first[0] == 0xFF:
+            greeting, first = first, read_frame(conn)
+        if greeting_expected is not None:
+            check((greeting is not None) == greeting_expected, "%s: greeting %r" % (self.nick, greeting))
+        hello = parse_hello(first)
+        conn.sendall(frame(self.welcome() + self.block() + self.joined_list()))
+        block = read_frame(conn)
+        (listen,) = struct.unpack_from("<I", block, 4)
+        link = Link(conn, hello["uin"], listen, hello["port"])
+        self.links[hello["uin"]] = link
+        return link, hello, greeting
+
+    def accept(self, greeting_expected):
+        conn, _ = self.listener.accept()
+        return self.greet_and_accept(conn, greeting_expected)
+
+    def join(self, port, with_list=True):
+        """The connecting side: hello, the reply, own address block."""
+        conn = wire.connect(port)
+        conn.settimeout(60)
+        conn.sendall(frame(wire.hello(self.uin, self.nick, self.port, 0x0000FF, 0)))
+        reply = parse_reply(read_frame(conn), with_list)
+        conn.sendall(frame(self.block()))
+        link = Link(conn, reply["uin"], reply["listen"], port)
+        self.links[reply["uin"]] = link
+        return link, reply
+
+    def close(self):
+        for link in self.links.values():
+            link.conn.close()
+        self.listener.close()
+
+
+def uin_bytes(uin):
+    return struct.pack("<I", uin)
+
+
+def window_hosts_and_is_voted_out(base):
+    """Pia and Quin join the window's chat; Pia asks Quin, both say yes;
+    the window's user is told and both leave him."""
+    port = int(wire.await_file(base, "vote.port"))
+    pia, quin = Member(5001, "Pia"), Member(5002, "Quin")
+    to_bo, reply = pia.join(port)
+    check((reply["uin"], reply["nick"], reply["records"]) == (WINDOW_UIN, WINDOW_NICK, []),
+          "the first member gets the window alone %r" % reply)
+    check(reply["listen"] == port, "the window's listen port %d" % reply["listen"])
+    quin_to_bo, reply = quin.join(port)
+    check(reply["records"] == [(2, 0, pia.port, 5001, wire.LOOPBACK, wire.LOOPBACK, 4, pia.port, 0, 100)],
+          "the second member gets the first %r" % reply["records"])
+    # Quin goes on to the members listed, as a joiner does.
+    quin_to_pia, _ = quin.join(pia.port, with_list=False)
+    pia_to_quin, _, _ = pia.accept(greeting_expected=False)
+
+    to_bo.send(b"Hello Bo\r")
+    quin_to_bo.send(b"Hi from Quin\r")
+    to_bo.expect_text(b"Hello both\r")
+    quin_to_bo.expect_text(b"Hello both\r")
+
+    # Pia asks Quin, never the target; Quin votes for.
+    pia_to_quin.send(b"\x02" + uin_bytes(WINDOW_UIN))
+    quin_to_pia.expect(2, uin_bytes(WINDOW_UIN), "Quin is asked")
+    quin_to_pia.send(b"\x05" + uin_bytes(WINDOW_UIN))
+    pia_to_quin.expect(5, uin_bytes(WINDOW_UIN), "Quin's vote")
+    # 2 for (Pia and Quin), 1 against (the target's own): removed.
+    pia_to_quin.send(b"\x09" + struct.pack("<IBB", WINDOW_UIN, 2, 1))
+    to_bo.send(b"\x0e\x02\x01")
+    to_bo.conn.close()
+    quin_to_pia.expect(9, struct.pack("<IBB", WINDOW_UIN, 2, 1), "the outcome to Quin")
+    quin_to_bo.send(b"\x0c")
+    quin_to_bo.conn.close()
+    wire.await_file(base, "vote.done")
+    pia.close()
+    quin.close()
+
+
+def window_joins_and_votes(base):
+    """The window joins Pia's chat with Quin and Rae in it: it votes with
+    Pia to remove Rae, then asks Pia to remove Quin, then leaves."""
+    pia, quin, rae = Member(5001, "Pia"), Member(5002, "Quin"), Member(5003, "Rae")
+    for other in (quin, rae):  # already in Pia's chat (the list is what counts)
+        pia.links[other.uin] = Link(None, other.uin, other.port, other.port)
+    wire.publish(base, "join.port", str(pia.port))
+    bo, hello, greeting = pia.accept(greeting_expected=True)
+    check(hello["uin"] == WINDOW_UIN and hello["nick"] == WINDOW_NICK and hello["minus"] == -2,
+          "the window's hello %r" % hello)
+    check(greeting is not None and struct.unpack_from("<I", greeting, 9)[0] == WINDOW_UIN,
+          "the window's greeting names it")
+    for other in (quin, rae):
+        del pia.links[other.uin]
+    # The window reaches the listed members, greeting each first.
+    quin.links[5001] = Link(None, 5001, pia.port, pia.port)
+    quin_bo, hello_q, _ = quin.accept(greeting_expected=True)
+    rae_bo, hello_r, _ = rae.accept(greeting_expected=True)
+    check(hello_q == hello and hello_r == hello, "one hello for everybody")
+    del quin.links[5001]
+
+    for link, text in ((bo, b"Pia here\r"), (quin_bo, b"Quin here\r"), (rae_bo, b"Rae here\r")):
+        link.send(text)
+    for link in (bo, quin_bo, rae_bo):
+        link.expect_text(b"Bo here\r")
+
+    # Pia asks the window to remove Rae; its user says yes.
+    bo.send(b"\x02" + uin_bytes(5003))
+    bo.expect(5, uin_bytes(5003), "the window's vote for")
+    bo.send(b"\x09" + struct.pack("<IBB", 5003, 2, 1))
+    rae_bo.expect(12, b"", "the window drops Rae")
+    rae_bo.expect_end("and closes Rae's connection")
+
+    # The window's user asks to remove Quin: only Pia is asked.
+    bo.expect(2, uin_bytes(5002), "the window's request")
+    bo.send(b"\x05" + uin_bytes(5002))
+    bo.expect(9, struct.pack("<IBB", 5002, 2, 1), "the outcome to Pia")
+    quin_bo.expect(14, b"\x02\x01", "Quin is told, and asked nothing before")
+    quin_bo.expect_end("and his connection ends")
+
+    bo.expect(11, b"", "the window leaves")
+    bo.expect_end("and closes")
+    for m in (pia, quin, rae):
+        m.close()
+
+
+def window_joins_through_connect_back(base):
+    """Sam takes no connections: the window asks him, through the program
+    standing in for the server, to connect back to its chat port."""
+    sam = Member(5005, "Sam", ip="127.0.0.2")
+    wire.publish(base, "back.port", str(sam.port))
+    ip, port = wire.await_file(base, "back.ask").split(":")
+    check(ip == "127.0.0.1", "the window's address in the request %s" % ip)
+    conn = socket.socket()
+    conn.bind(("127.0.0.2", 0))
+    conn.settimeout(60)
+    conn.connect((ip, int(port)))
+    conn.sendall(frame(struct.pack("<BHHIIIIBI", 0xFF, 2, 0, sam.port, sam.uin, 0x0200007F, 0x0200007F, 1, sam.port)))
+    bo, hello, _ = sam.greet_and_accept(conn, greeting_expected=None)
+    check(hello["uin"] == WINDOW_UIN and hello["port"] == int(port), "the hello over the connection back %r" % hello)
+    bo.send(b"Sam here\r")
+    bo.expect_text(b"Bo here\r")
+    bo.expect(11, b"", "the window leaves")
+    sam.close()
+
+
+def main():
+    wine, program = sys.argv[1], sys.argv[2]
+    base = tempfile.mkdtemp(prefix="kiv_window_chat_")
+    env = dict(os.environ, KIV_CHAT_DIR="Z:" + base.replace("/", "\\"))
+
+    def members():
+        try:
+            window_hosts_and_is_voted_out(base)
+            window_joins_and_votes(base)
+            window_joins_through_connect_back(base)
+        except Exception as e:  # a hang or a cut stream is a failure too
+            traceback.print_exc()
+            check(False, "member side: %r" % e)
+
+    thread = threading.Thread(target=members, daemon=True)
+    thread.start()
+    code = subprocess.run([wine, program, "--gtest_filter=ChatLaunchers.PythonMembers*", "--gtest_color=no"],
+                          env=env, timeout=280).returncode
+    thread.join(30)
+    check(code == 0, "program exit %d" % code)
+    print("python members and the chat window: %d failure(s)" % len(wire.failures))
+    sys.exit(1 if wire.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
