@@ -70,21 +70,33 @@ class Link:
     def send(self, data):
         self.conn.sendall(data)
 
+    def item(self):
+        """The next byte that counts: text alone, a control code with its
+        arguments."""
+        while True:
+            code = read_exact(self.conn, 1)[0]
+            if code not in SKIPPED:
+                return code, read_exact(self.conn, ARGUMENTS.get(code, 0))
+
+    @staticmethod
+    def is_text(code):
+        return code >= 19 or code in (8, 13)
+
     def command(self):
         """The next control code with its arguments; text is collected."""
         while True:
-            code = read_exact(self.conn, 1)[0]
-            if code in SKIPPED:
-                continue
-            if code >= 19 or code in (8, 13):
-                self.text += bytes([code])
-                continue
-            return code, read_exact(self.conn, ARGUMENTS.get(code, 0))
+            code, args = self.item()
+            if not self.is_text(code):
+                return code, args
+            self.text += bytes([code])
 
     def expect_text(self, text):
         while len(self.text) < len(text):
-            code, args = self.command()
-            check(False, "%d: code %d %r while text was due" % (self.uin, code, args))
+            code, args = self.item()
+            if self.is_text(code):
+                self.text += bytes([code])
+            else:
+                check(False, "%d: code %d %r while text was due" % (self.uin, code, args))
         got, self.text = self.text[:len(text)], self.text[len(text):]
         check(got == text, "%d: text %r, not %r" % (self.uin, got, text))
 
@@ -169,8 +181,12 @@ def window_hosts_and_is_voted_out(base):
     check(reply["records"] == [(2, 0, pia.port, 5001, wire.LOOPBACK, wire.LOOPBACK, 4, pia.port, 0, 100)],
           "the second member gets the first %r" % reply["records"])
     # Quin goes on to the members listed, as a joiner does.
+    accepted = []
+    taking = threading.Thread(target=lambda: accepted.append(pia.accept(greeting_expected=False)))
+    taking.start()
     quin_to_pia, _ = quin.join(pia.port, with_list=False)
-    pia_to_quin, _, _ = pia.accept(greeting_expected=False)
+    taking.join(60)
+    pia_to_quin = accepted[0][0]
 
     to_bo.send(b"Hello Bo\r")
     quin_to_bo.send(b"Hi from Quin\r")
