@@ -609,3 +609,39 @@ TEST_F(ChatLaunchers, PythonMembersConnectBackToAJoinerWhoCannotReachThem)
     chat->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
 }
+
+// Bo hosts for Tia, whom nobody can reach: her request to connect back
+// comes through the server as the core hands it to the chat window; the
+// window connects to her, greets, and she joins over that connection.
+TEST_F(ChatLaunchers, PythonMembersAreConnectedBackToByTheHostingWindow)
+{
+    if (!RunByPython())
+        GTEST_SKIP() << "run by python_window_chat.py";
+    g_owner = m_bo;
+    std::unique_ptr<BCOwner> tia(Owner(5006, "Tia"));
+    BCChatRequestEvent request(5006, "");
+    const int port = HostAcceptedChat(nullptr, tia.get(), &request);
+    ASSERT_GT(port, 0);
+    BCChatWindow* chat = ChatAt(0);
+    HWND window = chat->m_hWnd;
+    BCChatRoom& room = *chat->GetRoom();
+    const int tiaPort = atoi(AwaitChatFile("ask.port").c_str());
+    ASSERT_GT(tiaPort, 0);
+
+    // The record as the core posts it from the server's relay.
+    auto* record = new BCProtocolPacket(350, 0);
+    record->WriteLong(5006);
+    record->WriteLong(0x0100007F);
+    record->WriteLong(tiaPort);
+    record->WriteByte(4);
+    record->WriteLong(port);
+    record->WriteLong(tiaPort);
+    record->WriteShort(2);
+    chat->PostMessage(B_MSG_LISTENER_COMMAND, BC_LISTENER_CONNECT_BACK, LPARAM(record));
+
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Tia", "Tia here"); }, kCrossSteps));
+    EXPECT_STREQ(chat->GetChatName(), "Bo, Tia");
+    Type(room, "Bo here\r");
+    chat->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
+}

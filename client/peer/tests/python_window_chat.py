@@ -4,7 +4,7 @@ format) against the real chat window that the program opens through the
 core's launchers: a window that hosts two members, who vote its user out;
 a window that joins a chat of three, votes with the host and asks for a
 vote itself; a window that joins a host it cannot reach, which connects
-back to it.
+back to it, and a hosting window that connects back to a joiner.
 
 usage: python_window_chat.py WINE PROGRAM
 """
@@ -148,8 +148,10 @@ class Member:
         return self.greet_and_accept(conn, greeting_expected)
 
     def join(self, port, with_list=True):
+        return self.join_on(wire.connect(port), port, with_list)
+
+    def join_on(self, conn, port, with_list=True):
         """The connecting side: hello, the reply, own address block."""
-        conn = wire.connect(port)
         conn.settimeout(60)
         conn.sendall(frame(wire.hello(self.uin, self.nick, self.port, 0x0000FF, 0)))
         reply = parse_reply(read_frame(conn), with_list)
@@ -276,6 +278,26 @@ def window_joins_through_connect_back(base):
     sam.close()
 
 
+def window_hosts_and_connects_back(base):
+    """Tia cannot be reached by the window's chat: the window, asked through
+    the program standing in for the server, connects to her and greets;
+    then she speaks as any joiner."""
+    tia = Member(5006, "Tia")
+    wire.publish(base, "ask.port", str(tia.port))
+    conn, _ = tia.listener.accept()
+    conn.settimeout(60)
+    greeting = read_frame(conn)
+    check(len(greeting) == 26 and greeting[0] == 0xFF and struct.unpack_from("<I", greeting, 9)[0] == WINDOW_UIN,
+          "the window greets first %r" % greeting)
+    bo, reply = tia.join_on(conn, 0)
+    check((reply["uin"], reply["nick"], reply["records"]) == (WINDOW_UIN, WINDOW_NICK, []),
+          "the reply over the connection back %r" % reply)
+    bo.send(b"Tia here\r")
+    bo.expect_text(b"Bo here\r")
+    bo.expect(11, b"", "the window leaves")
+    tia.close()
+
+
 def main():
     wine, program = sys.argv[1], sys.argv[2]
     base = tempfile.mkdtemp(prefix="kiv_window_chat_")
@@ -286,6 +308,7 @@ def main():
             window_hosts_and_is_voted_out(base)
             window_joins_and_votes(base)
             window_joins_through_connect_back(base)
+            window_hosts_and_connects_back(base)
         except Exception as e:  # a hang or a cut stream is a failure too
             traceback.print_exc()
             check(False, "member side: %r" % e)
