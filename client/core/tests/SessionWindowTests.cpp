@@ -438,8 +438,6 @@ TEST_F(ChatLaunchers, TwoPrefixJoiner)
 // and a window that asks a host it cannot reach to connect back.
 namespace {
 
-bool RunByPython() { return getenv("KIV_CHAT_DIR") != nullptr; }
-
 // Answers each chat box as its user would (OK, the question's yes) and
 // keeps caption and text in the order they came.
 struct BoxAnswers {
@@ -479,30 +477,65 @@ std::shared_ptr<BoxAnswers> AnswerChatBoxes()
 
 using Box = std::pair<std::string, std::string>;
 
+// Bo's window and the Python member it was opened with.
+class ChatWithPython : public ChatLaunchers {
+protected:
+    void SetUp() override
+    {
+        ChatLaunchers::SetUp();
+        if (!getenv("KIV_CHAT_DIR"))
+            GTEST_SKIP() << "run by python_window_chat.py";
+        g_owner = m_bo;
+    }
+    BCOwner& Member(uint32_t uin, const char* nick)
+    {
+        m_member.reset(Owner(uin, nick));
+        return *m_member;
+    }
+    // Hosts for the member; the chat's port.
+    int Host()
+    {
+        BCChatRequestEvent request(m_member->m_uin, "");
+        return Opened(HostAcceptedChat(nullptr, m_member.get(), &request));
+    }
+    // Joins the member's chat at his port.
+    int Join(int port, CWnd* owner = nullptr)
+    {
+        auto answer = Answer(uint32_t(port));
+        return Opened(JoinAcceptedChat(owner, m_member.get(), answer.get()));
+    }
+    int Opened(int port)
+    {
+        if (port > 0 && g_chatWindows.GetCount() == 1) {
+            chat = ChatAt(0);
+            window = chat->m_hWnd;
+            room = chat->GetRoom();
+        }
+        return port;
+    }
+    std::unique_ptr<BCOwner> m_member;
+    BCChatWindow* chat = nullptr;
+    HWND window = nullptr;
+    BCChatRoom* room = nullptr;
+};
+
 } // namespace
 
 // Bo hosts for Pia; Quin joins too. Pia asks Quin to remove Bo, both say
 // yes: Bo reads that he was kicked, both leave him, and his window asks its
 // last-user question and closes.
-TEST_F(ChatLaunchers, PythonMembersVoteTheWindowsUserOut)
+TEST_F(ChatWithPython, MembersVoteTheWindowsUserOut)
 {
-    if (!RunByPython())
-        GTEST_SKIP() << "run by python_window_chat.py";
-    g_owner = m_bo;
-    std::unique_ptr<BCOwner> pia(Owner(5001, "Pia"));
-    BCChatRequestEvent request(5001, "");
-    const int port = HostAcceptedChat(nullptr, pia.get(), &request);
+    Member(5001, "Pia");
+    const int port = Host();
     ASSERT_GT(port, 0);
-    BCChatWindow* chat = ChatAt(0);
-    HWND window = chat->m_hWnd;
-    BCChatRoom& room = *chat->GetRoom();
     auto boxes = AnswerChatBoxes();
     PublishChatFile("vote.port", std::to_string(port));
 
-    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Pia", "Hello Bo") && HasLine(room, "Quin", "Hi from Quin"); },
-                              kCrossSteps));
+    ASSERT_TRUE(PumpChatUntil(
+        [&] { return HasLine(*room, "Pia", "Hello Bo") && HasLine(*room, "Quin", "Hi from Quin"); }, kCrossSteps));
     EXPECT_STREQ(chat->GetChatName(), "Bo, Pia, Quin");
-    Type(room, "Hello both\r");
+    Type(*room, "Hello both\r");
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps)) << "voted out, the chat stays";
     PublishChatFile("vote.done", "");
     boxes->stop = true;
@@ -518,34 +551,27 @@ TEST_F(ChatLaunchers, PythonMembersVoteTheWindowsUserOut)
 // Bo joins Pia's chat with Quin and Rae in it. Pia asks to remove Rae and
 // Bo says yes: Pia's outcome drops Rae here. Then Bo asks to remove Quin:
 // Pia alone is asked and agrees, Quin is told. Bo leaves at last.
-TEST_F(ChatLaunchers, PythonMembersTakeTheJoiningWindowIntoTheirVotes)
+TEST_F(ChatWithPython, MembersTakeTheJoiningWindowIntoTheirVotes)
 {
-    if (!RunByPython())
-        GTEST_SKIP() << "run by python_window_chat.py";
-    g_owner = m_bo;
     const int piaPort = atoi(AwaitChatFile("join.port").c_str());
-    std::unique_ptr<BCOwner> pia(Owner(5001, "Pia"));
-    auto answer = Answer(uint32_t(piaPort));
-    ASSERT_GT(JoinAcceptedChat(nullptr, pia.get(), answer.get()), 0);
-    BCChatWindow* chat = ChatAt(0);
-    HWND window = chat->m_hWnd;
-    BCChatRoom& room = *chat->GetRoom();
+    Member(5001, "Pia");
+    ASSERT_GT(Join(piaPort), 0);
     auto boxes = AnswerChatBoxes();
 
     ASSERT_TRUE(PumpChatUntil(
         [&] {
-            return HasLine(room, "Pia", "Pia here") && HasLine(room, "Quin", "Quin here")
-                   && HasLine(room, "Rae", "Rae here");
+            return HasLine(*room, "Pia", "Pia here") && HasLine(*room, "Quin", "Quin here")
+                   && HasLine(*room, "Rae", "Rae here");
         },
         kCrossSteps));
-    EXPECT_EQ(room.ConnectedCount(), 3);
-    Type(room, "Bo here\r");
+    EXPECT_EQ(room->ConnectedCount(), 3);
+    Type(*room, "Bo here\r");
 
-    ASSERT_TRUE(PumpChatUntil([&] { return !room.FindConnected(5003) && !boxes->Texts("User Was Kicked").empty(); },
+    ASSERT_TRUE(PumpChatUntil([&] { return !room->FindConnected(5003) && !boxes->Texts("User Was Kicked").empty(); },
                               kCrossSteps));
     EXPECT_EQ(boxes->Texts("Remove User ?"), std::vector<std::string>{"Remove user Rae ?\n(msg from user Pia)"});
     EXPECT_EQ(boxes->Texts("User Was Kicked").front(), "User Rae Kicked.      \nFor - 2\nAgainst - 1");
-    EXPECT_EQ(room.ConnectedCount(), 2);
+    EXPECT_EQ(room->ConnectedCount(), 2);
 
     chat->OpenKickDialog();
     BCChatKickDialog* kick = chat->GetKickDialog();
@@ -553,7 +579,7 @@ TEST_F(ChatLaunchers, PythonMembersTakeTheJoiningWindowIntoTheirVotes)
     ASSERT_TRUE(kick->Confirm(5002));
     ASSERT_TRUE(PumpChatUntil(
         [&] {
-            return !room.FindConnected(5002) && !chat->GetKickDialog() && boxes->Texts("User Was Kicked").size() == 2;
+            return !room->FindConnected(5002) && !chat->GetKickDialog() && boxes->Texts("User Was Kicked").size() == 2;
         },
         kCrossSteps));
     EXPECT_EQ(boxes->Texts("User Was Kicked").back(), "User Quin Kicked.      \nFor - 2\nAgainst - 1");
@@ -567,22 +593,15 @@ TEST_F(ChatLaunchers, PythonMembersTakeTheJoiningWindowIntoTheirVotes)
 // Sam takes no connections and sits at another address: Bo's window asks
 // him, through its owner (the core, which hands it to the server), to
 // connect back to the chat's own port; Sam does, and they talk.
-TEST_F(ChatLaunchers, PythonMembersConnectBackToAJoinerWhoCannotReachThem)
+TEST_F(ChatWithPython, AnUnreachableHostConnectsBackToTheJoiningWindow)
 {
-    if (!RunByPython())
-        GTEST_SKIP() << "run by python_window_chat.py";
-    g_owner = m_bo;
     const int samPort = atoi(AwaitChatFile("back.port").c_str());
-    std::unique_ptr<BCOwner> sam(Owner(5005, "Sam"));
-    sam->m_ip = sam->m_realIp = 0x0200007F;
-    sam->m_connectionType = BC_CONN_NO_INCOMING;
+    BCOwner& sam = Member(5005, "Sam");
+    sam.m_ip = sam.m_realIp = 0x0200007F;
+    sam.m_connectionType = BC_CONN_NO_INCOMING;
     CollectorWindow core;
-    auto answer = Answer(uint32_t(samPort));
-    const int port = JoinAcceptedChat(CWnd::FromHandle(core.Handle()), sam.get(), answer.get());
+    const int port = Join(samPort, CWnd::FromHandle(core.Handle()));
     ASSERT_GT(port, 0);
-    BCChatWindow* chat = ChatAt(0);
-    HWND window = chat->m_hWnd;
-    BCChatRoom& room = *chat->GetRoom();
 
     std::unique_ptr<BCProtocolPacket> asked;
     ASSERT_TRUE(PumpChatUntil([&] {
@@ -602,10 +621,10 @@ TEST_F(ChatLaunchers, PythonMembersConnectBackToAJoinerWhoCannotReachThem)
     EXPECT_EQ(asked->ReadLong(), port);
     PublishChatFile("back.ask", "127.0.0.1:" + std::to_string(back));
 
-    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Sam", "Sam here"); }, kCrossSteps));
-    EXPECT_EQ(room.ConnectedCount(), 1);
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(*room, "Sam", "Sam here"); }, kCrossSteps));
+    EXPECT_EQ(room->ConnectedCount(), 1);
     EXPECT_STREQ(chat->GetChatName(), "Bo, Sam");
-    Type(room, "Bo here\r");
+    Type(*room, "Bo here\r");
     chat->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
 }
@@ -613,18 +632,11 @@ TEST_F(ChatLaunchers, PythonMembersConnectBackToAJoinerWhoCannotReachThem)
 // Bo hosts for Tia, whom nobody can reach: her request to connect back
 // comes through the server as the core hands it to the chat window; the
 // window connects to her, greets, and she joins over that connection.
-TEST_F(ChatLaunchers, PythonMembersAreConnectedBackToByTheHostingWindow)
+TEST_F(ChatWithPython, TheHostingWindowConnectsBackToAnUnreachableJoiner)
 {
-    if (!RunByPython())
-        GTEST_SKIP() << "run by python_window_chat.py";
-    g_owner = m_bo;
-    std::unique_ptr<BCOwner> tia(Owner(5006, "Tia"));
-    BCChatRequestEvent request(5006, "");
-    const int port = HostAcceptedChat(nullptr, tia.get(), &request);
+    Member(5006, "Tia");
+    const int port = Host();
     ASSERT_GT(port, 0);
-    BCChatWindow* chat = ChatAt(0);
-    HWND window = chat->m_hWnd;
-    BCChatRoom& room = *chat->GetRoom();
     const int tiaPort = atoi(AwaitChatFile("ask.port").c_str());
     ASSERT_GT(tiaPort, 0);
 
@@ -639,9 +651,9 @@ TEST_F(ChatLaunchers, PythonMembersAreConnectedBackToByTheHostingWindow)
     record->WriteShort(2);
     chat->PostMessage(B_MSG_LISTENER_COMMAND, BC_LISTENER_CONNECT_BACK, LPARAM(record));
 
-    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(room, "Tia", "Tia here"); }, kCrossSteps));
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(*room, "Tia", "Tia here"); }, kCrossSteps));
     EXPECT_STREQ(chat->GetChatName(), "Bo, Tia");
-    Type(room, "Bo here\r");
+    Type(*room, "Bo here\r");
     chat->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
 }

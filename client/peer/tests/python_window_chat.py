@@ -8,14 +8,9 @@ back to it, and a hosting window that connects back to a joiner.
 
 usage: python_window_chat.py WINE PROGRAM
 """
-import os
 import socket
 import struct
-import subprocess
-import sys
-import tempfile
 import threading
-import traceback
 
 import python_chat as wire
 from python_chat import check, frame, read_exact, read_frame
@@ -298,30 +293,6 @@ def window_hosts_and_connects_back(base):
     tia.close()
 
 
-def main():
-    wine, program = sys.argv[1], sys.argv[2]
-    base = tempfile.mkdtemp(prefix="kiv_window_chat_")
-    env = dict(os.environ, KIV_CHAT_DIR="Z:" + base.replace("/", "\\"))
-
-    def members():
-        try:
-            window_hosts_and_is_voted_out(base)
-            window_joins_and_votes(base)
-            window_joins_through_connect_back(base)
-            window_hosts_and_connects_back(base)
-        except Exception as e:  # a hang or a cut stream is a failure too
-            traceback.print_exc()
-            check(False, "member side: %r" % e)
-
-    thread = threading.Thread(target=members, daemon=True)
-    thread.start()
-    code = subprocess.run([wine, program, "--gtest_filter=ChatLaunchers.PythonMembers*", "--gtest_color=no"],
-                          env=env, timeout=280).returncode
-    thread.join(30)
-    check(code == 0, "program exit %d" % code)
-    print("python members and the chat window: %d failure(s)" % len(wire.failures))
-    sys.exit(1 if wire.failures else 0)
-
-
 if __name__ == "__main__":
-    main()
+    wire.run_members([window_hosts_and_is_voted_out, window_joins_and_votes, window_joins_through_connect_back,
+                      window_hosts_and_connects_back], "ChatWithPython.*", "python members and the chat window")
