@@ -5,6 +5,7 @@
 // window among chat members written in Python.
 #include "BCChatKickDialog.h"
 #include "BCChatWindow.h"
+#include "BCClock.h"
 #include "BCContact.h"
 #include "BCEvent.h"
 #include "BCOwner.h"
@@ -477,6 +478,27 @@ std::shared_ptr<BoxAnswers> AnswerChatBoxes()
 
 using Box = std::pair<std::string, std::string>;
 
+// The request to connect back that a chat window hands its owner (the
+// core's command window) for the server; null when none comes.
+std::unique_ptr<BCProtocolPacket> TakeConnectBackRequest(CollectorWindow& core)
+{
+    std::unique_ptr<BCProtocolPacket> asked;
+    PumpChatUntil([&] {
+        for (const PostedMessage& m : core.Drain())
+            if (m.message == B_MSG_SOCKETS_EVENT && m.wParam == BC_LISTENER_ASK_PEER)
+                asked.reset(reinterpret_cast<BCProtocolPacket*>(m.lParam));
+        return asked != nullptr;
+    });
+    return asked;
+}
+
+// A host at another address who takes no connections.
+void MakeUnreachable(BCOwner& host)
+{
+    host.m_ip = host.m_realIp = 0x0200007F;
+    host.m_connectionType = BC_CONN_NO_INCOMING;
+}
+
 // Bo's window and the Python member it was opened with.
 class ChatWithPython : public ChatLaunchers {
 protected:
@@ -596,20 +618,13 @@ TEST_F(ChatWithPython, MembersTakeTheJoiningWindowIntoTheirVotes)
 TEST_F(ChatWithPython, AnUnreachableHostConnectsBackToTheJoiningWindow)
 {
     const int samPort = atoi(AwaitChatFile("back.port").c_str());
-    BCOwner& sam = Member(5005, "Sam");
-    sam.m_ip = sam.m_realIp = 0x0200007F;
-    sam.m_connectionType = BC_CONN_NO_INCOMING;
+    MakeUnreachable(Member(5005, "Sam"));
     CollectorWindow core;
     const int port = Join(samPort, CWnd::FromHandle(core.Handle()));
     ASSERT_GT(port, 0);
 
-    std::unique_ptr<BCProtocolPacket> asked;
-    ASSERT_TRUE(PumpChatUntil([&] {
-        for (const PostedMessage& m : core.Drain())
-            if (m.message == B_MSG_SOCKETS_EVENT && m.wParam == BC_LISTENER_ASK_PEER)
-                asked.reset(reinterpret_cast<BCProtocolPacket*>(m.lParam));
-        return asked != nullptr;
-    })) << "no request to connect back";
+    std::unique_ptr<BCProtocolPacket> asked = TakeConnectBackRequest(core);
+    ASSERT_NE(asked, nullptr) << "no request to connect back";
     // Who is asked, where to connect, and which of his windows it is for.
     asked->Seek(0);
     EXPECT_EQ(uint32_t(asked->ReadLong()), 5005u);
@@ -656,4 +671,30 @@ TEST_F(ChatWithPython, TheHostingWindowConnectsBackToAnUnreachableJoiner)
     Type(*room, "Bo here\r");
     chat->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, kCrossSteps));
+}
+
+// A host who never connects back: the join waits four minutes by the
+// clock, counted at the core's ticks, then its window goes.
+TEST_F(ChatLaunchers, AJoinThatIsNeverConnectedBackEndsAfterFourMinutes)
+{
+    BCClock::Freeze(1800000000, 5000000);
+    g_owner = m_bo;
+    std::unique_ptr<BCOwner> sam(Owner(5005, "Sam"));
+    MakeUnreachable(*sam);
+    CollectorWindow core;
+    auto answer = Answer(4321);
+    ASSERT_GT(JoinAcceptedChat(CWnd::FromHandle(core.Handle()), sam.get(), answer.get()), 0);
+    HWND window = ChatAt(0)->m_hWnd;
+    ASSERT_NE(TakeConnectBackRequest(core), nullptr);
+
+    const struct {
+        uint64_t advance;
+        bool open;
+    } ticks[] = {{239000, true}, {999, true}, {2, false}};
+    for (const auto& t : ticks) {
+        BCClock::Advance(t.advance);
+        ::SendMessageA(window, B_MSG_LISTENER_COMMAND, BC_LISTENER_TICK, 0);
+        EXPECT_EQ(PumpChatUntil([&] { return !::IsWindow(window); }, t.open ? 50 : 4000), !t.open) << t.advance;
+    }
+    BCClock::Release();
 }
