@@ -570,9 +570,10 @@ TEST_F(ChatWithPython, MembersVoteTheWindowsUserOut)
         EXPECT_EQ(boxes->seen[i], Box("User Left", "User Pia has left the chat"));
 }
 
-// Bo joins Pia's chat with Quin and Rae in it. Pia asks to remove Rae and
-// Bo says yes: Pia's outcome drops Rae here. Then Bo asks to remove Quin:
-// Pia alone is asked and agrees, Quin is told. Bo leaves at last.
+// Bo joins Pia's chat with Quin, Rae and Uma in it. Pia asks to remove Rae
+// and Bo says yes: Pia's outcome drops Rae here. Then Bo asks to remove
+// Quin: Pia and Uma are asked and agree, Quin is told. Then Bo asks about
+// Uma, who leaves first: the vote ends with no outcome. Bo leaves at last.
 TEST_F(ChatWithPython, MembersTakeTheJoiningWindowIntoTheirVotes)
 {
     const int piaPort = atoi(AwaitChatFile("join.port").c_str());
@@ -583,17 +584,17 @@ TEST_F(ChatWithPython, MembersTakeTheJoiningWindowIntoTheirVotes)
     ASSERT_TRUE(PumpChatUntil(
         [&] {
             return HasLine(*room, "Pia", "Pia here") && HasLine(*room, "Quin", "Quin here")
-                   && HasLine(*room, "Rae", "Rae here");
+                   && HasLine(*room, "Rae", "Rae here") && HasLine(*room, "Uma", "Uma here");
         },
         kCrossSteps));
-    EXPECT_EQ(room->ConnectedCount(), 3);
+    EXPECT_EQ(room->ConnectedCount(), 4);
     Type(*room, "Bo here\r");
 
     ASSERT_TRUE(PumpChatUntil([&] { return !room->FindConnected(5003) && !boxes->Texts("User Was Kicked").empty(); },
                               kCrossSteps));
     EXPECT_EQ(boxes->Texts("Remove User ?"), std::vector<std::string>{"Remove user Rae ?\n(msg from user Pia)"});
     EXPECT_EQ(boxes->Texts("User Was Kicked").front(), "User Rae Kicked.      \nFor - 2\nAgainst - 1");
-    EXPECT_EQ(room->ConnectedCount(), 2);
+    EXPECT_EQ(room->ConnectedCount(), 3);
 
     chat->OpenKickDialog();
     BCChatKickDialog* kick = chat->GetKickDialog();
@@ -604,7 +605,17 @@ TEST_F(ChatWithPython, MembersTakeTheJoiningWindowIntoTheirVotes)
             return !room->FindConnected(5002) && !chat->GetKickDialog() && boxes->Texts("User Was Kicked").size() == 2;
         },
         kCrossSteps));
-    EXPECT_EQ(boxes->Texts("User Was Kicked").back(), "User Quin Kicked.      \nFor - 2\nAgainst - 1");
+    EXPECT_EQ(boxes->Texts("User Was Kicked").back(), "User Quin Kicked.      \nFor - 3\nAgainst - 1");
+    EXPECT_STREQ(chat->GetChatName(), "Bo, Pia, Uma");
+
+    chat->OpenKickDialog();
+    ASSERT_NE(chat->GetKickDialog(), nullptr);
+    ASSERT_TRUE(chat->GetKickDialog()->Confirm(5004));
+    ASSERT_TRUE(PumpChatUntil([&] { return !room->FindConnected(5004) && !chat->GetKickDialog(); }, kCrossSteps))
+        << "the dialog closes when its target leaves";
+    ASSERT_TRUE(PumpChatUntil([&] { return HasLine(*room, "Pia", "late"); }, kCrossSteps));
+    EXPECT_EQ(boxes->Texts("User Was Kicked").size(), 2u);
+    EXPECT_TRUE(boxes->Texts("User Not Kicked").empty());
     EXPECT_STREQ(chat->GetChatName(), "Bo, Pia");
 
     chat->PostMessage(WM_CLOSE);

@@ -208,10 +208,12 @@ def window_hosts_and_is_voted_out(base):
 
 
 def window_joins_and_votes(base):
-    """The window joins Pia's chat with Quin and Rae in it: it votes with
-    Pia to remove Rae, then asks Pia to remove Quin, then leaves."""
-    pia, quin, rae = Member(5001, "Pia"), Member(5002, "Quin"), Member(5003, "Rae")
-    for other in (quin, rae):  # already in Pia's chat (the list is what counts)
+    """The window joins Pia's chat with Quin, Rae and Uma in it: it votes
+    with Pia to remove Rae, then asks Pia and Uma to remove Quin, then Pia
+    to remove Uma, who leaves before the vote ends; then it leaves."""
+    pia, quin, rae, uma = Member(5001, "Pia"), Member(5002, "Quin"), Member(5003, "Rae"), Member(5004, "Uma")
+    others = (quin, rae, uma)
+    for other in others:  # already in Pia's chat (the list is what counts)
         pia.links[other.uin] = Link(None, other.uin, other.port, other.port)
     wire.publish(base, "join.port", str(pia.port))
     bo, hello, greeting = pia.accept(greeting_expected=True)
@@ -219,18 +221,20 @@ def window_joins_and_votes(base):
           "the window's hello %r" % hello)
     check(greeting is not None and struct.unpack_from("<I", greeting, 9)[0] == WINDOW_UIN,
           "the window's greeting names it")
-    for other in (quin, rae):
+    for other in others:
         del pia.links[other.uin]
     # The window reaches the listed members, greeting each first.
     quin.links[5001] = Link(None, 5001, pia.port, pia.port)
     quin_bo, hello_q, _ = quin.accept(greeting_expected=True)
     rae_bo, hello_r, _ = rae.accept(greeting_expected=True)
-    check(hello_q == hello and hello_r == hello, "one hello for everybody")
+    uma_bo, hello_u, _ = uma.accept(greeting_expected=True)
+    check(hello_q == hello and hello_r == hello and hello_u == hello, "one hello for everybody")
     del quin.links[5001]
 
-    for link, text in ((bo, b"Pia here\r"), (quin_bo, b"Quin here\r"), (rae_bo, b"Rae here\r")):
+    links = ((bo, b"Pia here\r"), (quin_bo, b"Quin here\r"), (rae_bo, b"Rae here\r"), (uma_bo, b"Uma here\r"))
+    for link, text in links:
         link.send(text)
-    for link in (bo, quin_bo, rae_bo):
+    for link, _ in links:
         link.expect_text(b"Bo here\r")
 
     # Pia asks the window to remove Rae; its user says yes.
@@ -240,16 +244,23 @@ def window_joins_and_votes(base):
     rae_bo.expect(12, b"", "the window drops Rae")
     rae_bo.expect_end("and closes Rae's connection")
 
-    # The window's user asks to remove Quin: only Pia is asked.
-    bo.expect(2, uin_bytes(5002), "the window's request")
-    bo.send(b"\x05" + uin_bytes(5002))
-    bo.expect(9, struct.pack("<IBB", 5002, 2, 1), "the outcome to Pia")
-    quin_bo.expect(14, b"\x02\x01", "Quin is told, and asked nothing before")
+    # The window's user asks to remove Quin: Pia and Uma are asked.
+    for voter in (bo, uma_bo):
+        voter.expect(2, uin_bytes(5002), "the window's request")
+        voter.send(b"\x05" + uin_bytes(5002))
+    for voter in (bo, uma_bo):
+        voter.expect(9, struct.pack("<IBB", 5002, 3, 1), "the outcome to the voters")
+    quin_bo.expect(14, b"\x03\x01", "Quin is told, and asked nothing before")
     quin_bo.expect_end("and his connection ends")
 
+    # Uma leaves while Pia is asked about her; Pia's late vote ends nothing.
+    bo.expect(2, uin_bytes(5004), "the request about Uma")
+    uma_bo.send(b"\x0b")
+    uma_bo.conn.close()
+    bo.send(b"\x05" + uin_bytes(5004) + b"late\r")
     bo.expect(11, b"", "the window leaves")
     bo.expect_end("and closes")
-    for m in (pia, quin, rae):
+    for m in (pia,) + others:
         m.close()
 
 
