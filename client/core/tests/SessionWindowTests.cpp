@@ -657,25 +657,34 @@ TEST_F(ChatWithPython, AnUnreachableHostConnectsBackToTheJoiningWindow)
 
 // Bo hosts for Tia, whom nobody can reach: her request to connect back
 // comes through the server as the core hands it to the chat window; the
-// window connects to her, greets, and she joins over that connection.
+// window connects to her, greets, and she joins over that connection. One
+// who answers there in her name's place is refused.
 TEST_F(ChatWithPython, TheHostingWindowConnectsBackToAnUnreachableJoiner)
 {
     Member(5006, "Tia");
     const int port = Host();
     ASSERT_GT(port, 0);
-    const int tiaPort = atoi(AwaitChatFile("ask.port").c_str());
-    ASSERT_GT(tiaPort, 0);
+    int impostorPort = 0, tiaPort = 0;
+    ASSERT_EQ(sscanf(AwaitChatFile("ask.port").c_str(), "%d %d", &impostorPort, &tiaPort), 2);
 
     // The record as the core posts it from the server's relay.
-    auto* record = new BCProtocolPacket(350, 0);
-    record->WriteLong(5006);
-    record->WriteLong(0x0100007F);
-    record->WriteLong(tiaPort);
-    record->WriteByte(4);
-    record->WriteLong(port);
-    record->WriteLong(tiaPort);
-    record->WriteShort(2);
-    chat->PostMessage(B_MSG_LISTENER_COMMAND, BC_LISTENER_CONNECT_BACK, LPARAM(record));
+    auto askToConnectBack = [&](int to) {
+        auto* record = new BCProtocolPacket(350, 0);
+        record->WriteLong(5006);
+        record->WriteLong(0x0100007F);
+        record->WriteLong(to);
+        record->WriteByte(4);
+        record->WriteLong(port);
+        record->WriteLong(to);
+        record->WriteShort(2);
+        chat->PostMessage(B_MSG_LISTENER_COMMAND, BC_LISTENER_CONNECT_BACK, LPARAM(record));
+    };
+    // Someone else answers there: turned away, the chat waits on.
+    askToConnectBack(impostorPort);
+    AwaitChatFile("impostor.done");
+    ASSERT_TRUE(::IsWindow(window));
+    EXPECT_TRUE(room->IsEmpty());
+    askToConnectBack(tiaPort);
 
     ASSERT_TRUE(PumpChatUntil([&] { return HasLine(*room, "Tia", "Tia here"); }, kCrossSteps));
     EXPECT_STREQ(chat->GetChatName(), "Bo, Tia");

@@ -288,8 +288,17 @@ def window_hosts_and_connects_back(base):
     """Tia cannot be reached by the window's chat: the window, asked through
     the program standing in for the server, connects to her and greets;
     then she speaks as any joiner."""
-    tia = Member(5006, "Tia")
-    wire.publish(base, "ask.port", str(tia.port))
+    tia, impostor = Member(5006, "Tia"), Member(5999, "Tio")
+    wire.publish(base, "ask.port", "%d %d" % (impostor.port, tia.port))
+    # Asked to reach Tia, the window finds another member: refused.
+    conn, _ = impostor.listener.accept()
+    conn.settimeout(60)
+    read_frame(conn)
+    conn.sendall(frame(wire.hello(impostor.uin, impostor.nick, impostor.port, 0, 0)))
+    check(wire.is_refused(conn), "a hello from another UIN than the one to connect back to")
+    conn.close()
+    impostor.close()
+    wire.publish(base, "impostor.done", "")
     conn, _ = tia.listener.accept()
     conn.settimeout(60)
     greeting = read_frame(conn)
