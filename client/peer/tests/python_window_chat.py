@@ -219,8 +219,9 @@ def window_joins_and_votes(base):
     bo, hello, greeting = pia.accept(greeting_expected=True)
     check(hello["uin"] == WINDOW_UIN and hello["nick"] == WINDOW_NICK and hello["minus"] == -2,
           "the window's hello %r" % hello)
-    check(greeting is not None and struct.unpack_from("<I", greeting, 9)[0] == WINDOW_UIN,
-          "the window's greeting names it")
+    check(greeting is not None and struct.unpack("<BHHIIIIBI", greeting) ==
+          (0xFF, 2, 0, hello["port"], WINDOW_UIN, wire.LOOPBACK, wire.LOOPBACK, 4, hello["port"]),
+          "the window's greeting %r" % greeting)
     for other in others:
         del pia.links[other.uin]
     # The window reaches the listed members, greeting each first.
@@ -302,11 +303,12 @@ def window_hosts_and_connects_back(base):
     conn, _ = tia.listener.accept()
     conn.settimeout(60)
     greeting = read_frame(conn)
-    check(len(greeting) == 26 and greeting[0] == 0xFF and struct.unpack_from("<I", greeting, 9)[0] == WINDOW_UIN,
-          "the window greets first %r" % greeting)
     bo, reply = tia.join_on(conn, 0)
     check((reply["uin"], reply["nick"], reply["records"]) == (WINDOW_UIN, WINDOW_NICK, []),
           "the reply over the connection back %r" % reply)
+    check(len(greeting) == 26 and struct.unpack("<BHHIIIIBI", greeting) ==
+          (0xFF, 2, 0, reply["listen"], WINDOW_UIN, wire.LOOPBACK, wire.LOOPBACK, 4, reply["listen"]),
+          "the window greets first %r" % greeting)
     bo.send(b"Tia here\r")
     bo.expect_text(b"Bo here\r")
     bo.expect(11, b"", "the window leaves")
