@@ -366,6 +366,13 @@ void Type(BCChatRoom& room, const char* text)
 
 constexpr int kCrossSteps = 40000; // about 200 s of waiting at most
 
+std::string TempFilePath(const char* name)
+{
+    char folder[MAX_PATH];
+    ::GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + name;
+}
+
 } // namespace
 
 TEST_F(ChatLaunchers, TwoPrefixHost)
@@ -379,10 +386,8 @@ TEST_F(ChatLaunchers, TwoPrefixHost)
     BCChatWindow* chat = ChatAt(0);
     HWND window = chat->m_hWnd;
     BCChatRoom& room = *chat->GetRoom();
-    char log[MAX_PATH];
-    ::GetTempPathA(sizeof log, log);
-    strcat(log, "KivChatLog-two-prefix.txt");
-    room.SetLogging(true, log);
+    const std::string log = TempFilePath("KivChatLog-two-prefix.txt");
+    room.SetLogging(true, log.c_str());
     printf("PORT %d\n", port);
     fflush(stdout);
 
@@ -409,7 +414,7 @@ TEST_F(ChatLaunchers, TwoPrefixHost)
     printf("LOG\n%s\nEND\n", text.str().c_str());
     EXPECT_NE(text.str().find("Hello Ann, Bo here"), std::string::npos);
     EXPECT_NE(text.str().find("Hi Bo, Ann here"), std::string::npos);
-    ::DeleteFileA(log);
+    ::DeleteFileA(log.c_str());
 }
 
 TEST_F(ChatLaunchers, TwoPrefixJoiner)
@@ -551,6 +556,8 @@ TEST_F(ChatWithPython, MembersVoteTheWindowsUserOut)
     Member(5001, "Pia");
     const int port = Host();
     ASSERT_GT(port, 0);
+    const std::string log = TempFilePath("KivChatLog-voted-out.txt");
+    room->SetLogging(true, log.c_str());
     auto boxes = AnswerChatBoxes();
     PublishChatFile("vote.port", std::to_string(port));
 
@@ -568,6 +575,11 @@ TEST_F(ChatWithPython, MembersVoteTheWindowsUserOut)
     EXPECT_EQ(boxes->seen.back(), Box("Kiv Talkline", "Last user has left the chat"));
     for (size_t i = 1; i + 1 < boxes->seen.size(); ++i)
         EXPECT_EQ(boxes->seen[i], Box("User Left", "User Pia has left the chat"));
+    // The log holds the whole chat.
+    const std::string text = ReadFileBytes(log);
+    for (const char* line : {"<Pia> Hello Bo", "<Quin> Hi from Quin", "<Bo> Hello both"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    ::DeleteFileA(log.c_str());
 }
 
 // Bo joins Pia's chat with Quin, Rae and Uma in it. Pia asks to remove Rae
