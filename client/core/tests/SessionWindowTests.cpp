@@ -15,6 +15,7 @@
 #include "ChatRig.h"
 #include "ChatWindowIds.h"
 #include "CoreState.h"
+#include "Dispatch.h"
 #include "GuiDriver.h"
 #include <cstdio>
 #include <cstdlib>
@@ -497,6 +498,38 @@ std::unique_ptr<BCProtocolPacket> TakeConnectBackRequest(CollectorWindow& core)
     return asked;
 }
 
+// The core's command window as the session windows know it: what they
+// report goes to the core's handling of listener reports.
+class CoreCommandWindow {
+public:
+    CoreCommandWindow()
+    {
+        static const ATOM atom = [] {
+            WNDCLASSA wc = {};
+            wc.lpfnWndProc = Proc;
+            wc.hInstance = ::GetModuleHandleA(nullptr);
+            wc.lpszClassName = "KivTestCoreCommands";
+            return ::RegisterClassA(&wc);
+        }();
+        (void)atom;
+        m_hwnd = ::CreateWindowExA(0, "KivTestCoreCommands", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+    }
+    ~CoreCommandWindow() { ::DestroyWindow(m_hwnd); }
+    CWnd* Window() const { return CWnd::FromHandle(m_hwnd); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == B_MSG_SOCKETS_EVENT) {
+            OnSocketsEvent(wParam, lParam);
+            return 0;
+        }
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    HWND m_hwnd = nullptr;
+};
+
 // A host at another address who takes no connections.
 void MakeUnreachable(BCOwner& host)
 {
@@ -520,10 +553,10 @@ protected:
         return *m_member;
     }
     // Hosts for the member; the chat's port.
-    int Host()
+    int Host(CWnd* owner = nullptr)
     {
         BCChatRequestEvent request(m_member->m_uin, "");
-        return Opened(HostAcceptedChat(nullptr, m_member.get(), &request));
+        return Opened(HostAcceptedChat(owner, m_member.get(), &request));
     }
     // Joins the member's chat at his port.
     int Join(int port, CWnd* owner = nullptr)
@@ -668,28 +701,31 @@ TEST_F(ChatWithPython, AnUnreachableHostConnectsBackToTheJoiningWindow)
 }
 
 // Bo hosts for Tia, whom nobody can reach: her request to connect back
-// comes through the server as the core hands it to the chat window; the
+// comes through the server, and the core hands it to the chat window; the
 // window connects to her, greets, and she joins over that connection. One
 // who answers there in her name's place is refused.
 TEST_F(ChatWithPython, TheHostingWindowConnectsBackToAnUnreachableJoiner)
 {
     Member(5006, "Tia");
-    const int port = Host();
+    CoreCommandWindow core;
+    const int port = Host(core.Window());
     ASSERT_GT(port, 0);
     int impostorPort = 0, tiaPort = 0;
     ASSERT_EQ(sscanf(AwaitChatFile("ask.port").c_str(), "%d %d", &impostorPort, &tiaPort), 2);
 
-    // The record as the core posts it from the server's relay.
+    // The server's relay of her request, as the core takes it: to the
+    // session window whose port it names.
     auto askToConnectBack = [&](int to) {
-        auto* record = new BCProtocolPacket(350, 0);
-        record->WriteLong(5006);
-        record->WriteLong(0x0100007F);
-        record->WriteLong(to);
-        record->WriteByte(4);
-        record->WriteLong(port);
-        record->WriteLong(to);
-        record->WriteShort(2);
-        chat->PostMessage(B_MSG_LISTENER_COMMAND, BC_LISTENER_CONNECT_BACK, LPARAM(record));
+        BCProtocolPacket relay;
+        relay.WriteLong(5006);
+        relay.WriteLong(0x0100007F);
+        relay.WriteLong(to);
+        relay.WriteByte(4);
+        relay.WriteLong(port);
+        relay.WriteLong(to);
+        relay.WriteShort(2);
+        relay.Seek(0);
+        OnServerRelayReply(relay);
     };
     // Someone else answers there: turned away, the chat waits on.
     askToConnectBack(impostorPort);
