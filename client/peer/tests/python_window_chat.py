@@ -2,8 +2,8 @@
 """Chat members in Python (standard library only, written from the wire
 format) against the real chat window that the program opens through the
 core's launchers: a window that hosts two members, who vote its user out;
-a window that joins a chat of three, votes with the host and asks for a
-vote itself; a window that joins a host it cannot reach, which connects
+a window that joins a chat of four, votes with the host and asks for
+votes itself; a window that joins a host it cannot reach, which connects
 back to it, and a hosting window that connects back to a joiner.
 
 usage: python_window_chat.py WINE PROGRAM
