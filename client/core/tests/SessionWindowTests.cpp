@@ -766,3 +766,51 @@ TEST_F(ChatLaunchers, AJoinThatIsNeverConnectedBackEndsAfterFourMinutes)
     }
     BCClock::Release();
 }
+
+// Two real windows: Ann hosts for Bo and takes no connections; Bo's
+// window asks her, through the server, to connect back. The server's part
+// is played here as it is built: the request's UIN becomes the asker's and
+// it goes to Ann's core, which hands it to her chat window by its port.
+TEST_F(ChatLaunchers, AHostWhoTakesNoConnectionsConnectsBackThroughTheCores)
+{
+    CoreCommandWindow annCore;
+    g_owner = m_ann;
+    BCChatRequestEvent request(2002, "");
+    const int hostPort = HostAcceptedChat(annCore.Window(), m_bo, &request);
+    ASSERT_GT(hostPort, 0);
+    BCChatWindow* host = ChatAt(0);
+
+    // Bo is seen by the server at another address; Ann as unreachable.
+    g_owner = m_bo;
+    m_bo->m_ip = m_bo->m_realIp = 0x0300007F;
+    m_ann->m_connectionType = BC_CONN_NO_INCOMING;
+    CollectorWindow boCore;
+    auto answer = Answer(uint32_t(hostPort));
+    ASSERT_GT(JoinAcceptedChat(CWnd::FromHandle(boCore.Handle()), m_ann, answer.get()), 0);
+    BCChatWindow* joiner = ChatAt(1);
+    std::unique_ptr<BCProtocolPacket> asked = TakeConnectBackRequest(boCore);
+    ASSERT_NE(asked, nullptr);
+
+    BCProtocolPacket relay;
+    asked->Seek(4);
+    relay.WriteLong(2002);
+    for (int i = 0; i < 2; ++i)
+        relay.WriteLong(asked->ReadLong());
+    relay.WriteByte(asked->ReadByte());
+    for (int i = 0; i < 2; ++i)
+        relay.WriteLong(asked->ReadLong());
+    relay.WriteShort(asked->ReadShort());
+    relay.Seek(0);
+    OnServerRelayReply(relay);
+
+    BCChatRoom& annRoom = *host->GetRoom();
+    BCChatRoom& boRoom = *joiner->GetRoom();
+    ASSERT_TRUE(PumpChatUntil([&] { return annRoom.ConnectedCount() == 1 && boRoom.ConnectedCount() == 1; }))
+        << "no chat over the connection back";
+    EXPECT_EQ(annRoom.Connected(0)->GetUin(), 2002u);
+    EXPECT_EQ(boRoom.Connected(0)->GetUin(), 2001u);
+    Type(boRoom, "Bo through the connection back\r");
+    Type(annRoom, "Ann too\r");
+    EXPECT_TRUE(PumpChatUntil(
+        [&] { return HasLine(annRoom, "Bo", "Bo through the connection back") && HasLine(boRoom, "Ann", "Ann too"); }));
+}
