@@ -109,6 +109,7 @@ class Member:
         self.listener = socket.socket()
         self.listener.bind((ip, 0))
         self.listener.listen(5)
+        self.listener.settimeout(60)
         self.port = self.listener.getsockname()[1]
         self.links = {}
 
