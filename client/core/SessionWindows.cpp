@@ -138,8 +138,8 @@ int OpenFileSendDialog(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer,
         DeleteFileList(files);
         return -1;
     }
-    // The listen port too: a request to connect back names the host's
-    // chat window by it.
+    // The listen port too: a request to connect back names the
+    // receiver's transfer window by it.
     if (peer)
         peer->m_port = peer->m_listenPort = peerPort;
     int started = dialog->StartSending(owner, session, peer, files, text);
