@@ -79,7 +79,15 @@ bool SetRemoteText(HWND window, const std::string& text)
 
 bool PostClick(HWND button)
 {
-    if (!button || !IsWindowEnabled(button))
+    // A disabled window or one below a disabled one (a dialog under its
+    // modal box) takes no clicks.
+    for (HWND window = button; window; window = GetParent(window)) {
+        if (!IsWindowEnabled(window))
+            return false;
+        if (!(GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    if (!button)
         return false;
     return PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button))
            != FALSE;

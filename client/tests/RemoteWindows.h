@@ -18,7 +18,8 @@ HWND FindProcessWindowWith(DWORD processId, std::initializer_list<int> controlId
 // The window's text (through the other process, in UTF-16, narrowed).
 std::string RemoteText(HWND window);
 bool SetRemoteText(HWND window, const std::string& text);
-// A button's click as its parent receives it.
+// A button's click as its parent receives it; false when the button or a
+// window it is in is disabled, as for a user.
 bool PostClick(HWND button);
 // Selects the row in every contact list of the main window, so that a
 // contact command acts on it whichever list shows.

@@ -25,7 +25,6 @@ constexpr DWORD STEP_MS = 90000;
 // Ids of Talvo's windows the sides find and press.
 constexpr int CMD_SEND_FILE = 61208;
 constexpr int CMD_CHAT = 61214;
-constexpr int SEND_SELECT_FILES = 3;
 constexpr int SEND_TEXT = 1025;
 constexpr int SEND_BUTTON = 1102;
 constexpr int SEND_JOIN = 1106;
@@ -43,7 +42,6 @@ constexpr int FILE_SIZE = 1028;
 constexpr int CHAT_REFUSE = 1114;
 constexpr int CHAT_ACCEPT = 1115;
 constexpr int CHAT_REASON = 1034;
-constexpr int LAST_USER_TEXT = 0xFFFF;
 constexpr int DONE_SUMMARY = 1024;
 constexpr int DONE_FOLDER = 1030;
 constexpr int DONE_TITLE = 1031;
@@ -230,12 +228,11 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     std::fflush(stdout);
     ASSERT_TRUE(ann.WaitForContact()) << "Bo never came on line; " << Shown(ann.Id());
 
-    // The contact's "Send File", the picker: first the folder, then both
-    // names in it.
+    // The contact's "Send File": the dialog opens its picker at once; there
+    // first the folder, then both names in it.
     ann.ContactCommand(CMD_SEND_FILE);
     HWND send = ann.WaitForWindow({SEND_FILE_NAMES, SEND_BUTTON});
     ASSERT_NE(send, nullptr) << "no send-file dialog; " << Shown(ann.Id());
-    ASSERT_TRUE(PostClick(FindDescendant(send, SEND_SELECT_FILES)));
     HWND picker = nullptr;
     ASSERT_TRUE(ann.Wait([&] {
         return (picker = FindProcessWindow(
@@ -335,8 +332,8 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     guidriver::CaptureScreenshot(done, "talvo_peer_file_done");
     PostMessageA(done, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(done); }));
-    EXPECT_FALSE(IsWindowEnabled(save)) << "the page still offers the answered request";
-    guidriver::CaptureScreenshot(viewer, "talvo_peer_file_page_answered");
+    // Answered, with nothing else waiting, the viewer went.
+    EXPECT_FALSE(IsWindow(viewer)) << "the viewer stayed after the answer";
     EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]), ReadBytes(Shared("out") + "\\" + kFiles[0]));
     EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]).size(), 300000u);
     EXPECT_EQ(GetFileAttributesA((in + "\\" + kFiles[1]).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -364,7 +361,9 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     HWND box = nullptr;
     EXPECT_TRUE(bo.Wait([&] { return (box = FindTitled(bo.Id(), "Kiv Talkline")) != nullptr; }))
         << "no word of Ann's leaving; " << Shown(bo.Id());
-    EXPECT_EQ(RemoteText(FindDescendant(box, LAST_USER_TEXT)), "Last user has left the chat");
+    const std::vector<HWND> labels = DescendantsOfClass(box, "static");
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(RemoteText(labels[0]), "Last user has left the chat");
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(chat); })) << "the chat window stayed";
     EXPECT_EQ(bo.talvo.Close(), 0);

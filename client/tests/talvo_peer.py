@@ -13,15 +13,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer", "tests"))
-from prefix_pair import run_pair  # noqa: E402
+from prefix_pair import run_pair, second_and_gui_prefixes  # noqa: E402
 
 wine, program = sys.argv[1], sys.argv[2]
-second = os.environ.get("KIV_SECOND_PREFIX")
-gui = os.environ.get("KIV_GUI_PREFIX")
-display = os.environ.get("KIV_GUI_DISPLAY")
-if not (second and gui and display):
-    print("needs the second prefix and the GUI display (scripts/test makes them)")
-    sys.exit(1 if os.environ.get("CI") else 77)
+second, gui, display = second_and_gui_prefixes()
 shared = tempfile.mkdtemp(prefix="talvo_peer_")
 os.environ["KIV_PEER_FLAGS"] = "Z:" + shared.replace("/", "\\")
 try:
