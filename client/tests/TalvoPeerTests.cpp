@@ -1,7 +1,8 @@
 // Two whole Talvo programs in two Wine prefixes on one Hubrin, driven
 // through their own windows: Ann (2001) sends Bo (2002) two files from the
 // contact's "Send File" command and the picker of dialog 151; Bo takes them
-// in his event viewer's file page; then Ann asks Bo to a chat, Bo accepts
+// in his event viewer's file page, and refuses a second request from the
+// page's menu, whose reason Ann reads; then Ann asks Bo to a chat, Bo accepts
 // in the viewer's chat page, and each reads the other's line in his chat
 // window. Neither side is told the other's peer address: each has only
 // what Hubrin reported. talvo_peer.py runs Ann's side (with Hubrin) in the
@@ -48,6 +49,9 @@ constexpr int DONE_TITLE = 1031;
 
 const char* const kFiles[] = {"alpha.bin", "empty.txt"};
 const char* const kDescription = "The two files for Bo";
+const char* const kSecondDescription = "And this one again";
+// The page's second refusal, in the programs' code page.
+const char* const kBusyReason = "Sorry, I\x92m busy right now, and cannot respond to your request.";
 const char* const kReason = "A word about the files";
 const char* const kAnnLine = "Hello Bo, Ann here";
 const char* const kBoLine = "Hi Ann, Bo here";
@@ -175,6 +179,17 @@ struct Side {
         Wait([&] { return (found = FindProcessWindowWith(Id(), ids)) != nullptr; });
         return found;
     }
+    // The file picker the send-file dialog opens.
+    HWND WaitForPicker()
+    {
+        HWND picker = nullptr;
+        Wait([&] {
+            return (picker = FindProcessWindow(
+                        Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
+                   != nullptr;
+        });
+        return picker;
+    }
     // The contact (the one row below the "Online" heading) is on line.
     bool WaitForContact()
     {
@@ -233,13 +248,8 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     ann.ContactCommand(CMD_SEND_FILE);
     HWND send = ann.WaitForWindow({SEND_FILE_NAMES, SEND_BUTTON});
     ASSERT_NE(send, nullptr) << "no send-file dialog; " << Shown(ann.Id());
-    HWND picker = nullptr;
-    ASSERT_TRUE(ann.Wait([&] {
-        return (picker = FindProcessWindow(
-                    ann.Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
-               != nullptr;
-    })) << "no file picker; "
-        << Shown(ann.Id());
+    HWND picker = ann.WaitForPicker();
+    ASSERT_NE(picker, nullptr) << "no file picker; " << Shown(ann.Id());
     ASSERT_TRUE(SetRemoteText(PickerName(picker), out));
     PostMessageA(picker, WM_COMMAND, IDOK, 0);
     // In the folder once its view lists the two files.
@@ -268,6 +278,31 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     EXPECT_EQ(RemoteText(FindDescendant(done, DONE_TITLE)), "    File(s) Sent");
     PostMessageA(done, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ann.Wait([] { return Raised("received"); })) << "Bo did not get the files";
+    EXPECT_TRUE(ann.Wait([&] { return !IsWindow(send); })) << "the send-file dialog stayed after the transfer";
+
+    // Again, one file by its whole path; Bo refuses from the page's menu
+    // with its busy reason, which this side shows.
+    ann.ContactCommand(CMD_SEND_FILE);
+    send = ann.WaitForWindow({SEND_FILE_NAMES, SEND_BUTTON});
+    ASSERT_NE(send, nullptr) << "no second send-file dialog; " << Shown(ann.Id());
+    picker = ann.WaitForPicker();
+    ASSERT_NE(picker, nullptr) << "no second file picker; " << Shown(ann.Id());
+    ASSERT_TRUE(SetRemoteText(PickerName(picker), out + "\\" + kFiles[0]));
+    PostMessageA(picker, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([&] { return !IsWindow(picker); })) << "the picker stayed; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(send, SEND_FILE_NAMES)), kFiles[0]);
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, SEND_TEXT), kSecondDescription));
+    ASSERT_TRUE(PostClick(FindDescendant(send, SEND_BUTTON)));
+    HWND box = nullptr;
+    std::string refusal;
+    ASSERT_TRUE(ann.Wait([&] { return !(refusal = MessageBoxText(ann.Id(), &box)).empty(); }))
+        << "no refusal; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(box), "User refused your request");
+    EXPECT_EQ(refusal, kBusyReason);
+    EXPECT_EQ(FindTitled(ann.Id(), "File Transfer Complete"), nullptr);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([&] { return !IsWindow(box); }));
+    PostMessageA(send, WM_CLOSE, 0, 0);
 
     // The contact's "Chat": the request with its reason, Bo's acceptance
     // opens the window here, joined to his.
@@ -339,6 +374,32 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     EXPECT_EQ(GetFileAttributesA((in + "\\" + kFiles[1]).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(ReadBytes(in + "\\" + kFiles[1]), "");
     Raise("received");
+
+    // The second request: refused from the page's menu, its second entry
+    // (the busy reason); answered, the viewer goes again.
+    viewer = bo.WaitForWindow({FILE_REFUSE, FILE_NAME});
+    ASSERT_NE(viewer, nullptr) << "no second file page; " << Shown(bo.Id());
+    HWND refuse = FindDescendant(viewer, FILE_REFUSE);
+    ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(refuse); }));
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_DESCRIPTION)), kSecondDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_NAME)), kFiles[0]);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_SIZE)), "292 Kb");
+    ASSERT_TRUE(PostClick(refuse));
+    HWND menu = nullptr;
+    ASSERT_TRUE(bo.Wait([&] {
+        return (menu = FindProcessWindow(bo.Id(),
+                                         [](HWND w) {
+                                             char name[16] = "";
+                                             GetClassNameA(w, name, sizeof name);
+                                             return IsWindowVisible(w) && std::strcmp(name, "#32768") == 0;
+                                         }))
+               != nullptr;
+    })) << "no refuse menu; "
+        << Shown(bo.Id());
+    guidriver::CaptureScreenshot(viewer, "talvo_peer_refuse_menu");
+    for (UINT key : {VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageA(menu, WM_KEYDOWN, key, 0);
+    EXPECT_TRUE(bo.Wait([&] { return !IsWindow(viewer); })) << "the viewer stayed after the refusal";
 
     // The chat request in the viewer's chat page; accepted, Bo hosts.
     HWND page = bo.WaitForWindow({CHAT_ACCEPT, CHAT_REFUSE});
