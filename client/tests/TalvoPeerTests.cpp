@@ -7,10 +7,13 @@
 // window. Neither side is told the other's peer address: each has only
 // what Hubrin reported. talvo_peer.py runs Ann's side (with Hubrin) in the
 // second prefix and Bo's in the GUI prefix, whose screenshots are kept.
+#include "EventDialogIds.h"
 #include "GuiDriver.h"
 #include "OwnerContacts.h"
 #include "RemoteWindows.h"
+#include "SendDialogIds.h"
 #include "TalvoTestRig.h"
+#include "TransferDialogIds.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <cstdio>
@@ -23,29 +26,13 @@ namespace {
 
 constexpr DWORD STEP_MS = 90000;
 
-// Ids of Talvo's windows the sides find and press.
+// The contact's commands, as his menu sends them to the main window.
 constexpr int CMD_SEND_FILE = 61208;
 constexpr int CMD_CHAT = 61214;
-constexpr int SEND_TEXT = 1025;
-constexpr int SEND_BUTTON = 1102;
-constexpr int SEND_JOIN = 1106;
-constexpr int SEND_FILE_NAMES = 1160;
-constexpr int SEND_FILE_SIZE = 1161;
 // The common file dialog's name box: a combo box, or an edit in the older
 // template.
 constexpr int PICKER_NAME_COMBO = 0x47C;
 constexpr int PICKER_NAME_EDIT = 0x480;
-constexpr int FILE_REFUSE = 1023;
-constexpr int FILE_SAVE = 1024;
-constexpr int FILE_DESCRIPTION = 1026;
-constexpr int FILE_NAME = 1027;
-constexpr int FILE_SIZE = 1028;
-constexpr int CHAT_REFUSE = 1114;
-constexpr int CHAT_ACCEPT = 1115;
-constexpr int CHAT_REASON = 1034;
-constexpr int DONE_SUMMARY = 1024;
-constexpr int DONE_FOLDER = 1030;
-constexpr int DONE_TITLE = 1031;
 
 const char* const kFiles[] = {"alpha.bin", "empty.txt"};
 const char* const kDescription = "The two files for Bo";
@@ -125,6 +112,7 @@ std::string Shown(DWORD processId)
     return "windows:" + shown + ", box \"" + MessageBoxText(processId, nullptr) + "\"";
 }
 
+// The picker's name box, whichever template it has.
 HWND PickerName(HWND picker)
 {
     HWND name = FindDescendant(picker, PICKER_NAME_COMBO);
@@ -208,16 +196,21 @@ std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
     return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
 }
 
-void SetOwnerPref(uint32_t uin, const char* name, const std::string& text)
+// One of the owner's own settings, as his preferences keep it.
+void SetOwnerPref(uint32_t uin, const char* name, DWORD type, const void* data, DWORD size)
 {
     std::string key = "Software\\Orvelline\\Talvo\\Owners\\" + std::to_string(uin) + "\\Prefs";
-    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, type, data, size);
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, const std::string& text)
+{
+    SetOwnerPref(uin, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
 }
 
 void SetOwnerPref(uint32_t uin, const char* name, DWORD value)
 {
-    std::string key = "Software\\Orvelline\\Talvo\\Owners\\" + std::to_string(uin) + "\\Prefs";
-    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof value);
+    SetOwnerPref(uin, name, REG_DWORD, &value, sizeof value);
 }
 
 } // namespace
@@ -246,7 +239,7 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     // The contact's "Send File": the dialog opens its picker at once; there
     // first the folder, then both names in it.
     ann.ContactCommand(CMD_SEND_FILE);
-    HWND send = ann.WaitForWindow({SEND_FILE_NAMES, SEND_BUTTON});
+    HWND send = ann.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
     ASSERT_NE(send, nullptr) << "no send-file dialog; " << Shown(ann.Id());
     HWND picker = ann.WaitForPicker();
     ASSERT_NE(picker, nullptr) << "no file picker; " << Shown(ann.Id());
@@ -265,17 +258,17 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     PostMessageA(picker, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ann.Wait([&] { return !IsWindow(picker); }))
         << "the picker stayed at \"" << RemoteText(PickerName(picker)) << "\"; " << Shown(ann.Id());
-    EXPECT_EQ(RemoteText(FindDescendant(send, SEND_FILE_NAMES)), "2 Files");
-    EXPECT_EQ(RemoteText(FindDescendant(send, SEND_FILE_SIZE)), "292 Kb");
-    ASSERT_TRUE(SetRemoteText(FindDescendant(send, SEND_TEXT), kDescription));
-    ASSERT_TRUE(PostClick(FindDescendant(send, SEND_BUTTON)));
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)), "2 Files");
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_SIZE)), "292 Kb");
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, IDC_SEND_TEXT), kDescription));
+    ASSERT_TRUE(PostClick(FindDescendant(send, IDC_SEND_SEND)));
 
     // Bo's acceptance starts the transfer: its progress, then the
     // completion box.
     HWND done = nullptr;
     ASSERT_TRUE(ann.Wait([&] { return (done = FindTitled(ann.Id(), "File Transfer Complete")) != nullptr; }))
         << "the files were not sent; " << Shown(ann.Id());
-    EXPECT_EQ(RemoteText(FindDescendant(done, DONE_TITLE)), "    File(s) Sent");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "    File(s) Sent");
     PostMessageA(done, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ann.Wait([] { return Raised("received"); })) << "Bo did not get the files";
     EXPECT_TRUE(ann.Wait([&] { return !IsWindow(send); })) << "the send-file dialog stayed after the transfer";
@@ -283,16 +276,16 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     // Again, one file by its whole path; Bo refuses from the page's menu
     // with its busy reason, which this side shows.
     ann.ContactCommand(CMD_SEND_FILE);
-    send = ann.WaitForWindow({SEND_FILE_NAMES, SEND_BUTTON});
+    send = ann.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
     ASSERT_NE(send, nullptr) << "no second send-file dialog; " << Shown(ann.Id());
     picker = ann.WaitForPicker();
     ASSERT_NE(picker, nullptr) << "no second file picker; " << Shown(ann.Id());
     ASSERT_TRUE(SetRemoteText(PickerName(picker), out + "\\" + kFiles[0]));
     PostMessageA(picker, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(ann.Wait([&] { return !IsWindow(picker); })) << "the picker stayed; " << Shown(ann.Id());
-    EXPECT_EQ(RemoteText(FindDescendant(send, SEND_FILE_NAMES)), kFiles[0]);
-    ASSERT_TRUE(SetRemoteText(FindDescendant(send, SEND_TEXT), kSecondDescription));
-    ASSERT_TRUE(PostClick(FindDescendant(send, SEND_BUTTON)));
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)), kFiles[0]);
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, IDC_SEND_TEXT), kSecondDescription));
+    ASSERT_TRUE(PostClick(FindDescendant(send, IDC_SEND_SEND)));
     HWND box = nullptr;
     std::string refusal;
     ASSERT_TRUE(ann.Wait([&] { return !(refusal = MessageBoxText(ann.Id(), &box)).empty(); }))
@@ -307,10 +300,10 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     // The contact's "Chat": the request with its reason, Bo's acceptance
     // opens the window here, joined to his.
     ann.ContactCommand(CMD_CHAT);
-    HWND ask = ann.WaitForWindow({SEND_JOIN, SEND_BUTTON});
+    HWND ask = ann.WaitForWindow({IDC_SEND_JOIN, IDC_SEND_SEND});
     ASSERT_NE(ask, nullptr) << "no chat request dialog; " << Shown(ann.Id());
-    ASSERT_TRUE(SetRemoteText(FindDescendant(ask, SEND_TEXT), kReason));
-    ASSERT_TRUE(PostClick(FindDescendant(ask, SEND_BUTTON)));
+    ASSERT_TRUE(SetRemoteText(FindDescendant(ask, IDC_SEND_TEXT), kReason));
+    ASSERT_TRUE(PostClick(FindDescendant(ask, IDC_SEND_SEND)));
     HWND chat = nullptr;
     ASSERT_TRUE(ann.Wait([&] { return (chat = FindChatWindow(ann.Id())) != nullptr; }))
         << "no chat window; " << Shown(ann.Id());
@@ -349,21 +342,21 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
 
     // The request in the viewer's file page, saved into the default folder.
-    HWND viewer = bo.WaitForWindow({FILE_REFUSE, FILE_NAME});
+    HWND viewer = bo.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
     ASSERT_NE(viewer, nullptr) << "no file page; " << Shown(bo.Id());
-    HWND save = FindDescendant(viewer, FILE_SAVE);
+    HWND save = FindDescendant(viewer, IDC_FILE_SAVE);
     ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(save); }));
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_DESCRIPTION)), kDescription);
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_NAME)), "2 Files");
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_SIZE)), "292 Kb");
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_DESCRIPTION)), kDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_NAME)), "2 Files");
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_SIZE)), "292 Kb");
     guidriver::CaptureScreenshot(viewer, "talvo_peer_file_page");
     ASSERT_TRUE(PostClick(save));
     HWND done = nullptr;
     ASSERT_TRUE(bo.Wait([&] { return (done = FindTitled(bo.Id(), "File Transfer Complete")) != nullptr; }))
         << "the files did not arrive; " << Shown(bo.Id());
-    EXPECT_EQ(RemoteText(FindDescendant(done, DONE_TITLE)), "File(s) Received");
-    EXPECT_EQ(RemoteText(FindDescendant(done, DONE_SUMMARY)), "2 files");
-    EXPECT_EQ(RemoteText(FindDescendant(done, DONE_FOLDER)), in);
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "File(s) Received");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_SUMMARY)), "2 files");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_FOLDER)), in);
     guidriver::CaptureScreenshot(done, "talvo_peer_file_done");
     PostMessageA(done, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(done); }));
@@ -377,13 +370,13 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
 
     // The second request: refused from the page's menu, its second entry
     // (the busy reason); answered, the viewer goes again.
-    viewer = bo.WaitForWindow({FILE_REFUSE, FILE_NAME});
+    viewer = bo.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
     ASSERT_NE(viewer, nullptr) << "no second file page; " << Shown(bo.Id());
-    HWND refuse = FindDescendant(viewer, FILE_REFUSE);
+    HWND refuse = FindDescendant(viewer, IDC_FILE_REFUSE);
     ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(refuse); }));
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_DESCRIPTION)), kSecondDescription);
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_NAME)), kFiles[0]);
-    EXPECT_EQ(RemoteText(FindDescendant(viewer, FILE_SIZE)), "292 Kb");
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_DESCRIPTION)), kSecondDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_NAME)), kFiles[0]);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_SIZE)), "292 Kb");
     ASSERT_TRUE(PostClick(refuse));
     HWND menu = nullptr;
     ASSERT_TRUE(bo.Wait([&] {
@@ -402,11 +395,11 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(viewer); })) << "the viewer stayed after the refusal";
 
     // The chat request in the viewer's chat page; accepted, Bo hosts.
-    HWND page = bo.WaitForWindow({CHAT_ACCEPT, CHAT_REFUSE});
+    HWND page = bo.WaitForWindow({IDC_CHAT_ACCEPT, IDC_CHAT_REFUSE});
     ASSERT_NE(page, nullptr) << "no chat page; " << Shown(bo.Id());
-    HWND accept = FindDescendant(page, CHAT_ACCEPT);
+    HWND accept = FindDescendant(page, IDC_CHAT_ACCEPT);
     ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(accept); }));
-    EXPECT_EQ(RemoteText(FindDescendant(page, CHAT_REASON)), kReason);
+    EXPECT_EQ(RemoteText(FindDescendant(page, IDC_CHAT_TEXT)), kReason);
     guidriver::CaptureScreenshot(page, "talvo_peer_chat_page");
     ASSERT_TRUE(PostClick(accept));
     HWND chat = nullptr;

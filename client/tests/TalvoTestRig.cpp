@@ -257,11 +257,8 @@ TalvoRun::~TalvoRun()
 
 HWND StartTalvoSignedIn(TalvoRun& talvo, DWORD limitMs)
 {
-    HWND main = nullptr;
-    if (!talvo.Start(" -minimize")
-        || !WaitFor(
-            talvo.process.hProcess, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; },
-            limitMs))
+    HWND main = talvo.Start(" -minimize") ? talvo.WaitForMainWindow(limitMs) : nullptr;
+    if (!main)
         return nullptr;
     return WaitFor(
                talvo.process.hProcess, [&] { return StatusText(main) == "Online"; }, limitMs)

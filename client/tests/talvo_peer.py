@@ -21,7 +21,7 @@ shared = tempfile.mkdtemp(prefix="talvo_peer_")
 os.environ["KIV_PEER_FLAGS"] = "Z:" + shared.replace("/", "\\")
 try:
     ok = run_pair(wine, program, "TalvoPeer", "AnnSendsFilesAndAsksForAChat", "BoTakesTheFilesAndTheChatInHisViewer",
-                  second, gui, {"DISPLAY": display}, ask_timeout=500, answer_timeout=200)
+                  second, gui, {"DISPLAY": display}, ask_timeout=420, answer_timeout=150)
 finally:
     shutil.rmtree(shared, ignore_errors=True)
 print("two whole Talvo programs, files and chat:", "passed" if ok else "FAILED")
