@@ -7,6 +7,7 @@
 // folder both reach before the other moves on, so that no change of state
 // comes and goes between two looks.
 #include "OwnerContacts.h"
+#include "RemoteWindows.h"
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -128,8 +129,7 @@ int RowCount(HWND list)
     return int(count);
 }
 
-// A child with that id of any window of the process whose text holds the
-// given one.
+// A window of the process whose control of that id holds the text.
 bool ProcessShowsText(DWORD processId, int id, const std::string& text)
 {
     struct Search {
@@ -143,20 +143,8 @@ bool ProcessShowsText(DWORD processId, int id, const std::string& text)
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner != s->processId)
-                return TRUE;
-            EnumChildWindows(
-                window,
-                [](HWND child, LPARAM data) -> BOOL {
-                    auto* s = reinterpret_cast<Search*>(data);
-                    if (GetDlgCtrlID(child) != s->id)
-                        return TRUE;
-                    char text[256] = "";
-                    SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
-                    s->found = std::strstr(text, s->text->c_str()) != nullptr;
-                    return !s->found;
-                },
-                data);
+            HWND control = owner == s->processId ? FindDescendant(window, s->id) : nullptr;
+            s->found = control && RemoteText(control).find(*s->text) != std::string::npos;
             return !s->found;
         },
         LPARAM(&search));
@@ -171,8 +159,7 @@ bool SendMessageToContact(TalvoRun& talvo, HWND main)
     HANDLE process = talvo.process.hProcess;
     HWND send = nullptr;
     for (int row = 0; !send && row < RowCount(GroupList(main, 12345)) + RowCount(GroupList(main, 12346)); ++row) {
-        for (int id : {12345, 12346})
-            SendMessageTimeoutA(GroupList(main, id), LB_SETCURSEL, WPARAM(row), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        SelectContactRow(main, row);
         PostMessageA(main, WM_COMMAND, 61204, 0);
         WaitFor(
             process, [&] { return (send = FindWindowWithControl(talvo.process.dwProcessId, 1102)) != nullptr; }, 3000);
@@ -180,8 +167,8 @@ bool SendMessageToContact(TalvoRun& talvo, HWND main)
     EXPECT_NE(send, nullptr) << "no message dialog for the contact";
     if (!send)
         return false;
-    SendMessageTimeoutA(GetDlgItem(send, 1025), WM_SETTEXT, 0, LPARAM(MESSAGE_TEXT), SMTO_ABORTIFHUNG, 5000, nullptr);
-    PostMessageA(send, WM_COMMAND, MAKEWPARAM(1102, BN_CLICKED), LPARAM(GetDlgItem(send, 1102)));
+    SetRemoteText(GetDlgItem(send, 1025), MESSAGE_TEXT);
+    EXPECT_TRUE(PostClick(GetDlgItem(send, 1102))) << "Send is disabled";
     bool sent = WaitFor(
         process, [&] { return !IsWindow(send); }, STEP_LIMIT_MS);
     EXPECT_TRUE(sent) << "the message dialog stayed; " << Shown(talvo.process.dwProcessId, main);
