@@ -18,10 +18,32 @@ class TestPool : public BCDatabasePoolPart {
 public:
     int Create() override { return createResult; }
     int Start() override { return 1; }
-    void Stop() override { stopped = true; }
+    void Stop() override
+    {
+        stopped = true;
+        if (atStop)
+            *atStop = {queued, replies.size()};
+    }
     void HandleReply(UINT message, WPARAM, LPARAM) override { replies.push_back(message); }
+    // With a replier, each look at the queue finds one request taken and
+    // its reply posted to the main thread, as a database thread would.
+    int GetQueuedCount() override
+    {
+        if (replier && queued > 0) {
+            --queued;
+            replier->PostMessage(BC_MSG_REQUEST, 0, 0);
+        }
+        return queued;
+    }
     int createResult = 1;
     bool stopped = false;
+    int queued = 0;
+    BCWorkerThread* replier = nullptr;
+    // What Stop found (the server deletes its pool after the stop).
+    struct AtStop {
+        int queued;
+        size_t replies;
+    }* atStop = nullptr;
     std::vector<UINT> replies;
     static TestPool* made;
     static BCDatabasePoolPart* Make(BCServerThread&) { return made; }
@@ -234,6 +256,34 @@ TEST_F(ServerThread, AFloodedPortLeavesTheQueueAndThePeriodicPassServed)
     EXPECT_EQ(m_protocol.handled.size(), size_t(flood));
     EXPECT_EQ(client.Collect(300).size(), size_t(flood)) << "every datagram acknowledged";
     server.ShutdownServer();
+}
+
+TEST_F(ServerThread, TheStopWaitsWhileTheDatabaseQueueDrainsAndServesItsReplies)
+{
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    for (bool draining : {true, false}) {
+        SCOPED_TRACE(draining ? "the threads take the stores" : "nothing is taken");
+        auto* pool = new TestPool;
+        TestPool::made = pool;
+        m_parts.makeDatabasePool = TestPool::Make;
+        BCPartialServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        ASSERT_EQ(server.InitServer(), 1);
+        TestPool::AtStop atStop = {-1, 0};
+        pool->queued = 5;
+        pool->replier = draining ? &server : nullptr;
+        pool->atStop = &atStop;
+        server.ShutdownServer();
+        if (draining) {
+            EXPECT_EQ(atStop.queued, 0) << "the stop order came behind every store";
+            EXPECT_EQ(atStop.replies, 4u) << "the replies that came while it waited were handled";
+            EXPECT_EQ(Texts().back(), "Initing Database");
+        } else {
+            EXPECT_EQ(atStop.queued, 5) << "without headway the stop comes anyway";
+            EXPECT_EQ(Texts().back(), "Unsaved Msg5");
+        }
+    }
 }
 
 TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthers)
