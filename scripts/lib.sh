@@ -72,8 +72,9 @@ make_prefix() {
   rm -rf "$dir"
   mkdir -p "$dir"
   # Wine's messages here are expected (no X display; no wine32 on a machine
-  # without i386): they go to a log that is shown only if making fails.
-  { DISPLAY= wineboot -i &&
+  # without i386): they go to a log that is shown only if making fails, with
+  # Wine's own error lines, which the tests' setting hides.
+  { DISPLAY= WINEDEBUG=fixme-all wineboot -i &&
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f &&
     cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" &&
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f &&
