@@ -286,7 +286,7 @@ TEST_F(ServerThread, TheStopWaitsWhileTheDatabaseQueueDrainsAndServesItsReplies)
     }
 }
 
-TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthers)
+TEST_F(ServerThread, BehindForASecondItShedsYetStillServesEveryRequestSignInsIncluded)
 {
     ScopedClock frozen;
     uint16_t port = FreeUdpPort();
@@ -320,24 +320,26 @@ TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthe
     // Just behind: a burst, served whole.
     drain();
     EXPECT_TRUE(core.IsBehind());
+    EXPECT_FALSE(core.IsShedding());
     EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
-    // Still behind a second later: no new users, the others served.
+    // Still behind a second later: shedding (messages for backed-up
+    // recipients), yet every request is served. A sign-in left for the
+    // resend would wait the client's whole resend time, and its digest no
+    // longer runs on this thread.
     BCClock::Advance(BC_SHED_AFTER_MS);
     drain();
     drain();
     EXPECT_TRUE(core.IsBehind());
-    for (uint16_t command : {1000, 1010})
-        EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), 0u) << command;
-    for (uint16_t command : {1070, 270})
+    EXPECT_TRUE(core.IsShedding());
+    for (uint16_t command : kinds)
         EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), size_t(BC_RECEIVE_BATCH / 2)) << command;
-    EXPECT_EQ(core.GetShedCount(), uint64_t(BC_RECEIVE_BATCH));
-    // The last batch empties the socket: caught up, sign-ins served again.
-    const size_t caughtUp = m_protocol.handled.size();
+    // The last batch empties the socket: caught up.
     drain();
     EXPECT_FALSE(core.IsBehind());
-    EXPECT_EQ(handledSince(caughtUp, 1000), size_t(BC_RECEIVE_BATCH / 4));
-    // What was left got no acknowledgement: the client sends it again.
-    EXPECT_EQ(client.Collect(300).size(), size_t(flood) - size_t(core.GetShedCount()));
+    EXPECT_FALSE(core.IsShedding());
+    EXPECT_EQ(m_protocol.handled.size(), size_t(flood));
+    EXPECT_EQ(core.GetShedCount(), 0u);
+    EXPECT_EQ(client.Collect(300).size(), size_t(flood)) << "every datagram acknowledged";
     EXPECT_TRUE(core.WasLate());
     server.RunPeriodicTasks();
     EXPECT_FALSE(core.WasLate()) << "a pass later, lateness counts anew";
