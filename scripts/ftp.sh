@@ -1,7 +1,8 @@
 # An FTP server for the patch-download tests: vsftpd on 127.0.0.1, anonymous
 # and passive only, with its own configuration, files and log under
 # build/ftp (the system's own configuration is never read). Its files: a
-# 20000-byte and a 1 MiB file of known bytes and a 100-byte one. Exports
+# 20000-byte and a 1 MiB file of known bytes, a 100-byte one, and the
+# stand-in update program when it is built (patchmarker.exe). Exports
 # KIV_TEST_FTP as host:port, or empty with the reason in KIV_TEST_FTP_ERROR.
 # Its greeting is a multi-line "220-" reply (the banner file).
 
@@ -27,6 +28,9 @@ for name, size in (("patch20000.bin", 20000), ("patch1m.bin", 1 << 20), ("small.
     with open(f"{folder}/{name}", "wb") as f:
         f.write(bytes(i % 251 for i in range(size)))
 PY
+    # The stand-in update program built beside the main window's tests.
+    local marker="$BUILD/client/windows/patch_marker.exe"
+    [ ! -f "$marker" ] || cp "$marker" "$FTP_BASE/root/pub/patchmarker.exe"
     chmod -R a+rX "$FTP_BASE/root"
     printf 'Kiv test FTP server\nanonymous only\n' >"$FTP_BASE/banner"
     cat >"$FTP_BASE/vsftpd.conf" <<CONF

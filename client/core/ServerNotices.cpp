@@ -633,7 +633,11 @@ void OnSocketsEvent(WPARAM type, LPARAM lParam)
             auto window = HWND(intptr_t(uint32_t(packet->ReadInt())));
             g_sessionWindows.Add(new BCSessionWindowRecord{key, window});
         } else if (type == 11) {
-            if (packet->m_requestSequence != 0 && packet->m_tries < 2) {
+            // Only a relay that names one of the session windows by its key
+            // stops that window's wait. A connect-back record carries the
+            // peer's version in that field, never a window's port: it goes
+            // to the server whatever the version.
+            if (packet->m_requestSequence != 0 && packet->m_tries < 2 && FindSessionRecord(packet->m_requestSequence)) {
                 int32_t value = packet->ReadInt();
                 PostToSessionWindow(packet->m_requestSequence, B_MSG_LISTENER_COMMAND, SESSION_ABORT_WAIT,
                                     LPARAM(value));

@@ -74,8 +74,10 @@ BCChatWindow* HostChat(CWnd* owner, BCNetSettings* session, int startFlag, int* 
 
 int JoinChat(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer, int peerPort, int* result)
 {
+    // The listen port too: a request to connect back names the host's
+    // chat window by it.
     if (peer)
-        peer->m_port = peerPort;
+        peer->m_port = peer->m_listenPort = peerPort;
     BCChatWindow* window = CreateChatWindow(owner, session, result);
     if (!window) {
         delete peer;
@@ -136,8 +138,10 @@ int OpenFileSendDialog(CWnd* owner, BCNetSettings* session, BCPeerAddress* peer,
         DeleteFileList(files);
         return -1;
     }
+    // The listen port too: a request to connect back names the
+    // receiver's transfer window by it.
     if (peer)
-        peer->m_port = peerPort;
+        peer->m_port = peer->m_listenPort = peerPort;
     int started = dialog->StartSending(owner, session, peer, files, text);
     if (started == 0) {
         dialog->DestroyWindow();

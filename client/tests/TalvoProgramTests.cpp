@@ -1,11 +1,18 @@
 // Talvo.exe itself against the built Hubrin.exe: an owner made by
 // talvosetup signs in with "-minimize", takes a message another client
 // sends it through the server, and ends cleanly when its window closes; a
-// second start hands over to the first and ends.
+// second start hands over to the first and ends. Without an owner, the
+// sign-in's new number and its request for an account, which lands in the
+// server's request file.
+#include "BCUserRecord.h"
+#include "RequestFileHandOver.h"
 #include "TalvoTestRig.h"
+#include "ZCException.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 namespace {
 
@@ -17,6 +24,19 @@ protected:
 std::string AddOwner(uint16_t port, const char* extra = "")
 {
     return SetupCommand() + " add-owner 2001 127.0.0.1 " + std::to_string(port) + extra;
+}
+
+// Hubrin started, then owner 2001 added by talvosetup with the options and
+// the text typed at its password prompt.
+testing::AssertionResult StartWithOwner(HubrinRun& hubrin, const char* setupExtra, const char* typed = "secret1\n")
+{
+    std::string error;
+    if (!hubrin.Start(&error))
+        return testing::AssertionFailure() << "Hubrin: " << error;
+    const long code = RunWithInput(AddOwner(hubrin.port, setupExtra), typed);
+    if (code != 0)
+        return testing::AssertionFailure() << "talvosetup ended with " << code;
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -56,9 +76,7 @@ TEST_F(TalvoProgram, SetupRefusesBadArgumentsAndAnOwnerTwice)
 TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
 {
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1"), "secret1\n"), 0);
+    ASSERT_TRUE(StartWithOwner(hubrin, " --save-password --contacts 1"));
     // The other user first, so that the server is known to be up; with its
     // own list sent it is on line.
     BCTestClient other;
@@ -75,9 +93,8 @@ TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)
     HANDLE process = talvo.process.hProcess;
     EXPECT_TRUE(WaitFor(
         process, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
-    HWND main = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    HWND main = talvo.WaitForMainWindow();
+    EXPECT_NE(main, nullptr);
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 30000))
         << StatusText(main);
@@ -163,8 +180,8 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
         SCOPED_TRACE(c.name);
         ClientRegistry registry;
         HubrinRun hubrin;
+        ASSERT_TRUE(StartWithOwner(hubrin, c.setupExtra, c.password));
         std::string error;
-        ASSERT_TRUE(hubrin.Start(&error)) << error;
         if (c.sql) {
             ASSERT_EQ(ExecuteDirect(hubrin.sql, c.sql, &error), 1) << error;
             ASSERT_EQ(ExecuteDirect(hubrin.sql,
@@ -172,7 +189,6 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
                       1)
                 << error;
         }
-        ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, c.setupExtra), c.password), 0);
         TalvoRun talvo;
         ASSERT_TRUE(talvo.Start(" -minimize"));
         HANDLE process = talvo.process.hProcess;
@@ -256,6 +272,29 @@ HWND StartAtSignIn(HubrinRun& hubrin, TalvoRun& talvo)
     return dialog;
 }
 
+// From the sign-in's "Request Access" to the administrator's note read and
+// closed: the request dialog (the sign-in under it), or null.
+HWND ReadRegistrationNotes(HubrinRun& hubrin, TalvoRun& talvo, HWND* signIn)
+{
+    if (!(*signIn = StartAtSignIn(hubrin, talvo)))
+        return nullptr;
+    HANDLE process = talvo.process.hProcess;
+    PostMessageA(*signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND request = WaitForWindow(process, "Request Access", 30000);
+    if (!request) {
+        ADD_FAILURE() << "no request dialog";
+        return nullptr;
+    }
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    HWND note = WaitForWindow(process, "Administrator's Note", 60000);
+    if (!note) {
+        ADD_FAILURE() << "no administrator's note";
+        return nullptr;
+    }
+    PostMessageA(note, WM_COMMAND, IDOK, 0);
+    return request;
+}
+
 } // namespace
 
 // Without an owner the client asks for a Kiv number: the server checks the
@@ -294,17 +333,10 @@ TEST_F(TalvoProgram, RequestAccessReadsTheNotesOfAClosedRegistration)
 {
     HubrinRun hubrin;
     TalvoRun talvo;
-    HWND signIn = StartAtSignIn(hubrin, talvo);
-    ASSERT_NE(signIn, nullptr);
+    HWND signIn = nullptr;
+    HWND request = ReadRegistrationNotes(hubrin, talvo, &signIn);
+    ASSERT_NE(request, nullptr);
     HANDLE process = talvo.process.hProcess;
-    PostMessageA(signIn, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND request = nullptr;
-    ASSERT_TRUE((request = WaitForWindow(process, "Request Access", 30000)) != nullptr);
-    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
-    HWND note = nullptr;
-    EXPECT_TRUE((note = WaitForWindow(process, "Administrator's Note", 60000)) != nullptr);
-    if (note)
-        PostMessageA(note, WM_COMMAND, IDOK, 0);
     HWND closed = nullptr;
     EXPECT_TRUE((closed = WaitForWindow(process, "Registration Disabled", 30000)) != nullptr);
     if (closed) {
@@ -352,24 +384,109 @@ HWND FindControl(HWND top, int id)
     return search.found;
 }
 
+// The requests of the server's request file as the administration program
+// takes them in (each entry read as its user record; the file is gone after).
+std::vector<std::unique_ptr<BCUserRecord>> TakeRequests(const std::string& path)
+{
+    std::vector<std::unique_ptr<BCUserRecord>> requests;
+    TakeRequestFile(path.c_str(), [&](ZCStream& stream) {
+        auto request = std::make_unique<BCUserRecord>();
+        request->Serialize(stream, ZC_MODE_READ);
+        requests.push_back(std::move(request));
+    });
+    return requests;
+}
+
+std::string Field(const char* text) { return text ? text : "(null)"; }
+
 } // namespace
+
+// With registration open the notes let the applicant on: his details, his
+// reason and the request, which the server answers and appends to its
+// request file with the details, the reason and the time it came.
+TEST_F(TalvoProgram, RequestAccessSendsARequestIntoTheServersFile)
+{
+    HubrinRun hubrin;
+    const std::string file = hubrin.logs.Path() + "\\NewRegisterReq.dat";
+    hubrin.key.String("Get Register Request", "Yes");
+    hubrin.key.String("RegisterNewFile", file.c_str(), "Files");
+    TalvoRun talvo;
+    HWND signIn = nullptr;
+    HWND request = ReadRegistrationNotes(hubrin, talvo, &signIn);
+    ASSERT_NE(request, nullptr);
+    HANDLE process = talvo.process.hProcess;
+    const DWORD id = talvo.process.dwProcessId;
+    auto enabled = [&](int control) {
+        return WaitFor(
+            process, [&] { return IsWindowEnabled(GetDlgItem(request, control)) != FALSE; }, 30000);
+    };
+    ASSERT_TRUE(enabled(1007)) << "registration is open";
+
+    // The details: the main page's nickname, e-mail and names, then Save.
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    HWND details = nullptr;
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return (details = FindWindowWithControl(id, 1173)) != nullptr; }, 30000));
+    const struct {
+        int control;
+        const char* text;
+    } typed[] = {{1176, "Jo"}, {1177, "jo@example.org"}, {1178, "Joanna"}, {1179, "Lee"}};
+    for (const auto& t : typed)
+        RemoteSetText(FindControl(details, t.control), t.text);
+    PostMessageA(details, WM_COMMAND, MAKEWPARAM(1173, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(details); }, 30000))
+        << MessageBoxText(id, nullptr, request);
+    ASSERT_TRUE(enabled(1008));
+
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), 0);
+    HWND reason = nullptr;
+    ASSERT_TRUE((reason = WaitForWindow(process, "Registration Request", 30000)) != nullptr);
+    RemoteSetText(GetDlgItem(reason, 1025), "Joining the lab in May");
+    PostMessageA(reason, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(enabled(1012));
+
+    const int64_t before = int64_t(time(nullptr));
+    PostMessageA(request, WM_COMMAND, MAKEWPARAM(1012, BN_CLICKED), 0);
+    HWND box = nullptr;
+    std::string answer;
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !(answer = MessageBoxText(id, &box, request)).empty(); }, 60000));
+    EXPECT_EQ(answer, "Registration OK");
+    if (box)
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return RemoteText(GetDlgItem(request, IDCANCEL)) == "Done"; }, 30000));
+    const int64_t after = int64_t(time(nullptr));
+
+    const auto requests = TakeRequests(file);
+    ASSERT_EQ(requests.size(), 1u);
+    const BCUserRecord& r = *requests[0];
+    EXPECT_EQ(Field(r.nickname) + "|" + Field(r.email) + "|" + Field(r.firstname) + "|" + Field(r.lastname) + "|"
+                  + Field(r.reason),
+              "Jo|jo@example.org|Joanna|Lee|Joining the lab in May");
+    EXPECT_GE(int64_t(r.request_date.GetTime()), before);
+    EXPECT_LE(int64_t(r.request_date.GetTime()), after);
+    EXPECT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb"), 2) << "the server creates nobody";
+    PostMessageA(request, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor(
+        process, [&] { return !IsWindow(request); }, 30000));
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the client still runs";
+}
 
 // The main menu's "Unregister Existing User" on the signed-in owner: his
 // password and "Yes" make the server delete the account.
 TEST_F(TalvoProgram, TheRemoveUserWizardDeletesTheAccountOnTheServer)
 {
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password"), "secret1\n"), 0);
+    ASSERT_TRUE(StartWithOwner(hubrin, " --save-password"));
     TalvoRun talvo;
     ASSERT_TRUE(talvo.Start(" -minimize"));
     HANDLE process = talvo.process.hProcess;
     ASSERT_TRUE(WaitFor(
         process, [&] { return hubrin.LogHas("User Online 2001"); }, 60000));
-    HWND main = nullptr;
-    ASSERT_TRUE(WaitFor(
-        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    HWND main = talvo.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
     ASSERT_EQ(QueryNumber(hubrin.sql, "select count(*) from kivusers_tb where uin = 2001"), 1);
     PostMessageA(main, WM_COMMAND, 32891, 0);
     HWND wizard = nullptr;
@@ -433,10 +550,8 @@ TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
         ClientRegistry fresh;
         TalvoRun talvo;
         ASSERT_TRUE(talvo.Start(" -minimize"));
-        HWND main = nullptr;
-        EXPECT_TRUE(WaitFor(
-            talvo.process.hProcess, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; },
-            30000));
+        HWND main = talvo.WaitForMainWindow();
+        EXPECT_NE(main, nullptr);
         EXPECT_TRUE(WaitFor(
             talvo.process.hProcess, [&] { return StatusText(main) == "Register"; }, 30000))
             << StatusText(main);
@@ -452,9 +567,7 @@ TEST_F(TalvoProgram, StartsWithoutSocketsOrWithoutAnOwner)
 TEST_F(TalvoProgram, AHighSecurityOwnerGivesHisPasswordFirst)
 {
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(hubrin.port, " --save-password --contacts 1 --high-security"), "secret1\n"), 0);
+    ASSERT_TRUE(StartWithOwner(hubrin, " --save-password --contacts 1 --high-security"));
     auto prompt = [] {
         HWND dialog = FindWindowA(nullptr, "Password Verification");
         return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
@@ -484,9 +597,8 @@ TEST_F(TalvoProgram, AHighSecurityOwnerGivesHisPasswordFirst)
     TalvoRun talvo;
     ASSERT_TRUE(talvo.Start(" -minimize"));
     HANDLE process = talvo.process.hProcess;
-    HWND main = nullptr;
-    EXPECT_TRUE(WaitFor(
-        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 30000));
+    HWND main = talvo.WaitForMainWindow();
+    EXPECT_NE(main, nullptr);
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor(
         process, [&] { return (dialog = prompt()) != nullptr; }, 30000));

@@ -39,9 +39,8 @@ TEST(TalvoScreen, SignedInMainWindow)
     TalvoRun talvo;
     ASSERT_TRUE(talvo.Start(""));
     HANDLE process = talvo.process.hProcess;
-    HWND main = nullptr;
-    ASSERT_TRUE(WaitFor(
-        process, [&] { return (main = FindMainWindow(talvo.process.dwProcessId)) != nullptr; }, 60000));
+    HWND main = talvo.WaitForMainWindow(60000);
+    ASSERT_NE(main, nullptr);
     EXPECT_TRUE(WaitFor(
         process, [&] { return StatusText(main) == "Online"; }, 60000))
         << StatusText(main);

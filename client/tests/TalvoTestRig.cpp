@@ -229,13 +229,19 @@ bool TalvoRun::Start(const std::string& arguments)
     return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
 }
 
+HWND TalvoRun::WaitForMainWindow(DWORD limitMs) const
+{
+    HWND main = nullptr;
+    WaitFor(
+        process.hProcess, [&] { return (main = FindMainWindow(process.dwProcessId)) != nullptr; }, limitMs);
+    return main;
+}
+
 long TalvoRun::Close()
 {
     if (!process.hProcess)
         return -1;
-    HWND main = nullptr;
-    WaitFor(
-        process.hProcess, [&] { return (main = FindMainWindow(process.dwProcessId)) != nullptr; }, 30000);
+    HWND main = WaitForMainWindow();
     if (main)
         PostMessageA(main, WM_CLOSE, 0, 0);
     DWORD code = DWORD(-1);

@@ -84,6 +84,8 @@ struct HubrinRun {
 struct TalvoRun {
     PROCESS_INFORMATION process = {};
     bool Start(const std::string& arguments);
+    // Its main window once it shows within the limit; or null.
+    HWND WaitForMainWindow(DWORD limitMs = 30000) const;
     // Posts WM_CLOSE to its main window; the exit code, or -1.
     long Close();
     ~TalvoRun();

@@ -4,6 +4,7 @@
 #include "BCWinsock.h"
 #include "ClientMessages.h"
 #include "CryptoLibrary.h"
+#include "PatchRun.h"
 #include "ZCException.h"
 #include <gcrypt.h>
 
@@ -136,13 +137,7 @@ int BCFtpDataSocket::ReceiveFrame(int error)
             Failed();
             return -1;
         }
-        static const char hex[] = "0123456789abcdef";
-        const unsigned char* sum = gcry_md_read(Hash(m_hash), GCRY_MD_SHA256);
-        m_digest.clear();
-        for (int i = 0; i < 32; ++i) {
-            m_digest += hex[sum[i] >> 4];
-            m_digest += hex[sum[i] & 15];
-        }
+        m_digest = DigestText(gcry_md_read(Hash(m_hash), GCRY_MD_SHA256));
         m_complete = true;
         return 1;
     }

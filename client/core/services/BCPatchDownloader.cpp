@@ -4,10 +4,8 @@
 #include "BCPatchDownloader.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
-#include "Registry.h"
 #include "TextHelpers.h"
 #include "SafeFileName.h"
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -31,18 +29,6 @@ std::string CleanBaseName(const char* local)
 }
 
 } // namespace
-
-bool MatchesPatchDigest(const std::string& digest)
-{
-    char expected[80] = "";
-    if (!ReadRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Patch Digest", expected, sizeof expected)
-        || strlen(expected) != 64 || digest.size() != 64)
-        return false;
-    for (int i = 0; i < 64; ++i)
-        if (!isxdigit(static_cast<unsigned char>(expected[i])) || tolower(expected[i]) != tolower(digest[size_t(i)]))
-            return false;
-    return true;
-}
 
 BCPatchDownloader::BCPatchDownloader(const BCNetSettings& owner, const char* folder)
     : m_owner(owner), m_folder(folder ? folder : "")

@@ -7,14 +7,10 @@
 #include "BCFtpControlSocket.h"
 #include "BCFtpDataSocket.h"
 #include "BCSocketWnd.h"
+#include "PatchRun.h"
 #include <string>
 
 constexpr uint16_t BC_FTP_PORT = 21;
-
-// Whether a downloaded file's digest is the one set at installation
-// (DefaultPrefs "Patch Digest", 64 hex digits); a missing or malformed
-// setting matches nothing, so nothing is ever run unchecked.
-bool MatchesPatchDigest(const std::string& digest);
 
 class BCPatchDownloader : public BCSocketWnd {
 public:

@@ -6,6 +6,7 @@
 #include "CoreState.h"
 #include "Dispatch.h"
 #include "EventsRig.h"
+#include "PeerRoutes.h"
 #include "PendingRequests.h"
 #include "PeriodicWork.h"
 #include "Openers.h"
@@ -631,3 +632,29 @@ TEST_F(ServerDispatch, ARegistrationAnswerGivesTheNewOwnerItsUin)
 }
 
 } // namespace
+
+// A session window's request to connect back goes to the server as the
+// relay request, whatever version the peer has; only a relay that names a
+// window of this program by its key stops that window's wait instead.
+TEST_F(ServerDispatch, ARequestToConnectBackIsRelayedForAPeerOfAnyVersion)
+{
+    for (uint16_t version : {0, 1, 2, 7}) {
+        BCNetSettings own;
+        own.m_ip = 0x0100007F;
+        own.m_port = own.m_listenPort = 4100;
+        BCPeerAddress peer;
+        peer.m_uin = 5005;
+        peer.m_version = version;
+        peer.m_listenPort = 4200;
+        BCProtocolPacket* record = MakeConnectBackRecord(own, peer, own.m_ip, own.m_port, 4);
+        // As the listener hands it on: its own listen port and 2 appended.
+        record->WriteLong(4100);
+        record->WriteShort(2);
+        OnSocketsEvent(11, LPARAM(record));
+        std::vector<Datagram> relayed = Sent(350);
+        ASSERT_EQ(relayed.size(), 1u) << "version " << version;
+        EXPECT_EQ(relayed[0].Body(),
+                  Body({{5005, 4}, {0x0100007F, 4}, {4100, 4}, {4, 1}, {4200, 4}, {4100, 4}, {2, 2}}))
+            << "version " << version;
+    }
+}

@@ -4,6 +4,7 @@
 #include "BCChatKickVote.h"
 #include "BCClock.h"
 #include "BCWinsock.h"
+#include "ChatFiles.h"
 #include "ChatRig.h"
 #include "LoopbackSettings.h"
 #include "PeerTestSupport.h"
@@ -13,24 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string ChatFile(const char* name) { return std::string(getenv("KIV_CHAT_DIR")) + "\\" + name; }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Waits for a file the Python side writes and answers its text.
-std::string AwaitFile(const char* name)
-{
-    const std::string path = ChatFile(name);
-    PumpChatUntil([&] { return Exists(path + ".ok"); }, 4000);
-    return ReadFileBytes(path);
-}
-
-void Publish(const char* name, const std::string& text)
-{
-    WriteFileBytes(ChatFile(name), text);
-    WriteFileBytes(ChatFile(name) + ".ok", "");
-}
 
 BCNetSettings OwnSettings()
 {
@@ -75,7 +58,7 @@ TEST_F(ChatPython, HostsJoinersAndRefusesImpostors)
         if (++connected == 1)
             rig.Room().Text("ok\r");
     };
-    Publish("host.port", std::to_string(port));
+    PublishChatFile("host.port", std::to_string(port));
 
     // The first member's stream: colour, font and text, then a mark back.
     ASSERT_TRUE(PumpChatUntil([&] { return HasLine(rig, "M1", "Hi!"); }));
@@ -90,7 +73,7 @@ TEST_F(ChatPython, HostsJoinersAndRefusesImpostors)
     EXPECT_EQ(m1->GetAddress()->m_port, 41234);
     rig.Room().Character('#', 1);
 
-    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("host.done")); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return ChatFileExists("host.done"); }));
     ASSERT_TRUE(PumpChatUntil([&] { return rig.Room().FindConnected(5001) == nullptr; }));
     EXPECT_TRUE(HasLine(rig, "Old", "AB"));
     EXPECT_TRUE(HasLine(rig, "Talvo", "ok"));
@@ -109,16 +92,16 @@ TEST_F(ChatPython, JoinsAHostAndItsMembers)
     ASSERT_TRUE(rig.Create());
     const int port = rig.Listen();
     ASSERT_GT(port, 0);
-    const int hostPort = atoi(AwaitFile("join.port").c_str());
+    const int hostPort = atoi(AwaitChatFile("join.port").c_str());
     ASSERT_GT(hostPort, 0);
-    Publish("join.mine", std::to_string(port));
+    PublishChatFile("join.mine", std::to_string(port));
     int connected = 0;
     rig.onConnected = [&](BCChatParticipant*) {
         if (++connected == 2)
             rig.Room().Text("hey\r");
     };
     ASSERT_TRUE(rig.Join(6001, uint16_t(hostPort)));
-    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("join.done")) && HasLine(rig, "Member", "m"); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return ChatFileExists("join.done") && HasLine(rig, "Member", "m"); }));
     EXPECT_EQ(connected, 2);
     EXPECT_EQ(rig.Count(BC_CHAT_EV_LISTED), 1);
     EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 1);
@@ -134,7 +117,7 @@ TEST_F(ChatPython, JoinsAnOlderHost)
     ChatRig rig(OwnSettings());
     ASSERT_TRUE(rig.Create());
     ASSERT_GT(rig.Listen(), 0);
-    const int hostPort = atoi(AwaitFile("old.port").c_str());
+    const int hostPort = atoi(AwaitChatFile("old.port").c_str());
     ASSERT_GT(hostPort, 0);
     rig.onConnected = [&](BCChatParticipant*) { rig.Room().Character('z', 1); };
     ASSERT_TRUE(rig.Join(7001, uint16_t(hostPort)));
@@ -146,8 +129,8 @@ TEST_F(ChatPython, JoinsAnOlderHost)
     EXPECT_EQ(rig.Count(BC_CHAT_EV_CONNECT_LISTED), 1);
     EXPECT_EQ(rig.Room().PendingCount(), 0);
     EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
-    Publish("old.seen", "");
-    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("old.done")); }));
+    PublishChatFile("old.seen", "");
+    ASSERT_TRUE(PumpChatUntil([&] { return ChatFileExists("old.done"); }));
 }
 
 // A joiner behind the test run's SOCKS5 proxy reaches the host through it.
@@ -168,12 +151,12 @@ TEST_F(ChatPython, JoinsThroughSocks)
     ASSERT_TRUE(rig.Create());
     const int port = rig.Listen();
     ASSERT_GT(port, 0);
-    const int hostPort = atoi(AwaitFile("socks.port").c_str());
+    const int hostPort = atoi(AwaitChatFile("socks.port").c_str());
     ASSERT_GT(hostPort, 0);
-    Publish("socks.mine", std::to_string(port));
+    PublishChatFile("socks.mine", std::to_string(port));
     rig.onConnected = [&](BCChatParticipant*) { rig.Room().Character('s', 1); };
     ASSERT_TRUE(rig.Join(8001, uint16_t(hostPort)));
-    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("socks.done")); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return ChatFileExists("socks.done"); }));
     EXPECT_EQ(rig.Count(BC_CHAT_EV_JOINED), 1);
     EXPECT_EQ(rig.Room().FormatTitle(), "Talvo, Proxied");
 }
@@ -211,7 +194,7 @@ TEST_F(ChatPython, KickVotesWithPythonMembers)
     ASSERT_TRUE(rig.Create());
     const int port = rig.Listen();
     ASSERT_GT(port, 0);
-    Publish("kick.port", std::to_string(port));
+    PublishChatFile("kick.port", std::to_string(port));
     ASSERT_TRUE(PumpChatUntil([&] { return rig.Room().ConnectedCount() == 3; }));
     size_t seen = 0;
 
@@ -273,6 +256,6 @@ TEST_F(ChatPython, KickVotesWithPythonMembers)
     EXPECT_EQ(majority.GetVotesFor(), 3);
     // Once its last bytes are out the member goes.
     ASSERT_TRUE(PumpChatUntil([&] { return !rig.Room().HasParticipant(5103); }));
-    ASSERT_TRUE(PumpChatUntil([&] { return Exists(ChatFile("kick.done")); }));
+    ASSERT_TRUE(PumpChatUntil([&] { return ChatFileExists("kick.done"); }));
     BCClock::Release();
 }

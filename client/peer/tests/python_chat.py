@@ -343,31 +343,31 @@ def kick_votes(base):
         c.close()
 
 
-def main():
+def run_members(cases, gtest_filter, label):
+    """Runs the program (argv: WINE PROGRAM) on the cases it filters while
+    the members play their cases in turn; exits with the outcome."""
     wine, program = sys.argv[1], sys.argv[2]
     base = tempfile.mkdtemp(prefix="kiv_chat_")
     env = dict(os.environ, KIV_CHAT_DIR="Z:" + base.replace("/", "\\"))
 
     def members():
         try:
-            hosted_by_program(base)
-            joining_python_host(base)
-            joining_older_host(base)
-            joining_through_socks(base)
-            kick_votes(base)
+            for case in cases:
+                case(base)
         except Exception as e:  # a hang or a cut stream is a failure too
             traceback.print_exc()
             check(False, "member side: %r" % e)
 
     thread = threading.Thread(target=members, daemon=True)
     thread.start()
-    code = subprocess.run([wine, program, "--gtest_filter=ChatPython.*", "--gtest_color=no"], env=env,
+    code = subprocess.run([wine, program, "--gtest_filter=" + gtest_filter, "--gtest_color=no"], env=env,
                           timeout=280).returncode
     thread.join(30)
     check(code == 0, "program exit %d" % code)
-    print("python chat members: %d failure(s)" % len(failures))
+    print("%s: %d failure(s)" % (label, len(failures)))
     sys.exit(1 if failures else 0)
 
 
 if __name__ == "__main__":
-    main()
+    run_members([hosted_by_program, joining_python_host, joining_older_host, joining_through_socks, kick_votes],
+                "ChatPython.*", "python chat members")

@@ -9,7 +9,6 @@
 #include "SignIn.h"
 #include "TextHelpers.h"
 #include <commctrl.h>
-#include <shellapi.h>
 
 namespace {
 
@@ -199,10 +198,10 @@ void BCPatchDialog::Complete()
         return;
     }
     const std::string& path = m_downloader->GetLocalPath();
-    // Only a file whose digest was set apart from the download is ever run.
-    bool trusted = MatchesPatchDigest(m_downloader->GetDigest());
-    if (!trusted || INT_PTR(::ShellExecuteA(m_hWnd, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32) {
-        if (!trusted)
+    // Only the file whose bytes carry the digest set apart is ever run.
+    const BCPatchRun run = RunCheckedPatch(m_hWnd, path, m_downloader->GetDigest());
+    if (run != BCPatchRun::Started) {
+        if (run == BCPatchRun::Refused)
             ::DeleteFileA(path.c_str());
         AfxGetApp()->ShowMessageBox(m_hWnd, "Can't execute Kiv update application.", "File error has occurred",
                                     MB_OK | MB_ICONHAND);

@@ -73,6 +73,14 @@ void Press(HWND dialog, int id)
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dialog, id)));
 }
 
+std::vector<uint16_t> SentCommands()
+{
+    std::vector<uint16_t> commands;
+    for (const auto& packet : Sent())
+        commands.push_back(packet->m_command);
+    return commands;
+}
+
 BCProtocolPacket* Reply(uint16_t command) { return new BCProtocolPacket(command, 0); }
 
 void RequestRigTest::SetUpTestSuite()
@@ -86,7 +94,7 @@ void RequestRigTest::SetUp()
 {
     App().Reset();
     g_errorBoxes.clear();
-    SetCoreWindows(&g_recordingWindows);
+    SetCoreWindows(m_options.recordErrorBoxes ? &g_recordingWindows : nullptr);
     BCClock::Freeze(1000000000, 5000000);
     ClearCoreState();
     g_pendingRequests.ForgetAll();
@@ -95,8 +103,10 @@ void RequestRigTest::SetUp()
     g_owner = new BCOwner(1000);
     g_owner->SetNick("Owner");
     g_owner->UpdateDisplayName();
+    if (m_options.password)
+        g_owner->SetPassword(m_options.password);
     g_owners.Add(g_owner);
-    g_connectionState = CONNECTION_ONLINE;
+    g_connectionState = m_options.online ? CONNECTION_ONLINE : CONNECTION_OFFLINE;
 }
 
 void RequestRigTest::TearDown()

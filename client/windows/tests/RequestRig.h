@@ -18,19 +18,31 @@ std::string TextOf(HWND dialog, int id);
 void Pump();
 // The requests the session proxy was given since the last call.
 std::vector<std::unique_ptr<BCProtocolPacket>> Sent();
+// The same, only their command numbers.
+std::vector<uint16_t> SentCommands();
 // As typed: the text replaces the edit's whole content.
 void Type(HWND edit, const char* text);
 void Press(HWND dialog, int id);
 // A reply packet with the given command, its body written by the caller.
 BCProtocolPacket* Reply(uint16_t command);
 
-// A fresh core per test: owner 1000 ("Owner"), on line, both proxies idle.
+// How a test's core starts.
+struct RequestRigOptions {
+    bool online = true;
+    const char* password = nullptr; // the owner's, or none
+    // The core's error boxes kept in ErrorBoxes() instead of shown.
+    bool recordErrorBoxes = true;
+};
+
+// A fresh core per test: owner 1000 ("Owner"), both proxies idle.
 class RequestRigTest : public ::testing::Test {
 protected:
+    explicit RequestRigTest(RequestRigOptions options = {}) : m_options(options) {}
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
     // Remembered so that TearDown destroys what a case left open.
     HWND Track(HWND window);
     std::vector<HWND> m_windows;
+    RequestRigOptions m_options;
 };

@@ -335,7 +335,6 @@ TEST_F(PatchDownload, FetchesTheFileFromAScriptedServer)
     EXPECT_EQ(downloader->GetLocalPath(), folder + "\\patch.exe");
     EXPECT_EQ(ReadFile(downloader->GetLocalPath()), file);
     EXPECT_EQ(downloader->GetDigest(), Sha256(file));
-    DeleteFileA(downloader->GetLocalPath().c_str());
 
     // Only the digest set at installation lets the dialog run the file.
     std::string upper = Sha256(file);
@@ -368,6 +367,18 @@ TEST_F(PatchDownload, FetchesTheFileFromAScriptedServer)
             WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Patch Digest", k.setting.c_str());
         EXPECT_EQ(MatchesPatchDigest(downloader->GetDigest()), k.matches);
     }
+
+    // The run takes the digest of the file as it lies when it is to start:
+    // bytes changed since the download, or a file gone, are refused unrun.
+    WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, DEFAULT_PREFS, "Patch Digest", Sha256(file).c_str());
+    const std::string path = downloader->GetLocalPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << file.substr(0, file.size() - 1) << 'x';
+    }
+    EXPECT_EQ(RunCheckedPatch(nullptr, path, downloader->GetDigest()), BCPatchRun::Refused) << "changed";
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(RunCheckedPatch(nullptr, path, downloader->GetDigest()), BCPatchRun::Refused) << "gone";
     forget();
 }
 

@@ -14,7 +14,6 @@
 #include "BCOwner.h"
 #include "BCProtocolPacket.h"
 #include "BCSessionProxy.h"
-#include "BCSocketsProxy.h"
 #include "ClientMessages.h"
 #include "CoreState.h"
 #include "GuiDriver.h"
@@ -28,12 +27,11 @@
 #include <cstring>
 #include "NetworkThreads.h"
 #include "PendingRequests.h"
-#include "SessionCodes.h"
+#include "RequestRig.h"
 #include "TestApp.h"
 #include <commctrl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,52 +39,11 @@ using namespace guidriver;
 
 namespace {
 
-CTestApp& App() { return *static_cast<CTestApp*>(AfxGetApp()); }
-
-// The commands the session proxy was asked for (it has no session here).
-std::vector<uint16_t> TakeSessionCommands()
-{
-    std::vector<uint16_t> commands;
-    MSG msg;
-    while (::PeekMessageA(&msg, (HWND)-1, B_MSG_SESSION, B_MSG_SESSION, PM_REMOVE)) {
-        // Only the proxy's "not connected" hand-backs carry a packet.
-        if (msg.wParam != B_SESS_NOT_CONNECTED || !msg.lParam)
-            continue;
-        std::unique_ptr<BCProtocolPacket> packet(reinterpret_cast<BCProtocolPacket*>(msg.lParam));
-        commands.push_back(packet->m_command);
-    }
-    return commands;
-}
-
-class AccountDialogs : public ::testing::Test {
+// Off line at the start, the owner with a password, and the core's error
+// boxes shown as the test application's boxes.
+class AccountDialogs : public RequestRigTest {
 protected:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_ANIMATE_CLASS};
-        ::InitCommonControlsEx(&controls);
-        App().Reset();
-        BCClock::Freeze(1000000000, 5000000);
-        ClearCoreState();
-        g_pendingRequests.ForgetAll();
-        g_sessionProxy = new BCSessionProxy;
-        g_socketsProxy = new BCSocketsProxy;
-        g_owner = new BCOwner(1000);
-        g_owner->SetNick("Owner");
-        g_owner->UpdateDisplayName();
-        g_owner->SetPassword("secret");
-        g_owners.Add(g_owner);
-    }
-    void TearDown() override
-    {
-        TakeSessionCommands();
-        g_pendingRequests.ForgetAll();
-        ClearCoreState();
-        delete g_sessionProxy;
-        delete g_socketsProxy;
-        g_sessionProxy = nullptr;
-        g_socketsProxy = nullptr;
-        BCClock::Release();
-    }
+    AccountDialogs() : RequestRigTest({false, "secret", false}) {}
 };
 
 } // namespace
@@ -131,7 +88,7 @@ TEST_F(AccountDialogs, ChangePasswordRefusalsServerCheckAndChange)
             expect(App().boxes.size() == (s.box ? 1u : 0u), std::string(s.name) + ": box count");
             if (s.box && !App().boxes.empty())
                 expect(App().boxes[0].text == s.box, std::string(s.name) + ": " + App().boxes[0].text);
-            expect(TakeSessionCommands() == s.commands, std::string(s.name) + ": commands");
+            expect(SentCommands() == s.commands, std::string(s.name) + ": commands");
         };
         for (const Step& s : steps)
             press(s);
@@ -155,7 +112,7 @@ TEST_F(AccountDialogs, ChangePasswordRefusalsServerCheckAndChange)
         ::SetDlgItemTextA(h, IDC_PASSWORD_NEW, "newpass");
         ::SetDlgItemTextA(h, IDC_PASSWORD_CONFIRM, "newpass");
         ::SendMessageA(h, WM_COMMAND, IDOK, 0);
-        expect(TakeSessionCommands() == std::vector<uint16_t>{1180}, "the change request");
+        expect(SentCommands() == std::vector<uint16_t>{1180}, "the change request");
         ::SendMessageA(h, BC_MSG_PASSWORD_REPLY, 114, 0);
         ::DestroyWindow(h);
     }
@@ -527,7 +484,7 @@ TEST_F(RemoveUserWizards, AGivenOwnerIsRemovedLocallyAfterItsPassword)
     EXPECT_TRUE(RetryEnabled());
     EXPECT_FALSE(IsEnabled(::GetDlgItem(h, IDC_WIZARD_NEXT)));
     EXPECT_EQ(g_pendingRequests.GetCount(), 0);
-    EXPECT_TRUE(TakeSessionCommands().empty());
+    EXPECT_TRUE(SentCommands().empty());
     EXPECT_NE(FindOwnerByUin(1001), nullptr);
 
     Back();

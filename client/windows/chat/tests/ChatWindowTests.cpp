@@ -528,3 +528,40 @@ TEST_F(ChatWindowTest, ToolbarSharedResourcesAndSizes)
     EXPECT_EQ(bar->FontBox().GetCurSel(), 2);
     Shot(first, "chat_toolbar");
 }
+
+// The members vote the user out: he reads the count, the requester goes
+// while the box is up, the other member stays (he never asked, so Ann's
+// word alone does not move him), and when he goes too the window asks
+// its last-user question.
+TEST_F(ChatWindowTest, VotedOutTheUserReadsTheCountAndKeepsWhoStays)
+{
+    BCChatWindow* chat = Host();
+    ASSERT_NE(chat, nullptr);
+    HWND window = chat->m_hWnd;
+    JoinAll(chat, {{5001, "Ann"}, {5002, "Bob"}});
+    chat->SwitchLayout(BC_CHAT_LAYOUT_IRC); // who leaves is written, not boxed
+    std::string kicked;
+    WhenBox("You Were Kicked", [&](HWND box) {
+        kicked = GetText(::GetDlgItem(box, IDC_CHAT_BOX_TEXT));
+        Screenshot s = CaptureScreenshot(box, "chat_you_were_kicked");
+        EXPECT_TRUE(s.ok);
+        Click(::GetDlgItem(box, IDOK));
+    });
+    rigs[0]->Room().BroadcastKicked(kOwnUin, 2, 1);
+    ASSERT_TRUE(PumpChatUntil([&] { return !kicked.empty() && !Member(chat, 5001); })) << kicked;
+    EXPECT_EQ(kicked, "You Were Kicked.      \nFor - 2\nAgainst - 1");
+    ASSERT_TRUE(PumpChatUntil([&] {
+        return Contains(GetText(chat->GetSharedPane()->GetTextControl()->m_hWnd), "User Ann has left the chat");
+    }));
+    EXPECT_NE(Member(chat, 5002), nullptr);
+    EXPECT_STREQ(chat->GetChatName(), "Talvo, Bob");
+
+    std::string question;
+    WhenBox("Kiv Talkline", [&](HWND last) {
+        question = GetText(FindChildByClass(last, "Static"));
+        Click(::GetDlgItem(last, IDCANCEL));
+    });
+    rigs.pop_back(); // Bob goes
+    EXPECT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, 20000));
+    EXPECT_EQ(question, "Last user has left the chat");
+}

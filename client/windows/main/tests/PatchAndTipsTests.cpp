@@ -1,9 +1,11 @@
 // The patch dialog driven by its downloader's reports (progress to the
-// question, sizes that fail, the digest that decides a run, a mandatory
-// update going off line) and the tips dialog over a tips file of its own.
+// question, sizes that fail, the digest that decides a run of the fetched
+// program, a mandatory update going off line) and the tips dialog over a
+// tips file of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <gcrypt.h>
 #include <string>
 
 #include "BCOwner.h"
@@ -12,9 +14,11 @@
 #include "BCTipsDialog.h"
 #include "BCWinsock.h"
 #include "ClientMessages.h"
+#include "CoreLinks.h"
 #include "CryptoLibrary.h"
 #include "GuiDriver.h"
 #include "MainDialogIds.h"
+#include "PatchRun.h"
 #include "Registry.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
@@ -255,59 +259,135 @@ TEST_F(PatchAndTips, TipsGoRoundAndKeepTheirPlace)
     EXPECT_FALSE(missing.IsFileOpen());
 }
 
-// The dialog against the run's FTP server: the downloader fetches the file
-// whole to the question; "No" keeps it; "Yes" without its digest set apart
-// deletes it and runs nothing.
-TEST_F(PatchAndTips, PatchFetchedFromTheFtpServerToTheQuestion)
+// The file's bytes, or empty when it cannot be read.
+std::string ReadWhole(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+std::string Sha256Text(const std::string& bytes)
+{
+    unsigned char sum[32];
+    gcry_md_hash_buffer(GCRY_MD_SHA256, sum, bytes.data(), bytes.size());
+    return DigestText(sum);
+}
+
+// The main window as the patch dialog sees it: a run closes it.
+class CClosingMain : public CWnd {
+public:
+    int closes = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CMainLinks : public BCCoreLinks {
+public:
+    explicit CMainLinks(CWnd* main) : m_main(main) {}
+    CWnd* MainWindow() override { return m_main; }
+
+private:
+    CWnd* m_main;
+};
+
+// The dialog against the run's FTP server, with the stand-in update
+// program built beside this test as the patch: the download reaches the
+// question; "No" keeps the file; "Yes" runs it only when its digest is the
+// one set apart (the program leaves its mark and the main window closes),
+// otherwise the file is deleted unrun and the box says so.
+TEST_F(PatchAndTips, PatchFetchedFromTheFtpServerRunsOnlyWithItsDigest)
 {
     const TestServer ftp = FindTestServer("KIV_TEST_FTP");
     KIV_NEED_TEST_SERVER(ftp, "FTP");
-    std::string expected(20000, '\0');
-    for (size_t i = 0; i < expected.size(); ++i)
-        expected[i] = char(i % 251);
-    // A digest of other bytes: the download must not match it.
-    WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "DefaultPrefs", "Patch Digest",
-                   "0000000000000000000000000000000000000000000000000000000000000000");
+    std::string known(20000, '\0');
+    for (size_t i = 0; i < known.size(); ++i)
+        known[i] = char(i % 251);
+    char self[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string beside = self;
+    beside.resize(beside.find_last_of('\\') + 1);
+    const std::string program = ReadWhole(beside + "patch_marker.exe");
+    ASSERT_FALSE(program.empty()) << "the stand-in update program is built beside the test";
+    const std::string other = Sha256Text("another file");
+
+    CClosingMain main;
+    ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
+    CMainLinks links(&main);
+    SetCoreLinks(&links);
     struct Case {
         const char* name;
+        const char* remote;
+        const std::string* bytes;
+        std::string digest; // "Patch Digest"
         int answer;
-        bool kept;
+        bool kept, ran;
     };
-    for (const Case& c : {Case{"No keeps the file", IDNO, true}, Case{"Yes with another digest", IDYES, false}}) {
+    const Case cases[] = {
+        {"No keeps the file", "/pub/patch20000.bin", &known, other, IDNO, true, false},
+        {"Yes with another digest", "/pub/patchmarker.exe", &program, other, IDYES, false, false},
+        {"Yes with its digest", "/pub/patchmarker.exe", &program, Sha256Text(program), IDYES, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "DefaultPrefs", "Patch Digest", c.digest.c_str());
         TestApp().Reset();
         TestApp().boxAnswer = c.answer;
-        auto* dialog = new BCPatchDialog(ftp.host.c_str(), "/pub/patch20000.bin", "Notes", "", 20000, 0, "Beta 1.1132",
-                                         "Beta 1.2", nullptr, &owner);
-        ASSERT_TRUE(dialog->CreateModeless(IDD_PATCH)) << c.name;
+        main.closes = 0;
+        auto* dialog = new BCPatchDialog(ftp.host.c_str(), c.remote, "Notes", "", uint32_t(c.bytes->size()), 0,
+                                         "Beta 1.1132", "Beta 1.2", nullptr, &owner);
+        ASSERT_TRUE(dialog->CreateModeless(IDD_PATCH));
         HWND h = dialog->m_hWnd;
-        const std::string path = dialog->GetFolder() + "\\patch20000.bin";
+        const std::string path = dialog->GetFolder() + "\\" + std::string(c.remote).substr(5);
+        const std::string mark = path + ".ran";
         ::DeleteFileA(path.c_str());
+        ::DeleteFileA(mark.c_str());
         dialog->SetControlPort(ftp.port);
         ::ShowWindow(h, SW_SHOWNOACTIVATE);
         ::SendMessageA(h, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(guidriver::PumpUntil([] { return !TestApp().boxes.empty(); }, 30000)) << c.name;
-        ASSERT_FALSE(TestApp().boxes.empty()) << c.name;
-        EXPECT_EQ(TestApp().boxes[0].caption, "Transfer completed") << c.name << ": " << TestApp().boxes[0].text;
-        std::string got;
-        if (FILE* file = std::fopen(path.c_str(), "rb")) {
-            char buffer[4096];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-                got.append(buffer, n);
-            std::fclose(file);
+        EXPECT_TRUE(guidriver::PumpUntil([] { return !TestApp().boxes.empty(); }, 30000));
+        ASSERT_FALSE(TestApp().boxes.empty());
+        EXPECT_EQ(TestApp().boxes[0].caption, "Transfer completed") << TestApp().boxes[0].text;
+        if (c.ran) {
+            // The started program's own time decides when its mark appears.
+            EXPECT_TRUE(guidriver::PumpUntil([&] { return ReadWhole(mark) == "ran"; }, 30000));
+            EXPECT_EQ(TestApp().boxes.size(), 1u) << "no failure box";
         }
-        if (c.kept) {
-            EXPECT_TRUE(got == expected) << c.name << ": " << got.size() << " bytes";
+        guidriver::PumpPending();
+        EXPECT_EQ(main.closes, c.ran ? 1 : 0) << "a started update closes the main window";
+        const std::string got = ReadWhole(path);
+        if (c.kept)
+            EXPECT_TRUE(got == *c.bytes) << got.size() << " bytes";
+        else
+            EXPECT_TRUE(got.empty()) << "deleted";
+        if (c.answer == IDNO)
             EXPECT_FALSE(::IsWindow(h)) << "No closes the dialog";
-        } else {
-            EXPECT_TRUE(got.empty()) << c.name << ": deleted";
-            ASSERT_EQ(TestApp().boxes.size(), 2u) << c.name;
+        if (c.answer == IDYES && !c.ran) {
+            ASSERT_EQ(TestApp().boxes.size(), 2u);
             EXPECT_EQ(TestApp().boxes[1].text, "Can't execute Kiv update application.");
+            EXPECT_EQ(ReadWhole(mark), "") << "never run";
         }
-        ::DeleteFileA(path.c_str());
         if (::IsWindow(h))
             ::DestroyWindow(h);
         guidriver::PumpPending();
+        // The program may still be ending: its file goes once it has.
+        ::DeleteFileA(mark.c_str());
+        EXPECT_TRUE(guidriver::PumpUntil(
+            [&] { return ::DeleteFileA(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND; }, 30000));
     }
+    SetCoreLinks(nullptr);
+    main.DestroyWindow();
     WriteRegString(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "DefaultPrefs", "Patch Digest", "");
 }
 
