@@ -92,6 +92,17 @@ const ForwardRow g_forwardRows[] = {
     {900, BC_MSG_REGISTRATION_REPLY, REPLY_SUCCESS, true},
 };
 
+// A message that other replies fill with a packet: its receivers take the
+// value as one, so a reply without a packet gives none rather than its
+// sequence.
+bool CarriesPackets(UINT message)
+{
+    for (const ForwardRow& row : g_forwardRows)
+        if (row.message == message)
+            return true;
+    return false;
+}
+
 bool RegistrationWizardOpen() { return CoreLinks().IsRegistrationWizardOpen(); }
 
 // One server command; the packet is still the caller's unless kept is set.
@@ -101,7 +112,7 @@ void DispatchServerCommand(BCProtocolPacket& packet, bool* kept)
     const uint16_t sequence = packet.m_requestSequence;
     for (const WaitingRow& row : g_waitingRows)
         if (row.command == command) {
-            TellWaiting(sequence, row.message, row.code, LPARAM(sequence), true);
+            TellWaiting(sequence, row.message, row.code, CarriesPackets(row.message) ? 0 : LPARAM(sequence), true);
             return;
         }
     for (const ForwardRow& row : g_forwardRows)

@@ -54,9 +54,6 @@ long RunWithInput(const std::string& commandLine, const std::string& input)
 
 std::string SetupCommand() { return "\"" + WinePath(TALVOSETUP_EXE) + "\""; }
 
-namespace {
-
-// The first top-level window of the process that the test accepts.
 HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& accepts)
 {
     struct Search {
@@ -78,8 +75,6 @@ HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& accepts
         LPARAM(&search));
     return search.found;
 }
-
-} // namespace
 
 HWND FindMainWindow(DWORD processId)
 {
@@ -258,6 +253,17 @@ TalvoRun::~TalvoRun()
         TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+}
+
+HWND StartTalvoSignedIn(TalvoRun& talvo, DWORD limitMs)
+{
+    HWND main = talvo.Start(" -minimize") ? talvo.WaitForMainWindow(limitMs) : nullptr;
+    if (!main)
+        return nullptr;
+    return WaitFor(
+               talvo.process.hProcess, [&] { return StatusText(main) == "Online"; }, limitMs)
+               ? main
+               : nullptr;
 }
 
 uint16_t SignInOther(BCTestClient& client)

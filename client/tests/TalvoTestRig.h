@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "TestSql.h"
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ std::string WinePath(const char* unixPath);
 long RunWithInput(const std::string& commandLine, const std::string& input);
 // talvosetup's command line start (quoted program path).
 std::string SetupCommand();
+// The first top-level window of the process that the test accepts.
+HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& accepts);
 // The main window of the process: the dialog with the menu button.
 HWND FindMainWindow(DWORD processId);
 // The status button's text ("Online", "Connecting", ...).
@@ -90,6 +93,10 @@ struct TalvoRun {
     long Close();
     ~TalvoRun();
 };
+
+// Talvo started minimised: its main window once it shows "Online", or null
+// when it did not start or sign in within the limit.
+HWND StartTalvoSignedIn(TalvoRun& talvo, DWORD limitMs);
 
 // The other user signs in with a plain client and gets the acceptance;
 // the sequence its next request takes, or 0 when it was not accepted.

@@ -190,6 +190,8 @@ TEST_F(ServerDispatch, EveryReplyRowReachesItsWaitingWindow)
             delete packet;
         } else if (row.command == 160)
             EXPECT_EQ(got->lParam, 7);
+        else if (row.message == BC_MSG_USER_DETAILS_REPLY || row.message == BC_MSG_USER_INFO_REPLY)
+            EXPECT_EQ(got->lParam, 0) << "their receivers take the value for a packet";
         else
             EXPECT_EQ(got->lParam, sequence);
         EXPECT_EQ(g_pendingRequests.ContainsKeyAndSubkey(0, sequence), !row.dropped);

@@ -11,15 +11,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peer", "tests"))
-from prefix_pair import run_pair  # noqa: E402
+from prefix_pair import run_pair, second_and_gui_prefixes  # noqa: E402
 
 wine, program = sys.argv[1], sys.argv[2]
-second = os.environ.get("KIV_SECOND_PREFIX")
-gui = os.environ.get("KIV_GUI_PREFIX")
-display = os.environ.get("KIV_GUI_DISPLAY")
-if not (second and gui and display):
-    print("needs the second prefix and the GUI display (scripts/test makes them)")
-    sys.exit(1 if os.environ.get("CI") else 77)
+second, gui, display = second_and_gui_prefixes()
 
 ok = run_pair(wine, program, "TwoPrefixTransfer", "Receives", "Sends", second, gui, {"DISPLAY": display},
               ask_timeout=240, answer_timeout=120)

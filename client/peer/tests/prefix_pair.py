@@ -3,6 +3,20 @@ starts first and prints "PORT n" once it listens; the asking side then runs
 with KIV_PEER_PORT set to it. Used by the two-prefix drivers."""
 import os
 import subprocess
+import sys
+
+
+def second_and_gui_prefixes():
+    """The second headless prefix, the GUI prefix and its display, as
+    scripts/test makes them; without them the run ends as skipped (failed
+    under CI)."""
+    second = os.environ.get("KIV_SECOND_PREFIX")
+    gui = os.environ.get("KIV_GUI_PREFIX")
+    display = os.environ.get("KIV_GUI_DISPLAY")
+    if not (second and gui and display):
+        print("needs the second prefix and the GUI display (scripts/test makes them)")
+        sys.exit(1 if os.environ.get("CI") else 77)
+    return second, gui, display
 
 
 def run_side(wine, program, suite, prefix, role, extra):

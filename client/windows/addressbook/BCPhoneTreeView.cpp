@@ -88,6 +88,8 @@ BEGIN_MESSAGE_MAP(BCPhoneTreeView, CTreeView)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
     ON_NOTIFY_REFLECT(TVN_GETDISPINFOA, OnGetDispInfo)
     ON_NOTIFY_REFLECT(TVN_SELCHANGEDA, OnSelChanged)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDEDA, OnItemExpanded)
@@ -358,6 +360,18 @@ void BCPhoneTreeView::OnKeyDown(UINT key, UINT, UINT)
         return;
     }
     Default();
+}
+
+void BCPhoneTreeView::OnMeasureItem(int, LPMEASUREITEMSTRUCT measure)
+{
+    if (!MeasureProgramMenuItem(measure))
+        Default();
+}
+
+void BCPhoneTreeView::OnDrawItem(int, LPDRAWITEMSTRUCT draw)
+{
+    if (!DrawProgramMenuItem(draw))
+        Default();
 }
 
 void BCPhoneTreeView::OnRightClick(NMHDR*, LRESULT* result)

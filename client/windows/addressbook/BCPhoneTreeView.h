@@ -56,6 +56,8 @@ public:
     BCAddressNode* GetSelectedNode() const;
     void SelectNode(BCAddressNode* node);
     BCSubDialogSlot& GetSubDialogSlot() { return m_subDialog; }
+    // While an item of this tree is being dragged.
+    bool IsDragging() const { return m_dragNode != nullptr; }
     // The record a node stands for: the root shows the owner's root folder.
     static BCListItem* RecordOf(const BCAddressNode* node);
     static bool IsFolder(const BCAddressNode* node);
@@ -65,6 +67,9 @@ protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnDestroy();
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // The context menus' items are drawn by the program's menus.
+    void OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure);
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
     void OnGetDispInfo(NMHDR* header, LRESULT* result);
     void OnSelChanged(NMHDR* header, LRESULT* result);
     void OnItemExpanded(NMHDR* header, LRESULT* result);

@@ -56,8 +56,22 @@ BEGIN_MESSAGE_MAP(BCFloatingWnd, CWnd)
     ON_WM_CLOSE()
     ON_WM_EXITSIZEMOVE()
     ON_WM_PAINT()
+    ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
     ON_MESSAGE(B_MSG_CLOSE_WINDOW, OnDestroyRequest)
 END_MESSAGE_MAP()
+
+void BCFloatingWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT measure)
+{
+    if (!MeasureProgramMenuItem(measure))
+        Default();
+}
+
+void BCFloatingWnd::OnDrawItem(int, LPDRAWITEMSTRUCT draw)
+{
+    if (!DrawProgramMenuItem(draw))
+        Default();
+}
 
 BOOL BCFloatingWnd::Create(int x, int y, int alignX, int alignY, CWnd* parent)
 {

@@ -28,6 +28,9 @@ protected:
     void OnClose();
     void OnExitSizeMove();
     void OnPaint();
+    // The menus opened on the window are the program's, drawn by it.
+    void OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure);
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT draw);
     LRESULT OnDestroyRequest(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 

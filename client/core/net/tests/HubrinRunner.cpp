@@ -49,7 +49,7 @@ uint16_t RunningHubrin::Port() const { return m_parts->port; }
 
 std::vector<std::string> RunningHubrin::Log() const { return LogTexts(m_parts->logs); }
 
-bool RunningHubrin::Start(std::string* problem)
+bool RunningHubrin::Start(std::string* problem, const std::vector<HubrinUser>& others)
 {
     Parts& p = *m_parts;
     if (!p.db.Ready()) {
@@ -60,6 +60,15 @@ bool RunningHubrin::Start(std::string* problem)
     if (!sql.Connect(p.db.ConnectString().c_str(), problem) || CreateKivSchema(sql, [](const std::string&) {}) != 1
         || AddKivUser(sql, 2001, "secret1", problem) != KIV_USER_ADDED)
         return false;
+    for (const HubrinUser& user : others) {
+        const std::string uin = std::to_string(user.uin);
+        if (AddKivUser(sql, user.uin, "secret1", problem) != KIV_USER_ADDED
+            || !ExecuteDirect(sql,
+                              "update kivusers_tb set nickname = '" + std::string(user.nickname)
+                                  + "', authorize = " + std::to_string(user.authorize) + " where uin = " + uin,
+                              problem))
+            return false;
+    }
     p.port = FreeUdpPort();
     p.key.Minimal(p.logs.Path().c_str(), p.port);
     p.key.String("Connect String", p.db.ConnectString().c_str());

@@ -7,6 +7,7 @@
 #include "BCContact.h"
 #include "BCDDE.h"
 #include "BCOwner.h"
+#include "BrowserTestRig.h"
 #include "BrowserOpeners.h"
 #include "CoreLinks.h"
 #include "CoreState.h"
@@ -70,35 +71,6 @@ std::string AwaitText(const std::string& path, const std::function<bool(const st
     return text;
 }
 
-// A default value of the classes root, set for a test and put back as it
-// was afterwards (the test prefix's own associations stay).
-class ClassValue {
-public:
-    ClassValue(const char* key, const std::string& value) : m_key(key)
-    {
-        char old[1024];
-        LONG size = sizeof old;
-        m_had = RegQueryValueA(HKEY_CLASSES_ROOT, key, old, &size) == ERROR_SUCCESS;
-        if (m_had)
-            m_old = old;
-        RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, value.c_str(), DWORD(value.size()));
-    }
-    ~ClassValue()
-    {
-        if (m_had)
-            RegSetValueA(HKEY_CLASSES_ROOT, m_key.c_str(), REG_SZ, m_old.c_str(), DWORD(m_old.size()));
-        else
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, m_key.c_str());
-    }
-    ClassValue(const ClassValue&) = delete;
-    ClassValue& operator=(const ClassValue&) = delete;
-
-private:
-    std::string m_key;
-    bool m_had = false;
-    std::string m_old;
-};
-
 void SetUserValue(const char* key, const char* name, const std::string& value)
 {
     HKEY h;
@@ -107,46 +79,6 @@ void SetUserValue(const char* key, const char* name, const std::string& value)
     RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
     RegCloseKey(h);
 }
-
-// The browser stand-in, started for the test and ended by its event.
-class BrowserStandIn {
-public:
-    explicit BrowserStandIn(const std::string& log) : m_log(log)
-    {
-        DeleteFileA(log.c_str());
-        m_ready = CreateEventA(nullptr, TRUE, FALSE, "KivBrowserStandInReady");
-        m_quit = CreateEventA(nullptr, TRUE, FALSE, "KivBrowserStandInQuit");
-        ResetEvent(m_quit);
-        std::string command =
-            "\"" + Here("browser_standin.exe") + "\" \"" + log + "\" KivBrowserStandInReady KivBrowserStandInQuit";
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_process)) {
-            CloseHandle(m_process.hThread);
-            HANDLE both[2] = {m_ready, m_process.hProcess};
-            m_running = WaitForMultipleObjects(2, both, FALSE, 10000) == WAIT_OBJECT_0;
-        }
-    }
-    ~BrowserStandIn()
-    {
-        SetEvent(m_quit);
-        if (m_process.hProcess) {
-            WaitForSingleObject(m_process.hProcess, 10000);
-            CloseHandle(m_process.hProcess);
-        }
-        CloseHandle(m_ready);
-        CloseHandle(m_quit);
-    }
-    bool Running() const { return m_running; }
-    std::string Log() const { return ReadText(m_log); }
-
-private:
-    std::string m_log;
-    HANDLE m_ready = nullptr;
-    HANDLE m_quit = nullptr;
-    PROCESS_INFORMATION m_process = {};
-    bool m_running = false;
-};
 
 // Empty bookmark pages in the folder, their templates and the settings that
 // name them; answers the settings key. Pages of earlier runs are removed.

@@ -1,28 +1,46 @@
 // The address book window on a real display, opened through the openers
 // table on an owner's user records: the tree built from the contacts and
 // the other users, new folders, delete, moves, sort, rename, export and
-// import, and the close that saves the tree.
+// import, and the close that saves the tree; its right-click menus and
+// drags by real input, and the home page and e-mail through the program's
+// browser link.
 #include "AddressBook.h"
 #include "AddressBookIds.h"
 #include "AddressBookOpeners.h"
 #include "BCContact.h"
+#include "BCDDE.h"
 #include "BCOwner.h"
 #include "BCPhoneDetailsView.h"
 #include "BCPhoneFrame.h"
 #include "BCPhoneTreeView.h"
 #include "BCUserInfoDialog.h"
+#include "BrowserOpeners.h"
+#include "BrowserTestRig.h"
 #include "ClientMessages.h"
 #include "Contacts.h"
+#include "CoreLinks.h"
 #include "CoreState.h"
+#include "CoreWindows.h"
+#include "DialogOpeners.h"
+#include "DragFormats.h"
 #include "GuiDriver.h"
+#include "HubrinRunner.h"
+#include "LiveSession.h"
+#include "MenuFacts.h"
+#include "MenuTable.h"
 #include "OwnerEventFiles.h"
+#include "ProgramMenus.h"
 #include "RecordKeys.h"
 #include "Registry.h"
 #include "SharedGdiResources.h"
+#include "SignIn.h"
 #include "TestApp.h"
+#include "TestFiles.h"
 #include "UserInfoDialogIds.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +69,13 @@ public:
 
 class AddressBookWindow : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        ::OleInitialize(nullptr);
+        // The program's menu items, as its start makes them.
+        BuildMenus();
+    }
+    static void TearDownTestSuite() { DestroyMenus(); }
     void SetUp() override
     {
         TestApp().Reset();
@@ -159,6 +184,142 @@ protected:
         });
     }
 
+    // Answers the confirmation with the caption from a thread timer, which
+    // also ticks inside a menu's loop (steps run later would be used up
+    // there before the question shows); given up after about five seconds.
+    void ConfirmOnTimer(const char* caption, int button)
+    {
+        guidriver::RunOnTimer([caption = std::string(caption), button, ticks = 0]() mutable -> bool {
+            HWND box = guidriver::FindTopWindow("#32770", caption.c_str());
+            if (box)
+                ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)::GetDlgItem(box, button));
+            return box || ++ticks > 100;
+        });
+    }
+    // What a context menu showed.
+    struct MenuSeen {
+        std::vector<UINT> ids; // its commands in order, separators left out
+        std::vector<UINT> greyed;
+        bool drawn = false; // every entry measured wide and high enough for its text
+        bool chosen = false;
+    };
+    // Right-clicks the node's label with real input; once its menu shows,
+    // notes the entries, takes the screenshot (when named) and clicks the
+    // entry of the command, or closes the menu for 0.
+    MenuSeen RightClickAndChoose(const BCAddressNode* node, UINT command, const char* shot = nullptr)
+    {
+        MenuSeen seen;
+        bool over = false;
+        int waited = 0, shown = 0;
+        guidriver::RunOnTimer([&]() -> bool {
+            HWND popup = guidriver::FindTopWindow("#32768", nullptr);
+            BCMenu* tracked = GetTrackedMenu();
+            // The menu gets two ticks to paint; one that never shows is given up.
+            if (!tracked || !popup || !::IsWindowVisible(popup)) {
+                over = ++waited > 100;
+                return over;
+            }
+            if (++shown < 3)
+                return false;
+            HMENU menu = tracked->GetSafeHmenu();
+            int count = menu ? ::GetMenuItemCount(menu) : 0;
+            seen.drawn = count > 0;
+            RECT target{};
+            for (int i = 0; i < count; ++i) {
+                UINT id = ::GetMenuItemID(menu, i);
+                if (id == 0 || id == UINT(-1))
+                    continue;
+                seen.ids.push_back(id);
+                if (::GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_GRAYED)
+                    seen.greyed.push_back(id);
+                RECT rect{};
+                if (!::GetMenuItemRect(nullptr, menu, UINT(i), &rect) || rect.bottom - rect.top < 8
+                    || rect.right - rect.left < 40)
+                    seen.drawn = false;
+                if (id == command)
+                    target = rect;
+            }
+            if (shot) {
+                guidriver::Screenshot picture = guidriver::CaptureScreenshot(popup, shot);
+                EXPECT_TRUE(picture.ok) << shot;
+            }
+            if (command && target.bottom > target.top) {
+                POINT centre = {(target.left + target.right) / 2, (target.top + target.bottom) / 2};
+                guidriver::SendMouseMove(centre);
+                guidriver::SendMouseDown(centre);
+                guidriver::SendMouseUp(centre);
+                seen.chosen = true;
+            } else {
+                ::EndMenu();
+            }
+            over = true;
+            return true;
+        });
+        POINT at = ScreenPointOf(node);
+        guidriver::SendMouseMove(at);
+        guidriver::PumpUntilQuiet(100);
+        guidriver::SendMouseDown(at, 1);
+        guidriver::SendMouseUp(at, 1);
+        guidriver::PumpUntil([&] { return over && !guidriver::FindTopWindow("#32768", nullptr); }, 8000);
+        guidriver::PumpUntilQuiet(200);
+        return seen;
+    }
+    // A left-button drag by real input, one step a tick from a thread timer
+    // as a hand makes it: a first move out of the press's dead zone, then,
+    // once the drag runs, six moves to the end, the end once more (under
+    // Wine the last move may wait for the next input) and the release. A
+    // drag that never ends is let go with Escape after about three seconds.
+    void StepRealDrag(POINT from, POINT to, std::function<bool()> running, const char* shot = nullptr)
+    {
+        m_dragOver = false;
+        guidriver::RunOnTimer(
+            [this, from, to, running, shot, step = 0, ticks = 0]() mutable -> bool {
+                if (++ticks > 100) {
+                    guidriver::SendKeyChord({VK_ESCAPE});
+                    guidriver::SendMouseUp(to);
+                    m_dragOver = true;
+                    return true;
+                }
+                if (step == 0) {
+                    guidriver::SendMouseMove(POINT{from.x + 8, from.y + 8});
+                    step = 1;
+                    return false;
+                }
+                if (!running())
+                    return false;
+                if (step <= 6) {
+                    guidriver::SendMouseMove(
+                        POINT{from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
+                    ++step;
+                    return false;
+                }
+                if (step == 7) {
+                    guidriver::SendMouseMove(to);
+                    if (shot) {
+                        EXPECT_TRUE(guidriver::CaptureScreenshot(m_window, shot).ok) << shot;
+                    }
+                    ++step;
+                    return false;
+                }
+                guidriver::SendMouseUp(to);
+                m_dragOver = true;
+                return true;
+            },
+            30);
+    }
+    // Starts the tree's own drag of the node: pressed on it, stepped to the point.
+    void DragNode(const BCAddressNode* node, POINT to, const char* shot = nullptr)
+    {
+        POINT from = ScreenPointOf(node);
+        guidriver::SendMouseMove(from);
+        guidriver::PumpUntilQuiet(200);
+        StepRealDrag(
+            from, to, [this] { return m_tree->IsDragging(); }, shot);
+        guidriver::SendMouseDown(from);
+        guidriver::PumpUntil([this] { return m_dragOver && !m_tree->IsDragging(); }, 6000);
+        guidriver::PumpUntilQuiet(200);
+    }
+
     std::string m_dir;
     BCContact* m_bob = nullptr;
     BCContact* m_carl = nullptr;
@@ -166,6 +327,8 @@ protected:
     TestPhoneFrame* m_testFrame = nullptr;
     HWND m_window = nullptr;
     BCPhoneTreeView* m_tree = nullptr;
+    bool m_dragOver = false;
+    bool m_commandDone = false;
 };
 
 TEST_F(AddressBookWindow, ShowsTheOwnersBookAndTheSelectedUsersDetails)
@@ -525,6 +688,291 @@ TEST_F(AddressBookWindow, ClosingSavesTheTreeAndTheNextOpeningShowsItAgain)
     EXPECT_EQ(nullptr, m_frame->GetDetails()->GetUser());
     EXPECT_EQ(CoreChildren(&g_addressRoot), ItemNames(RootItem()));
     EXPECT_EQ(shown.size() - 1, ItemNames(RootItem()).size());
+}
+
+// A window of another kind that takes the book's drags: the block dropped.
+class RecordingDropTarget : public IDropTarget {
+public:
+    std::string dropped;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+    {
+        *out = id == IID_IUnknown || id == IID_IDropTarget ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+    {
+        FORMATETC format = {CLIPFORMAT(GetUserDragFormat()), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium = {};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            if (const char* bytes = static_cast<const char*>(::GlobalLock(medium.hGlobal))) {
+                dropped.assign(bytes, ::GlobalSize(medium.hGlobal));
+                ::GlobalUnlock(medium.hGlobal);
+            }
+            ::ReleaseStgMedium(&medium);
+        }
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+};
+
+// The menus' question about the link, answered as the program answers it.
+class LinkMenuFacts : public BCMenuFacts {
+public:
+    bool IsBrowserLinkAvailable() override { return g_browser != nullptr; }
+};
+
+// The right button selects the item under it and opens its menu, every
+// entry drawn: a user outside the contact list is offered "Add to Contact
+// List", a contact not; the root's Delete is greyed, another folder's not.
+// A chosen entry runs its command on the tree.
+TEST_F(AddressBookWindow, RightClickMenusAreDrawnAndTheirChoicesRun)
+{
+    Open();
+    ASSERT_TRUE(guidriver::BringToForeground(m_window));
+    Tree().Expand(RootItem(), TVE_EXPAND);
+    guidriver::PumpUntilQuiet(200);
+
+    // A user outside the list: New Folder from his menu goes right after him.
+    BCAddressNode* carl = NodeOfUser(m_carl);
+    MenuSeen menu = RightClickAndChoose(carl, ID_PHONE_ITEM_NEW_FOLDER, "addressbook_menu_user");
+    EXPECT_TRUE(menu.drawn);
+    EXPECT_TRUE(menu.chosen);
+    ASSERT_FALSE(menu.ids.empty());
+    EXPECT_EQ(UINT(ID_PHONE_ADD_TO_LIST), menu.ids[0]);
+    EXPECT_EQ((std::vector<UINT>{ID_PHONE_EMAIL, ID_PHONE_HOMEPAGE}), menu.greyed) << "no addresses, no link";
+    BCAddressNode* folder = m_tree->GetSelectedNode();
+    ASSERT_NE(nullptr, folder);
+    EXPECT_TRUE(BCPhoneTreeView::IsFolder(folder));
+    EXPECT_EQ(carl, folder->m_previous);
+
+    // A contact: no Add; Rename starts editing his label.
+    BCAddressNode* bob = NodeOfUser(m_bob);
+    menu = RightClickAndChoose(bob, ID_PHONE_RENAME);
+    EXPECT_EQ(bob, m_tree->GetSelectedNode()) << "the right button selects";
+    EXPECT_EQ(menu.ids.end(), std::find(menu.ids.begin(), menu.ids.end(), UINT(ID_PHONE_ADD_TO_LIST)));
+    ASSERT_NE(nullptr, Tree().GetEditControl());
+    ::SendMessageA(m_tree->m_hWnd, TVM_ENDEDITLABELNOW, TRUE, 0);
+    guidriver::PumpPending();
+    EXPECT_STREQ("Bob", m_bob->GetName());
+
+    // The root's menu: Delete greyed; closed, it does nothing.
+    Names before = CoreChildren(&g_addressRoot);
+    menu = RightClickAndChoose(&g_addressRoot, 0, "addressbook_menu_folder");
+    EXPECT_TRUE(menu.drawn);
+    EXPECT_EQ((std::vector<UINT>{ID_PHONE_ITEM_NEW_FOLDER, ID_PHONE_RENAME, ID_PHONE_DELETE}), menu.ids);
+    EXPECT_EQ((std::vector<UINT>{ID_PHONE_DELETE}), menu.greyed);
+    EXPECT_EQ(&g_addressRoot, m_tree->GetSelectedNode());
+    EXPECT_EQ(before, CoreChildren(&g_addressRoot));
+
+    // Another folder's Delete asks, and deletes it.
+    ConfirmOnTimer("Confirm Delete Folder", IDOK);
+    menu = RightClickAndChoose(folder, ID_PHONE_DELETE);
+    EXPECT_TRUE(menu.greyed.empty());
+    EXPECT_EQ(nullptr, FindNodeById(&g_addressRoot, FIRST_FOLDER_ID));
+    EXPECT_EQ(CoreChildren(&g_addressRoot), ItemNames(RootItem()));
+}
+
+// Real OLE drags with the mouse: inside the book a user dropped on a
+// folder becomes its first child; out of the book the block carries his
+// UIN, state and name, and the book keeps him where he was; from another
+// program's drag a user's block dropped on a folder moves the user with
+// that UIN there.
+TEST_F(AddressBookWindow, RealDragsMoveUsersInsideAndCarryThemOut)
+{
+    Open();
+    Select(&g_addressRoot);
+    Command(ID_PHONE_NEW_FOLDER);
+    BCAddressNode* folder = m_tree->GetSelectedNode();
+    ASSERT_NE(nullptr, folder);
+    ASSERT_TRUE(guidriver::BringToForeground(m_window));
+    guidriver::PumpUntilQuiet(200);
+
+    BCAddressNode* carl = NodeOfUser(m_carl);
+    DragNode(carl, ScreenPointOf(folder), "addressbook_drag");
+    EXPECT_EQ(folder, carl->m_parent);
+    EXPECT_EQ(folder->m_firstChild, carl);
+    EXPECT_EQ(carl, m_tree->GetSelectedNode());
+    EXPECT_EQ((Names{"Carl"}), ItemNames(m_tree->ItemOf(folder)));
+
+    // Out, onto a window beside the book.
+    RECT frame{};
+    ::GetWindowRect(m_window, &frame);
+    int x = std::min(int(frame.right) + 20, ::GetSystemMetrics(SM_CXSCREEN) - 160), y = frame.top + 60;
+    HWND other = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_BORDER | SS_NOTIFY, x, y,
+                                   150, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    RecordingDropTarget target;
+    ASSERT_EQ(S_OK, ::RegisterDragDrop(other, &target));
+    guidriver::PumpUntilQuiet(200);
+    BCAddressNode* bob = NodeOfUser(m_bob);
+    BCAddressNode* bobsParent = bob->m_parent;
+    BCAddressNode* bobsPrevious = bob->m_previous;
+    DragNode(bob, POINT{x + 75, y + 75});
+    ASSERT_GE(target.dropped.size(), 12u) << "dropped outside the book";
+    uint32_t uin = 0, state = 0;
+    memcpy(&uin, target.dropped.data(), 4);
+    memcpy(&state, target.dropped.data() + 4, 4);
+    EXPECT_EQ(2002u, uin);
+    EXPECT_EQ(uint32_t(LIST_STATE_OFFLINE), state);
+    EXPECT_STREQ("Bob", target.dropped.c_str() + 8);
+    EXPECT_EQ(bobsParent, bob->m_parent) << "the book keeps him";
+    EXPECT_EQ(bobsPrevious, bob->m_previous);
+
+    // In, from a drag that began on the other window.
+    ::RevokeDragDrop(other);
+    COleDataSource source;
+    source.CacheGlobalData(CLIPFORMAT(GetUserDragFormat()), MakeUserBlock(2002, LIST_STATE_OFFLINE, "Bob"));
+    POINT start = {x + 75, y + 75};
+    guidriver::SendMouseMove(start);
+    guidriver::SendMouseDown(start);
+    ASSERT_TRUE(guidriver::PumpUntil([] { return (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, 3000));
+    StepRealDrag(start, ScreenPointOf(folder), [] { return true; });
+    source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    guidriver::PumpUntil([this] { return m_dragOver; }, 6000);
+    guidriver::PumpUntilQuiet(200);
+    ::DestroyWindow(other);
+    EXPECT_EQ(folder, bob->m_parent);
+    EXPECT_EQ(folder->m_firstChild, bob);
+    EXPECT_EQ((Names{"Bob", "Carl"}), ItemNames(m_tree->ItemOf(folder)));
+    EXPECT_EQ(CoreChildren(&g_addressRoot), ItemNames(RootItem()));
+}
+
+// Home page and e-mail go through the program's browser link: an address
+// that its check passes reaches the browser (the DDE stand-in) or the
+// system's mail program (the logger), chosen from the user's menu, whose
+// two entries the link enables; a file address or two words start nothing.
+TEST_F(AddressBookWindow, HomePageAndEmailGoThroughTheBrowserLink)
+{
+    BCDDEServer dde;
+    ASSERT_TRUE(dde.Create("KivAddressBookTest"));
+    TempFile browserLog("book_browser"), launchLog("book_launch");
+    BrowserStandIn browser(browserLog.Path());
+    ASSERT_TRUE(browser.Running());
+    ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", launchLog.Path());
+    char self[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string logger = self;
+    logger = "\"" + logger.substr(0, logger.find_last_of('\\') + 1) + "launch_logger.exe\"";
+    {
+        ClassValue application("http\\shell\\open\\ddeexec\\Application", "IExplore");
+        ClassValue mailer("mailto\\shell\\open\\command", logger + " %1");
+        InstallSignInLinks();
+        LinkMenuFacts facts;
+        SetMenuFacts(&facts);
+        StartBrowserLink(&dde);
+        EXPECT_NE(nullptr, g_browser);
+        m_carl->SetHomePage("kiv.test/carl");
+        m_carl->SetEmail("carl@kiv.test");
+        m_bob->SetHomePage("file:///C:/windows/system32/calc.exe");
+        m_bob->SetEmail("bob bee@kiv.test");
+        Open();
+        ASSERT_TRUE(guidriver::BringToForeground(m_window));
+        Tree().Expand(RootItem(), TVE_EXPAND);
+        guidriver::PumpUntilQuiet(200);
+
+        // The refused ones first: once the good ones arrived, nothing else did.
+        Select(NodeOfUser(m_bob));
+        Command(ID_PHONE_HOMEPAGE);
+        Command(ID_PHONE_EMAIL);
+        MenuSeen menu = RightClickAndChoose(NodeOfUser(m_carl), ID_PHONE_HOMEPAGE);
+        EXPECT_TRUE(menu.greyed.empty());
+        EXPECT_TRUE(menu.chosen);
+        RightClickAndChoose(NodeOfUser(m_carl), ID_PHONE_EMAIL);
+        guidriver::PumpUntil([&] { return launchLog.Read().find("\nend\n") != std::string::npos; }, 10000);
+        EXPECT_EQ("WWW_OpenURL|http://kiv.test/carl,,0xFFFFFFFF,\n", browser.Log());
+        const std::string launched = launchLog.Read();
+        EXPECT_NE(std::string::npos, launched.find("\"mailto:carl@kiv.test\"\n")) << launched;
+        EXPECT_EQ(launched.find("\nend\n"), launched.rfind("\nend\n")) << "one start only: " << launched;
+        EXPECT_EQ(std::string::npos, launched.find("bee")) << launched;
+        EndBrowserLink();
+        SetMenuFacts(nullptr);
+        SetCoreLinks(nullptr);
+    }
+    ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", nullptr);
+    dde.Shutdown();
+}
+
+// The connection error boxes, recorded instead of shown.
+class RecordingErrors : public BCCoreWindows {
+public:
+    std::vector<std::string> shown;
+    void ShowError(const char* text, const char*, CWnd*) override { shown.push_back(text ? text : ""); }
+};
+
+// Add to Contact List against Hubrin: a user whose authorization mode says
+// so is fetched first through the client's session. One who lets everybody
+// add him joins the contact list under his fetched name, with the notice;
+// one who asks for authorization is not added, and the notice says so; a
+// user the server does not know gets the error and nothing more.
+TEST_F(AddressBookWindow, AddToContactListFetchesTheUserFromHubrinFirst)
+{
+    ASSERT_TRUE(BindClientWinsock());
+    RunningHubrin hubrin;
+    std::string problem;
+    ASSERT_TRUE(hubrin.Start(&problem, {{3003, "Carla", 1}, {3004, "Dora", 0}})) << problem;
+    LiveSession session;
+    ASSERT_TRUE(session.SignIn(hubrin.Port()));
+    RecordingErrors errors;
+    SetCoreWindows(&errors);
+    InstallDialogWindowMakers();
+    g_connectionState = CONNECTION_ONLINE;
+    BCContact* dora = AddUser(LIST_STATE_NOT_LISTED, 3004, "dora?");
+    BCContact* ghost = AddUser(LIST_STATE_NOT_LISTED, 3999, "ghost");
+    Open();
+
+    struct Case {
+        BCContact* user;
+        const char* nick;
+        bool added;
+        const char* notice;
+    } cases[] = {
+        {m_carl, "Carla", true, "Add User To Contact List"},
+        {dora, "Dora", false, "Privacy - User's authorization is required"},
+        {ghost, "ghost", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick);
+        c.user->m_authorization = AUTH_NONE;
+        errors.shown.clear();
+        // A fetch left without an answer is closed after about ten seconds.
+        m_commandDone = false;
+        guidriver::RunOnTimer([this, ticks = 0]() mutable -> bool {
+            HWND fetch = guidriver::FindTopWindow("#32770", "Retrieving User Details");
+            if (fetch && ++ticks > 200)
+                ::PostMessageA(fetch, WM_CLOSE, 0, 0);
+            return m_commandDone;
+        });
+        Select(NodeOfUser(c.user));
+        Command(ID_PHONE_ADD_TO_LIST);
+        m_commandDone = true;
+        guidriver::PumpUntilQuiet(300);
+        EXPECT_STREQ(c.nick, c.user->m_nick) << "the server's name";
+        EXPECT_EQ(c.added, FindContactByUin(c.user->GetUin()) == c.user);
+        EXPECT_EQ(c.added ? LIST_STATE_OFFLINE : LIST_STATE_NOT_LISTED, c.user->GetState());
+        HWND notice = c.notice ? guidriver::FindTopWindow("#32770", c.notice) : nullptr;
+        EXPECT_EQ(c.notice != nullptr, notice != nullptr);
+        EXPECT_EQ(c.notice ? 0u : 1u, errors.shown.size());
+        if (c.added)
+            guidriver::CaptureScreenshot(notice, "addressbook_added");
+        if (notice)
+            ::SendMessageA(notice, WM_CLOSE, 0, 0);
+        guidriver::PumpPending();
+    }
+    g_connectionState = CONNECTION_OFFLINE;
+    SetCoreWindows(nullptr);
 }
 
 } // namespace

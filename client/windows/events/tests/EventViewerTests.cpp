@@ -27,11 +27,13 @@
 #include "PeerCodes.h"
 #include "PendingRequests.h"
 #include "PrefsDialogIds.h"
+#include "Registry.h"
 #include "SessionCodes.h"
 #include "SharedGdiResources.h"
 #include "TextHelpers.h"
 #include "SessionEvents.h"
 #include "TestApp.h"
+#include "TestFiles.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -66,13 +68,19 @@ using SentNotice = SentSessionEvent;
 
 std::vector<SentNotice> TakeNotices() { return TakeSessionEvents(); }
 
-// The peer answers the sockets proxy posted: only their count matters here.
+// The peer answers the sockets proxy posted: their count, and the bytes of
+// the last one.
+std::string g_lastReply;
 LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == B_MSG_SOCKETS) {
-        if (wParam == BC_SOCK_REPLY)
+        auto* packet = reinterpret_cast<BCProtocolPacket*>(lParam);
+        if (wParam == BC_SOCK_REPLY) {
             ::SetPropA(window, "replies", HANDLE(INT_PTR(::GetPropA(window, "replies")) + 1));
-        delete reinterpret_cast<BCProtocolPacket*>(lParam);
+            if (packet)
+                g_lastReply.assign(reinterpret_cast<const char*>(packet->GetBuffer()), size_t(packet->GetCapacity()));
+        }
+        delete packet;
         return 0;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
@@ -582,6 +590,102 @@ TEST_F(EventViewer, ExternalPageEditsItsCopyAndShowsTheParameters)
     EXPECT_TRUE(shown);
     EXPECT_STREQ("hard", static_cast<BCExternalParam*>(extension->m_parameters->GetAt(1))->m_value);
     EXPECT_EQ(OUTCOME_UNANSWERED, extension->m_outcome);
+    g_externalApps.DeleteAll();
+}
+
+// The test's own file type for a server extension's files: the logger
+// program opens them. In the classes root (under Wine 8 the shell found
+// none registered in HKCU's classes), gone again afterwards.
+class LoggerFileType {
+public:
+    LoggerFileType(const char* extension, const std::string& log) : m_extension(std::string(".") + extension)
+    {
+        char self[MAX_PATH];
+        ::GetModuleFileNameA(nullptr, self, sizeof self);
+        std::string logger = self;
+        logger = logger.substr(0, logger.find_last_of('\\') + 1) + "launch_logger.exe";
+        ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", log.c_str());
+        Set(m_extension, "KivTest.ViewerFile");
+        Set("KivTest.ViewerFile\\shell\\open\\command", "\"" + logger + "\" \"%1\"");
+    }
+    ~LoggerFileType()
+    {
+        DeleteRegTree(HKEY_CLASSES_ROOT, m_extension.c_str());
+        DeleteRegTree(HKEY_CLASSES_ROOT, "KivTest.ViewerFile");
+        ::SetEnvironmentVariableA("KIV_LAUNCH_LOG", nullptr);
+    }
+
+private:
+    static void Set(const std::string& key, const std::string& value)
+    {
+        HKEY h;
+        EXPECT_EQ(ERROR_SUCCESS,
+                  ::RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr))
+            << key;
+        ::RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+        ::RegCloseKey(h);
+    }
+    std::string m_extension;
+};
+
+// Bytes of a length-counted string as the peer packets carry it.
+std::string Counted(const std::string& text)
+{
+    uint16_t length = uint16_t(text.size() + 1);
+    return std::string(reinterpret_cast<const char*>(&length), 2) + text + std::string(1, '\0');
+}
+
+// A server extension's Accept writes the owner's format, filled with the
+// request's server address and parameters, into a temporary file of the
+// owner's extension and opens it through the file type. Without a program
+// for the type the launch fails: the box, nothing answered, Accept stays.
+// With one: the file reaches it, the answer carries the name and address,
+// and the owner's definition is kept as it was, not doubled.
+TEST_F(EventViewer, AServerExtensionsAcceptOpensTheFilledFileThroughItsType)
+{
+    TempFile log("viewer_type6");
+    g_externalApps.DeleteAll();
+    g_externalApps.Add(new BCExternalApp(EXTERNAL_SERVER_EXTENSION, "Quiz", "server=%i\r\nlevel=%1\r\nfrom=%h", nullptr,
+                                         "kivq", nullptr, nullptr, nullptr, -1));
+    BCContact* bob = AddContact(1002, "Bob");
+    auto* request = ExternalRequest(EXTERNAL_SERVER_EXTENSION, "Quiz", "a round?");
+    request->m_serverText = DupString("10.0.0.7");
+    // What the request itself names never runs.
+    request->m_extension = DupString("kivr");
+    request->m_commandLine = DupString("evil=%i");
+    request->m_parameters = new BCPtrArray;
+    request->m_parameters->Add(new BCExternalParam("Level", 1, "hard"));
+    Arrive(bob, request, 1000);
+    BCEventViewerDialog* viewer = Open(bob);
+    ASSERT_NE(nullptr, viewer);
+    EXPECT_EQ("Quiz", GetText(PageItem(viewer, IDC_EXT_NAME)));
+    ASSERT_TRUE(IsEnabled(PageItem(viewer, IDC_EXT_ACCEPT)));
+    Shoot("viewer_174_type6");
+
+    ClickPage(viewer, IDC_EXT_ACCEPT);
+    ASSERT_EQ(1u, App().boxes.size());
+    EXPECT_EQ("Can't launch external application", App().boxes[0].text);
+    EXPECT_EQ(UINT(MB_ICONSTOP), App().boxes[0].type & MB_ICONMASK);
+    EXPECT_EQ(OUTCOME_UNANSWERED, request->m_outcome);
+    EXPECT_EQ(0, SocketReplies());
+    EXPECT_TRUE(IsEnabled(PageItem(viewer, IDC_EXT_ACCEPT)));
+
+    LoggerFileType type("kivq", log.Path());
+    g_lastReply.clear();
+    ClickPage(viewer, IDC_EXT_ACCEPT);
+    EXPECT_EQ(1u, App().boxes.size()) << "no second box";
+    EXPECT_EQ(0, request->m_outcome);
+    EXPECT_EQ(1, SocketReplies());
+    EXPECT_NE(std::string::npos, g_lastReply.find(Counted("Quiz"))) << "the application's name";
+    EXPECT_NE(std::string::npos, g_lastReply.find(Counted("10.0.0.7"))) << "the server address";
+    PumpUntil([&] { return log.Read().find("\nend\n") != std::string::npos; }, 10000);
+    std::string record = log.Read();
+    EXPECT_NE(std::string::npos, record.find("contents=server=10.0.0.7\r\nlevel=hard\r\nfrom=Bob\n")) << record;
+    EXPECT_NE(std::string::npos, record.find(".kivq")) << record;
+    EXPECT_EQ(std::string::npos, record.find("evil")) << record;
+    ASSERT_EQ(1, g_externalApps.GetCount());
+    EXPECT_STREQ("Quiz", g_externalApps.At(0)->m_name);
+    EXPECT_STREQ("kivq", g_externalApps.At(0)->m_extension);
     g_externalApps.DeleteAll();
 }
 

@@ -85,15 +85,20 @@ void MovePointer(POINT to)
     guidriver::PumpUntilQuiet(200);
 }
 
-// Ends the first pop-up menu it sees, after a screenshot of it.
+// Ends the first pop-up menu it sees, after a screenshot of it; notes how
+// wide it was.
 const char* g_menuShot = nullptr;
 bool g_menuSeen = false;
+int g_menuWidth = 0;
 void CALLBACK CloseMenuWhenShown(HWND, UINT, UINT_PTR id, DWORD)
 {
     HWND menu = guidriver::FindTopWindow("#32768", nullptr);
     if (!menu)
         return;
     g_menuSeen = true;
+    RECT rect = {};
+    ::GetWindowRect(menu, &rect);
+    g_menuWidth = rect.right - rect.left;
     ::KillTimer(nullptr, id);
     if (g_menuShot) {
         guidriver::Screenshot shot = guidriver::CaptureScreenshot(menu, g_menuShot);
@@ -679,6 +684,14 @@ TEST_F(MainWindow, FloatingWindowsForOwnerAndListedUsersOnly)
     for (int i = 0; i < 2; ++i)
         Tick();
     Shoot(dana->m_hWnd, "main_floating_contact");
+    // The right button's contact menu is drawn with its entries.
+    g_menuSeen = false;
+    g_menuWidth = 0;
+    UINT_PTR menuTimer = ::SetTimer(nullptr, 0, 50, CloseMenuWhenShown);
+    ::SendMessageA(dana->m_hWnd, WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(r.left + 5, r.top + 5));
+    ::KillTimer(nullptr, menuTimer);
+    EXPECT_TRUE(g_menuSeen);
+    EXPECT_GT(g_menuWidth, 60) << "entries measured by the program's menus";
 
     auto* floating = static_cast<BCFloatingWnd*>(dana);
     RECT mainRect = {};

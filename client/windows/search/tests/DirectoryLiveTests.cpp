@@ -11,11 +11,8 @@
 #include "BCUserInfoPages.h"
 #include "CoreState.h"
 #include "CoreWindows.h"
-#include "Dispatch.h"
 #include "HubrinRunner.h"
-#include "NetworkThreads.h"
-#include "PendingRequests.h"
-#include "ProtocolCodes.h"
+#include "LiveSession.h"
 #include "SearchDialogIds.h"
 #include "SearchOpeners.h"
 #include "SessionRig.h"
@@ -27,21 +24,6 @@
 namespace {
 
 CTestApp& App() { return *static_cast<CTestApp*>(AfxGetApp()); }
-
-// The command window: the sign-in's reports are kept for the test, then
-// everything goes to the core's dispatcher as in the program.
-class LiveCommandWindow : public ReportWindow {
-public:
-    bool dispatching = false;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == B_MSG_SESSION && dispatching) {
-            DispatchSessionEvent(wParam, lParam);
-            return 0;
-        }
-        return ReportWindow::WindowProc(message, wParam, lParam);
-    }
-};
 
 std::vector<std::string> g_errors;
 class RecordingWindows : public BCCoreWindows {
@@ -83,19 +65,9 @@ TEST(DirectoryLive, DetailsSavedFetchedAndSearchedOnHubrin)
     App().Reset();
     InstallSearchWindowMakers();
 
-    LiveCommandWindow command;
-    ASSERT_TRUE(command.CreateHidden());
-    auto* proxy = new BCSessionProxy;
-    ASSERT_EQ(proxy->Start(command.m_hWnd), 1);
-    g_sessionProxy = proxy;
-    proxy->SetOwnerUin(2001);
-    ASSERT_TRUE(ConnectAndSendLogin(*proxy, command, hubrin.Port()));
-    ASSERT_TRUE(command.PumpUntil([&] { return command.Find(B_SESS_PACKET, BC_CMD_LOGIN_ANSWER) != nullptr; }));
-    proxy->SetState(1);
-    proxy->SendContactList({});
-    ASSERT_TRUE(command.PumpUntil([&] { return command.Find(B_SESS_PACKET, BC_CMD_CONTACT_LIST_DONE) != nullptr; }));
-    command.Clear();
-    command.dispatching = true;
+    LiveSession session;
+    ASSERT_TRUE(session.SignIn(hubrin.Port()));
+    LiveCommandWindow& command = session.command;
 
     g_owner = new BCOwner(2001);
     g_owner->SetNick("Owner");
@@ -162,15 +134,7 @@ TEST(DirectoryLive, DetailsSavedFetchedAndSearchedOnHubrin)
             ::DestroyWindow(s);
     }
 
-    command.dispatching = false;
-    proxy->Disconnect(0);
-    command.PumpFor(300);
-    proxy->Stop();
-    command.Clear();
-    g_pendingRequests.ForgetAll();
     ClearCoreState();
-    g_sessionProxy = nullptr;
-    delete proxy;
     g_connectionState = CONNECTION_OFFLINE;
     SetCoreWindows(nullptr);
 }

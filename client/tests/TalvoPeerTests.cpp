@@ -1,0 +1,425 @@
+// Two whole Talvo programs in two Wine prefixes on one Hubrin, driven
+// through their own windows: Ann (2001) sends Bo (2002) two files from the
+// contact's "Send File" command and the picker of dialog 151; Bo takes them
+// in his event viewer's file page, and refuses a second request from the
+// page's menu, whose reason Ann reads; then Ann asks Bo to a chat, Bo accepts
+// in the viewer's chat page, and each reads the other's line in his chat
+// window. Neither side is told the other's peer address: each has only
+// what Hubrin reported. talvo_peer.py runs Ann's side (with Hubrin) in the
+// second prefix and Bo's in the GUI prefix, whose screenshots are kept.
+#include "EventDialogIds.h"
+#include "GuiDriver.h"
+#include "OwnerContacts.h"
+#include "RemoteWindows.h"
+#include "SendDialogIds.h"
+#include "TalvoTestRig.h"
+#include "TransferDialogIds.h"
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr DWORD STEP_MS = 90000;
+
+// The contact's commands, as his menu sends them to the main window.
+constexpr int CMD_SEND_FILE = 61208;
+constexpr int CMD_CHAT = 61214;
+// The common file dialog's name box: a combo box, or an edit in the older
+// template.
+constexpr int PICKER_NAME_COMBO = 0x47C;
+constexpr int PICKER_NAME_EDIT = 0x480;
+
+const char* const kFiles[] = {"alpha.bin", "empty.txt"};
+const char* const kDescription = "The two files for Bo";
+const char* const kSecondDescription = "And this one again";
+// The page's second refusal, in the programs' code page.
+const char* const kBusyReason = "Sorry, I\x92m busy right now, and cannot respond to your request.";
+const char* const kReason = "A word about the files";
+const char* const kAnnLine = "Hello Bo, Ann here";
+const char* const kBoLine = "Hi Ann, Bo here";
+
+bool InRole(const char* role)
+{
+    const char* given = std::getenv("KIV_TWO_PREFIX_ROLE");
+    return given && std::strcmp(given, role) == 0;
+}
+
+// The folder both sides reach (a Z: path): the sent files, Bo's receive
+// folder and the flags by which each side says how far it is.
+std::string Shared(const std::string& name)
+{
+    const char* folder = std::getenv("KIV_PEER_FLAGS");
+    return folder ? std::string(folder) + "\\" + name : std::string();
+}
+
+void Raise(const char* flag)
+{
+    HANDLE file = CreateFileA(Shared(flag).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << flag;
+    CloseHandle(file);
+}
+
+bool Raised(const char* flag) { return GetFileAttributesA(Shared(flag).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Bytes no two offsets of which repeat within a file's length.
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+// Why a start gave no signed-in Talvo: its end, or what it shows.
+std::string NotSignedIn(TalvoRun& talvo)
+{
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(talvo.process.hProcess, &code);
+    if (code != STILL_ACTIVE)
+        return "Talvo ended with " + std::to_string(code);
+    HWND main = FindMainWindow(talvo.process.dwProcessId);
+    return "status \"" + (main ? StatusText(main) : std::string("no main window")) + "\"";
+}
+
+// What the process shows, for a failure's message: every visible window's
+// title.
+std::string Shown(DWORD processId)
+{
+    std::string shown;
+    FindProcessWindow(processId, [&](HWND window) {
+        if (IsWindowVisible(window))
+            shown += " \"" + RemoteText(window) + "\"";
+        return false;
+    });
+    return "windows:" + shown + ", box \"" + MessageBoxText(processId, nullptr) + "\"";
+}
+
+// The picker's name box, whichever template it has.
+HWND PickerName(HWND picker)
+{
+    HWND name = FindDescendant(picker, PICKER_NAME_COMBO);
+    return name ? name : FindDescendant(picker, PICKER_NAME_EDIT);
+}
+
+// A visible top-level window of the process with that title.
+HWND FindTitled(DWORD processId, const char* title)
+{
+    return FindProcessWindow(processId,
+                             [title](HWND window) { return IsWindowVisible(window) && RemoteText(window) == title; });
+}
+
+// The chat window: the one with a rich edit.
+HWND FindChatWindow(DWORD processId)
+{
+    return FindProcessWindow(processId, [](HWND window) {
+        return IsWindowVisible(window) && !DescendantsOfClass(window, "richedit").empty();
+    });
+}
+
+// The chat window's rich edits: the input is the one that takes typing.
+HWND ChatInput(HWND chat)
+{
+    for (HWND edit : DescendantsOfClass(chat, "richedit"))
+        if (!(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY))
+            return edit;
+    return nullptr;
+}
+
+bool ChatShows(HWND chat, const char* line)
+{
+    for (HWND edit : DescendantsOfClass(chat, "richedit"))
+        if ((GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) && RemoteText(edit).find(line) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct Side {
+    TalvoRun talvo;
+    HWND main = nullptr;
+    DWORD Id() const { return talvo.process.dwProcessId; }
+    template <class Check>
+    bool Wait(Check check, DWORD limit = STEP_MS)
+    {
+        return WaitFor(talvo.process.hProcess, check, limit);
+    }
+    // The window of the process that has every id, once it shows.
+    HWND WaitForWindow(std::initializer_list<int> ids)
+    {
+        HWND found = nullptr;
+        Wait([&] { return (found = FindProcessWindowWith(Id(), ids)) != nullptr; });
+        return found;
+    }
+    // The file picker the send-file dialog opens.
+    HWND WaitForPicker()
+    {
+        HWND picker = nullptr;
+        Wait([&] {
+            return (picker = FindProcessWindow(
+                        Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
+                   != nullptr;
+        });
+        return picker;
+    }
+    // The contact (the one row below the "Online" heading) is on line.
+    bool WaitForContact()
+    {
+        return Wait([&] { return OnlineListCount(main) >= 2; });
+    }
+    // The contact's command, as his menu gives it.
+    void ContactCommand(int command)
+    {
+        SelectContactRow(main, 1);
+        PostMessageA(main, WM_COMMAND, command, 0);
+    }
+};
+
+std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
+{
+    return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
+}
+
+// One of the owner's own settings, as his preferences keep it.
+void SetOwnerPref(uint32_t uin, const char* name, DWORD type, const void* data, DWORD size)
+{
+    std::string key = "Software\\Orvelline\\Talvo\\Owners\\" + std::to_string(uin) + "\\Prefs";
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, type, data, size);
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, const std::string& text)
+{
+    SetOwnerPref(uin, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, DWORD value)
+{
+    SetOwnerPref(uin, name, REG_DWORD, &value, sizeof value);
+}
+
+} // namespace
+
+// Ann's side: Hubrin, and owner 2001 with contact 2002.
+TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
+{
+    if (!InRole("AnnSendsFilesAndAsksForAChat"))
+        GTEST_SKIP() << "a role of talvo_peer.py";
+    ClientRegistry registry;
+    HubrinRun hubrin;
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
+    SetOwnerPref(RIG_OWNER, "Tip Startup", "No");
+    const std::string out = Shared("out");
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
+    std::ofstream(out + "\\" + kFiles[1], std::ios::binary);
+    Side ann;
+    ASSERT_NE(ann.main = StartTalvoSignedIn(ann.talvo, STEP_MS), nullptr) << NotSignedIn(ann.talvo);
+    std::printf("PORT %u\n", unsigned(hubrin.port));
+    std::fflush(stdout);
+    ASSERT_TRUE(ann.WaitForContact()) << "Bo never came on line; " << Shown(ann.Id());
+
+    // The contact's "Send File": the dialog opens its picker at once; there
+    // first the folder, then both names in it.
+    ann.ContactCommand(CMD_SEND_FILE);
+    HWND send = ann.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
+    ASSERT_NE(send, nullptr) << "no send-file dialog; " << Shown(ann.Id());
+    HWND picker = ann.WaitForPicker();
+    ASSERT_NE(picker, nullptr) << "no file picker; " << Shown(ann.Id());
+    ASSERT_TRUE(SetRemoteText(PickerName(picker), out));
+    PostMessageA(picker, WM_COMMAND, IDOK, 0);
+    // In the folder once its view lists the two files.
+    ASSERT_TRUE(ann.Wait([&] {
+        for (HWND view : DescendantsOfClass(picker, "syslistview32")) {
+            DWORD_PTR items = 0;
+            if (SendMessageTimeoutA(view, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &items) && items == 2)
+                return true;
+        }
+        return false;
+    })) << "the picker did not open the folder";
+    ASSERT_TRUE(SetRemoteText(PickerName(picker), std::string("\"") + kFiles[0] + "\" \"" + kFiles[1] + "\""));
+    PostMessageA(picker, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([&] { return !IsWindow(picker); }))
+        << "the picker stayed at \"" << RemoteText(PickerName(picker)) << "\"; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)), "2 Files");
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_SIZE)), "292 Kb");
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, IDC_SEND_TEXT), kDescription));
+    ASSERT_TRUE(PostClick(FindDescendant(send, IDC_SEND_SEND)));
+
+    // Bo's acceptance starts the transfer: its progress, then the
+    // completion box.
+    HWND done = nullptr;
+    ASSERT_TRUE(ann.Wait([&] { return (done = FindTitled(ann.Id(), "File Transfer Complete")) != nullptr; }))
+        << "the files were not sent; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "    File(s) Sent");
+    PostMessageA(done, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([] { return Raised("received"); })) << "Bo did not get the files";
+    EXPECT_TRUE(ann.Wait([&] { return !IsWindow(send); })) << "the send-file dialog stayed after the transfer";
+
+    // Again, one file by its whole path; Bo refuses from the page's menu
+    // with its busy reason, which this side shows.
+    ann.ContactCommand(CMD_SEND_FILE);
+    send = ann.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
+    ASSERT_NE(send, nullptr) << "no second send-file dialog; " << Shown(ann.Id());
+    picker = ann.WaitForPicker();
+    ASSERT_NE(picker, nullptr) << "no second file picker; " << Shown(ann.Id());
+    ASSERT_TRUE(SetRemoteText(PickerName(picker), out + "\\" + kFiles[0]));
+    PostMessageA(picker, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([&] { return !IsWindow(picker); })) << "the picker stayed; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)), kFiles[0]);
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, IDC_SEND_TEXT), kSecondDescription));
+    ASSERT_TRUE(PostClick(FindDescendant(send, IDC_SEND_SEND)));
+    HWND box = nullptr;
+    std::string refusal;
+    ASSERT_TRUE(ann.Wait([&] { return !(refusal = MessageBoxText(ann.Id(), &box)).empty(); }))
+        << "no refusal; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(box), "User refused your request");
+    EXPECT_EQ(refusal, kBusyReason);
+    EXPECT_EQ(FindTitled(ann.Id(), "File Transfer Complete"), nullptr);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(ann.Wait([&] { return !IsWindow(box); }));
+    PostMessageA(send, WM_CLOSE, 0, 0);
+
+    // The contact's "Chat": the request with its reason, Bo's acceptance
+    // opens the window here, joined to his.
+    ann.ContactCommand(CMD_CHAT);
+    HWND ask = ann.WaitForWindow({IDC_SEND_JOIN, IDC_SEND_SEND});
+    ASSERT_NE(ask, nullptr) << "no chat request dialog; " << Shown(ann.Id());
+    ASSERT_TRUE(SetRemoteText(FindDescendant(ask, IDC_SEND_TEXT), kReason));
+    ASSERT_TRUE(PostClick(FindDescendant(ask, IDC_SEND_SEND)));
+    HWND chat = nullptr;
+    ASSERT_TRUE(ann.Wait([&] { return (chat = FindChatWindow(ann.Id())) != nullptr; }))
+        << "no chat window; " << Shown(ann.Id());
+    ASSERT_TRUE(ann.Wait([&] { return RemoteText(chat).find("2002") != std::string::npos; }))
+        << "Bo never joined: \"" << RemoteText(chat) << "\"";
+    PostChars(ChatInput(chat), std::string(kAnnLine) + "\r");
+    EXPECT_TRUE(ann.Wait([&] { return ChatShows(chat, kBoLine); })) << "Bo's line never came";
+    PostMessageA(chat, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(ann.Wait([&] { return !IsWindow(chat); }));
+
+    EXPECT_TRUE(ann.Wait([] { return Raised("bo-done"); })) << "Bo did not finish";
+    EXPECT_EQ(ann.talvo.Close(), 0);
+}
+
+// Bo's side: owner 2002 with contact 2001 on Ann's Hubrin, the viewer
+// opening at an incoming event (his setting), files kept in the shared
+// folder.
+TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
+{
+    if (!InRole("BoTakesTheFilesAndTheChatInHisViewer"))
+        GTEST_SKIP() << "a role of talvo_peer.py";
+    const char* port = std::getenv("KIV_PEER_PORT");
+    ASSERT_NE(port, nullptr);
+    ClientRegistry registry;
+    ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
+    ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
+    const std::string in = Shared("in");
+    ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr));
+    SetOwnerPref(RIG_OTHER, "Default File Dir", in);
+    SetOwnerPref(RIG_OTHER, "Save User File", "No");
+    SetOwnerPref(RIG_OTHER, "FT Warning", "No");
+    SetOwnerPref(RIG_OTHER, "All Options", 15);
+    SetOwnerPref(RIG_OTHER, "Tip Startup", "No");
+    Side bo;
+    ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, STEP_MS), nullptr) << NotSignedIn(bo.talvo);
+    ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
+
+    // The request in the viewer's file page, saved into the default folder.
+    HWND viewer = bo.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
+    ASSERT_NE(viewer, nullptr) << "no file page; " << Shown(bo.Id());
+    HWND save = FindDescendant(viewer, IDC_FILE_SAVE);
+    ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(save); }));
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_DESCRIPTION)), kDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_NAME)), "2 Files");
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_SIZE)), "292 Kb");
+    guidriver::CaptureScreenshot(viewer, "talvo_peer_file_page");
+    ASSERT_TRUE(PostClick(save));
+    HWND done = nullptr;
+    ASSERT_TRUE(bo.Wait([&] { return (done = FindTitled(bo.Id(), "File Transfer Complete")) != nullptr; }))
+        << "the files did not arrive; " << Shown(bo.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "File(s) Received");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_SUMMARY)), "2 files");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_FOLDER)), in);
+    guidriver::CaptureScreenshot(done, "talvo_peer_file_done");
+    PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(bo.Wait([&] { return !IsWindow(done); }));
+    // Answered, with nothing else waiting, the viewer went.
+    EXPECT_FALSE(IsWindow(viewer)) << "the viewer stayed after the answer";
+    EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]), ReadBytes(Shared("out") + "\\" + kFiles[0]));
+    EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]).size(), 300000u);
+    EXPECT_EQ(GetFileAttributesA((in + "\\" + kFiles[1]).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(ReadBytes(in + "\\" + kFiles[1]), "");
+    Raise("received");
+
+    // The second request: refused from the page's menu, its second entry
+    // (the busy reason); answered, the viewer goes again.
+    viewer = bo.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
+    ASSERT_NE(viewer, nullptr) << "no second file page; " << Shown(bo.Id());
+    HWND refuse = FindDescendant(viewer, IDC_FILE_REFUSE);
+    ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(refuse); }));
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_DESCRIPTION)), kSecondDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_NAME)), kFiles[0]);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_SIZE)), "292 Kb");
+    ASSERT_TRUE(PostClick(refuse));
+    HWND menu = nullptr;
+    ASSERT_TRUE(bo.Wait([&] {
+        return (menu = FindProcessWindow(bo.Id(),
+                                         [](HWND w) {
+                                             char name[16] = "";
+                                             GetClassNameA(w, name, sizeof name);
+                                             return IsWindowVisible(w) && std::strcmp(name, "#32768") == 0;
+                                         }))
+               != nullptr;
+    })) << "no refuse menu; "
+        << Shown(bo.Id());
+    guidriver::CaptureScreenshot(viewer, "talvo_peer_refuse_menu");
+    for (UINT key : {VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageA(menu, WM_KEYDOWN, key, 0);
+    EXPECT_TRUE(bo.Wait([&] { return !IsWindow(viewer); })) << "the viewer stayed after the refusal";
+
+    // The chat request in the viewer's chat page; accepted, Bo hosts.
+    HWND page = bo.WaitForWindow({IDC_CHAT_ACCEPT, IDC_CHAT_REFUSE});
+    ASSERT_NE(page, nullptr) << "no chat page; " << Shown(bo.Id());
+    HWND accept = FindDescendant(page, IDC_CHAT_ACCEPT);
+    ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(accept); }));
+    EXPECT_EQ(RemoteText(FindDescendant(page, IDC_CHAT_TEXT)), kReason);
+    guidriver::CaptureScreenshot(page, "talvo_peer_chat_page");
+    ASSERT_TRUE(PostClick(accept));
+    HWND chat = nullptr;
+    ASSERT_TRUE(bo.Wait([&] { return (chat = FindChatWindow(bo.Id())) != nullptr; }))
+        << "no chat window; " << Shown(bo.Id());
+    ASSERT_TRUE(bo.Wait([&] { return RemoteText(chat).find("2001") != std::string::npos; }))
+        << "Ann never joined: \"" << RemoteText(chat) << "\"";
+    ASSERT_TRUE(bo.Wait([&] { return ChatShows(chat, kAnnLine); })) << "Ann's line never came";
+    PostChars(ChatInput(chat), std::string(kBoLine) + "\r");
+    guidriver::CaptureScreenshot(chat, "talvo_peer_chat");
+
+    // Ann leaves: the last-user box, closed with its "OK".
+    HWND box = nullptr;
+    EXPECT_TRUE(bo.Wait([&] { return (box = FindTitled(bo.Id(), "Kiv Talkline")) != nullptr; }))
+        << "no word of Ann's leaving; " << Shown(bo.Id());
+    const std::vector<HWND> labels = DescendantsOfClass(box, "static");
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(RemoteText(labels[0]), "Last user has left the chat");
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(bo.Wait([&] { return !IsWindow(chat); })) << "the chat window stayed";
+    EXPECT_EQ(bo.talvo.Close(), 0);
+    Raise("bo-done");
+}
