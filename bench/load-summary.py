@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """The figures of one load run from its KivLoad processes' outputs.
 
-  load-summary.py SYNC_FOLDER LOAD_OUTPUT...
+  load-summary.py [--database SQLITE_FILE] SYNC_FOLDER LOAD_OUTPUT...
 
 Sums the processes' RESULT lines and takes the latency percentiles over
 every process's latencies of a stage (the files latencies-<stage>.<uin> in
-the sync folder). Exits 1 unless every stage was sustained.
+the sync folder). With --database, the messages acknowledged and never
+delivered (the files undelivered.<uin>) are looked up among the stored
+messages of the server's database, after its stop: what the recipient's
+sign-off stored is not lost. Exits 1 unless every stage was sustained and
+every acknowledged message was delivered or stored.
 """
 import array
 import glob
 import os
+import re
+import sqlite3
 import sys
 
 
@@ -30,7 +36,24 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(p / 100.0 * (len(values) - 1) + 0.5))]
 
 
-def main(sync, outputs):
+def stored_undelivered(sync, database):
+    """(not delivered, of them stored) for the undelivered lists."""
+    wanted = set()
+    for name in glob.glob(os.path.join(sync, "undelivered.*")):
+        with open(name) as f:
+            wanted.update(tuple(int(v) for v in line.split()) for line in f if line.strip())
+    if not wanted:
+        return 0, 0
+    stored = set()
+    c = sqlite3.connect(database)
+    for sender, body in c.execute("select fromuin, message_body from kivmsgs_tb"):
+        m = re.match(r"kivload (\d+) (\d+) ", str(body))
+        if m and int(m.group(2)) == sender:
+            stored.add((int(m.group(1)), sender))
+    return len(wanted), len(wanted & stored)
+
+
+def main(sync, outputs, database=None):
     runs = [results(o) for o in outputs]
     if not runs or any(not r["signin"] or not r["end"] for r in runs):
         print("a load process ended without its figures; see", " ".join(outputs))
@@ -67,10 +90,19 @@ def main(sync, outputs):
              sum(int(e["forced_off"]) for e in end), alive, users, sum(int(e["presence"]) for e in end)))
     print("acknowledged but never delivered to a user signed in to the end: %d"
           % sum(int(e.get("lost_acked", 0)) for e in end))
+    if database:
+        missing, stored = stored_undelivered(sync, database)
+        print("  of them stored by the server when the recipient signed off: %d; neither delivered nor "
+              "stored: %d" % (stored, missing - stored))
+        ok = ok and stored == missing
     return 0 if ok else 1
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    database = None
+    if args[:1] == ["--database"] and len(args) > 1:
+        database, args = args[1], args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    sys.exit(main(args[0], args[1:], database))

@@ -22,8 +22,9 @@
 # with theirs; --guess-seconds 0 leaves it out.
 #
 # Hubrin's main thread and its wineserver share one CPU (place_server_cpu,
-# scripts/lib.sh), and so do the echo server's; --spread leaves every thread
-# to the system's scheduler, to compare.
+# scripts/lib.sh) at nice -10 where allowed (KIV_SERVER_NICE=0 leaves the
+# priority), and so do the echo server's; --spread leaves every thread to
+# the system's scheduler, to compare.
 #
 # With --calls the kernel counts the system calls of the server's main thread
 # and of its wineserver (bench/callcount.py, perf): per datagram read, how
@@ -122,7 +123,7 @@ place() {
   local cpu=""
   [ "$PLACE" = 0 ] || cpu="$(place_server_cpu "$1" "$SERVER_PREFIX")"
   if [ -n "$cpu" ]; then
-    echo "  placement: $2's main thread and its wineserver on CPU $cpu, its other threads on any"
+    echo "  placement: $2's main thread and its wineserver on CPU $cpu at nice $(ps -o ni= -p "$1" | tr -d ' '), its other threads on any"
   else
     echo "  placement: $2's threads and its wineserver on any CPU"
   fi
@@ -309,18 +310,18 @@ if [ -n "$relay_job" ]; then
   cat "$RUN/relay.txt"
 fi
 on_server wine "$BUILD/server/tools/hubrinstop.exe" >/dev/null 2>&1 || true
-# An orderly stop takes everyone off line; one that does not end in a
-# minute is reported and the process ended.
-for i in $(seq 600); do kill -0 "$hubrin_pid" 2>/dev/null || break; sleep 0.1; done
+# An orderly stop takes everyone off line and writes out their undelivered
+# messages; one that does not end in three minutes is reported and ended.
+for i in $(seq 1800); do kill -0 "$hubrin_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$hubrin_pid" 2>/dev/null; then
-  log "Hubrin did not end within a minute of its stop; ending it"
+  log "Hubrin did not end within three minutes of its stop; ending it"
   kill "$hubrin_pid" 2>/dev/null || true
   status=1
 fi
 wait "$hubrin_job" || true
 stop_sampler
 stop_counters
-python3 "$ROOT/bench/load-summary.py" "$SYNC" "$RUN"/load-*.txt || status=1
+python3 "$ROOT/bench/load-summary.py" --database "$DB" "$SYNC" "$RUN"/load-*.txt || status=1
 echo "== by phase: Hubrin's process and wineserver, the generators' wineservers"
 for phase in $(awk '$1 == "phase" { print $2 }' "$RUN/load-1.txt"); do
   phase_figures "$RUN/samples.txt" "$RUN/load-1.txt" "$phase" "$RUN/calls"

@@ -140,6 +140,9 @@ place_server_cpu() {
   wineserver_pid="$(find_process wineserver "$prefix")" || return 0
   taskset -pc "$cpu" "$wineserver_pid" >/dev/null 2>&1 || return 0
   taskset -pc "$cpu" "$pid" >/dev/null 2>&1 || return 0
+  # On a CPU shared with other work (builds) the pair got only its share of
+  # it; where allowed, the two are raised (KIV_SERVER_NICE, 0 leaves them).
+  renice -n "${KIV_SERVER_NICE:--10}" -p "$wineserver_pid" "$pid" >/dev/null 2>&1 || true
   echo "$cpu"
 }
 

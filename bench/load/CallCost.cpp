@@ -4,6 +4,9 @@
 // wineserver is one write or writev. Each mode makes 10,000 calls on a
 // non-blocking UDP socket of 127.0.0.1, as Hubrin's main thread does.
 //   CallCost none|wait|enum|fionread|emptyrecv|send|sendrecv|peek
+//            |ovsendrecv|skipsendrecv
+// The ov modes send and receive overlapped, the result taken at once; skip
+// also sets the socket to complete without signalling it on success.
 #include <winsock2.h>
 #include <windows.h>
 #include <cstring>
@@ -26,6 +29,24 @@ int main(int argc, char** argv)
     WSAEventSelect(s, event, FD_READ);
     const sockaddr* to = reinterpret_cast<const sockaddr*>(&self);
     char buffer[512] = {};
+    const bool skip = !strcmp(mode, "skipsendrecv");
+    if (skip)
+        SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(s),
+                                           FILE_SKIP_SET_EVENT_ON_HANDLE | FILE_SKIP_COMPLETION_PORT_ON_SUCCESS);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    int failures = 0;
+    // One overlapped call, its result taken at once when it completed inline.
+    auto overlapped = [&](bool send) {
+        WSABUF b = {send ? 64u : u_long(sizeof buffer), buffer};
+        WSAOVERLAPPED o = {};
+        o.hEvent = skip ? nullptr : done;
+        DWORD n = 0, flags = 0;
+        int r = send ? WSASendTo(s, &b, 1, &n, 0, to, sizeof self, &o, nullptr)
+                     : WSARecvFrom(s, &b, 1, &n, &flags, nullptr, nullptr, &o, nullptr);
+        if (r != 0 && WSAGetLastError() == WSA_IO_PENDING)
+            r = WSAGetOverlappedResult(s, &o, &n, TRUE, &flags) ? 0 : -1;
+        failures += r != 0;
+    };
     for (int i = 0; i < 10000; ++i) {
         if (!strcmp(mode, "wait")) {
             WaitForMultipleObjects(1, &event, FALSE, 0);
@@ -42,11 +63,17 @@ int main(int argc, char** argv)
         } else if (!strcmp(mode, "sendrecv")) {
             sendto(s, buffer, 64, 0, to, sizeof self);
             recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr);
+        } else if (!strcmp(mode, "ovsendrecv") || skip) {
+            overlapped(true);
+            overlapped(false);
         } else if (!strcmp(mode, "peek")) {
             MSG msg;
             PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         }
     }
+    if (failures)
+        return 2;
+    CloseHandle(done);
     closesocket(s);
     WSACleanup();
     return 0;

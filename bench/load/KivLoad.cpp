@@ -663,19 +663,25 @@ bool Meet(const Settings& s, const std::string& point)
 
 // A stage's latencies for the run script to merge with the other
 // processes': "latencies-<stage>.<first UIN>", 32-bit floats in ms.
-void WriteLatencies(const Settings& s, size_t stage, const LoadLatencies& latencies)
+// NAME.<first UIN> in the sync folder, when there is one.
+void WriteSyncFile(const Settings& s, const std::string& name, const void* data, size_t size)
 {
     if (s.syncDir.empty())
         return;
-    std::string name = s.syncDir + "\\latencies-" + std::to_string(stage) + "." + std::to_string(s.firstUin);
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::string path = s.syncDir + "\\" + name + "." + std::to_string(s.firstUin);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    const std::vector<float>& v = latencies.Values();
     DWORD written = 0;
-    if (!v.empty())
-        WriteFile(file, v.data(), DWORD(v.size() * sizeof(float)), &written, nullptr);
+    if (size)
+        WriteFile(file, data, DWORD(size), &written, nullptr);
     CloseHandle(file);
+}
+
+void WriteLatencies(const Settings& s, size_t stage, const LoadLatencies& latencies)
+{
+    const std::vector<float>& v = latencies.Values();
+    WriteSyncFile(s, "latencies-" + std::to_string(stage), v.data(), v.size() * sizeof(float));
 }
 
 struct StageFigures {
@@ -899,11 +905,17 @@ int main(int argc, char** argv)
     printf("datagrams: %ld sent, %ld received, %ld unexpected\n", c.sent, c.received, c.other);
     // Acknowledged by the server and never delivered to a recipient whose
     // session lasted to the end: what no network may cause.
+    // Their id and sender go to the sync folder: the server may have stored
+    // them when the recipient signed off (bench/run-load.sh looks).
     long lostAcknowledged = 0;
+    std::string undelivered;
     for (uint32_t i = 0; i < shared.nextId.load() && i < shared.capacity; ++i)
         if (shared.acknowledged[i].load() && shared.firstSequence[i].load() < 0
-            && shared.users[size_t(shared.recipientOf[i])].probe == 2)
+            && shared.users[size_t(shared.recipientOf[i])].probe == 2) {
             ++lostAcknowledged;
+            undelivered += std::to_string(i) + " " + std::to_string(shared.senderOf[i]) + "\n";
+        }
+    WriteSyncFile(s, "undelivered", undelivered.data(), undelivered.size());
     printf("acknowledged but never delivered to a user signed in to the end: %ld\n", lostAcknowledged);
     bool ok = allOnline && allSustained && c.forcedOff == 0 && c.probeAlive == s.users;
     printf("RESULT end users=%d alive=%ld forced_off=%ld keepalives=%ld keepalive_acks=%ld presence=%ld ok=%d "

@@ -34,15 +34,6 @@ bool GoesFirst(const BCServerPacket& packet)
     return command == BC_CMD_ACK || command == BC_CMD_KEEPALIVE;
 }
 
-// What a late server leaves for the resend: new users. Dropping the
-// requests of those on line would only bring them back as resends, more
-// than the server has room for.
-bool ShedWhenLate(const BCServerPacket& packet)
-{
-    const uint16_t command = packet.GetCommand();
-    return command == BC_CMD_LOGIN || command == BC_CMD_CHECK_PASSWORD;
-}
-
 } // namespace
 
 int BCServerCore::OnUdpEvent(int limit)
@@ -80,12 +71,7 @@ int BCServerCore::OnUdpEvent(int limit)
         for (int i = 0; i < count; ++i) {
             if (!batch[i] || GoesFirst(*batch[i]) != (pass == 0))
                 continue;
-            if (m_shedding && ShedWhenLate(*batch[i])) {
-                ++m_shed;
-                delete batch[i];
-            } else {
-                DispatchClientPacket(batch[i]);
-            }
+            DispatchClientPacket(batch[i]);
             batch[i] = nullptr;
         }
     }

@@ -183,15 +183,38 @@ void BCServerThread::Stop()
     EndLoop();
 }
 
+void BCServerThread::WriteOutStores()
+{
+    // The threads' stop order goes to the head of their queues: what is
+    // still queued behind it (the stores of the last sign-offs, acknowledged
+    // to their senders long ago) would be lost. Wait while they make
+    // headway, serving the replies meanwhile.
+    auto pending = [this] {
+        const size_t kept = m_parts.protocol ? m_parts.protocol->SaveKeptMessages() : 0;
+        return kept + size_t(m_pool->GetQueuedCount());
+    };
+    size_t left = pending();
+    for (int idle = 0, waited = 0; left && idle < BC_STOP_IDLE_TURNS && waited < BC_STOP_MOST_TURNS; ++waited) {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        while (GetMessage(&message, &wParam, &lParam))
+            OnMessage(message, wParam, lParam);
+        Sleep(BC_STOP_TURN_MS);
+        const size_t now = pending();
+        idle = now < left ? 0 : idle + 1;
+        left = now;
+    }
+    if (left)
+        WriteServerLog(BC_LOG_ERROR, "Unsaved Msg%d", int(left));
+}
+
 void BCServerThread::ShutdownServer()
 {
     if (m_parts.pipe)
         m_parts.pipe->Close();
     if (m_pool) {
-        // Messages the last sign-offs could not queue for storing get a
-        // few seconds while the database threads drain their queue.
-        for (int wait = 0; m_parts.protocol && m_parts.protocol->SaveKeptMessages() && wait < 500; ++wait)
-            Sleep(10);
+        WriteOutStores();
         m_pool->Stop();
         delete m_pool;
         m_pool = nullptr;

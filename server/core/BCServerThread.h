@@ -8,6 +8,11 @@
 #include "ServerParts.h"
 
 constexpr DWORD BC_PERIODIC_MS = 10000;
+// At the stop, the stores still queued are waited for in turns of 10 ms: as
+// long as each second brings headway, for a minute at most.
+constexpr DWORD BC_STOP_TURN_MS = 10;
+constexpr int BC_STOP_IDLE_TURNS = 100;
+constexpr int BC_STOP_MOST_TURNS = 6000;
 constexpr const char* BC_SERVER_VERSION_LINE = "Init Server ver 1.12 beta 98f";
 
 class BCServerThread : public BCWorkerThread {
@@ -27,6 +32,8 @@ public:
     // Runs when the stop event is signalled; the loop then ends.
     void Stop();
     void ShutdownServer();
+    // Waits for the database threads to take what is queued for them.
+    void WriteOutStores();
     // Re-reads the settings; 0 when the server cannot run with them.
     int ReloadSettings();
     void RunPeriodicTasks();

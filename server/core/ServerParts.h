@@ -90,6 +90,8 @@ public:
     // The server's own work (messages it stores on someone's behalf).
     virtual int PostServerRequest(BCServerPacket* request) { return PostRequest(request); }
     virtual int PostPageRequest(BCServerPacket* request) { return 0; }
+    // Requests posted and not yet taken by a thread.
+    virtual int GetQueuedCount() { return 0; }
 };
 
 class BCWebGatewayPart {

@@ -115,6 +115,15 @@ int BCDatabasePool::PostRequest(BCServerPacket* request)
 
 int BCDatabasePool::PostServerRequest(BCServerPacket* request) { return Post(request, 0); }
 
+int BCDatabasePool::GetQueuedCount()
+{
+    int queued = 0;
+    for (BCDatabaseSlot* member : m_members)
+        if (member && member->GetThread())
+            queued += member->GetThread()->GetQueuedCount();
+    return queued;
+}
+
 int BCDatabasePool::Post(BCServerPacket* request, uint64_t asker)
 {
     request->queuedAsker = asker;

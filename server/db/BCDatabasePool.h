@@ -62,6 +62,7 @@ public:
     int PostRequest(BCServerPacket* request) override;
     int PostServerRequest(BCServerPacket* request) override;
     int PostPageRequest(BCServerPacket* request) override;
+    int GetQueuedCount() override;
     LRESULT OnReply(UINT message, WPARAM wParam, BCServerPacket* packet);
 
     BCDatabaseSlot* GetMember(int index) const { return m_members[index]; }

@@ -215,8 +215,7 @@ void BCCommandDispatcher::KeepStore(BCServerPacket* chain)
 {
     if (m_delivery.unsaved.empty() && PostServerRequest(chain))
         return;
-    // Bounded as the database thread bounds what it could not save.
-    if (m_delivery.unsaved.size() >= BC_MAX_UNSAVED_MESSAGES) {
+    if (m_delivery.unsaved.size() >= BC_MAX_KEPT_STORES) {
         WriteServerLog(BC_LOG_ERROR, "Msg Lost%d", int(chain->GetUin()));
         FreePacketChain(chain);
         return;

@@ -24,6 +24,12 @@ struct BCSignInState {
     std::map<uint32_t, BCSession*> pendingHellos;
 };
 
+// Acknowledged messages waiting for room in the database queue: they were
+// held in memory already (parked behind a window), so the bound only guards
+// against a database that never takes them. A whole server's windows and
+// overflow queues signing off at once must fit.
+constexpr size_t BC_MAX_KEPT_STORES = 200000;
+
 struct BCDeliveryState {
     BCDeliveryState() = default;
     ~BCDeliveryState()

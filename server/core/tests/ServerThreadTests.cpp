@@ -18,10 +18,32 @@ class TestPool : public BCDatabasePoolPart {
 public:
     int Create() override { return createResult; }
     int Start() override { return 1; }
-    void Stop() override { stopped = true; }
+    void Stop() override
+    {
+        stopped = true;
+        if (atStop)
+            *atStop = {queued, replies.size()};
+    }
     void HandleReply(UINT message, WPARAM, LPARAM) override { replies.push_back(message); }
+    // With a replier, each look at the queue finds one request taken and
+    // its reply posted to the main thread, as a database thread would.
+    int GetQueuedCount() override
+    {
+        if (replier && queued > 0) {
+            --queued;
+            replier->PostMessage(BC_MSG_REQUEST, 0, 0);
+        }
+        return queued;
+    }
     int createResult = 1;
     bool stopped = false;
+    int queued = 0;
+    BCWorkerThread* replier = nullptr;
+    // What Stop found (the server deletes its pool after the stop).
+    struct AtStop {
+        int queued;
+        size_t replies;
+    }* atStop = nullptr;
     std::vector<UINT> replies;
     static TestPool* made;
     static BCDatabasePoolPart* Make(BCServerThread&) { return made; }
@@ -236,7 +258,35 @@ TEST_F(ServerThread, AFloodedPortLeavesTheQueueAndThePeriodicPassServed)
     server.ShutdownServer();
 }
 
-TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthers)
+TEST_F(ServerThread, TheStopWaitsWhileTheDatabaseQueueDrainsAndServesItsReplies)
+{
+    uint16_t port = FreeUdpPort();
+    m_key.Minimal(m_logs.Path().c_str(), port);
+    for (bool draining : {true, false}) {
+        SCOPED_TRACE(draining ? "the threads take the stores" : "nothing is taken");
+        auto* pool = new TestPool;
+        TestPool::made = pool;
+        m_parts.makeDatabasePool = TestPool::Make;
+        BCPartialServerThread server(m_parts);
+        ASSERT_EQ(server.Init(), 1);
+        ASSERT_EQ(server.InitServer(), 1);
+        TestPool::AtStop atStop = {-1, 0};
+        pool->queued = 5;
+        pool->replier = draining ? &server : nullptr;
+        pool->atStop = &atStop;
+        server.ShutdownServer();
+        if (draining) {
+            EXPECT_EQ(atStop.queued, 0) << "the stop order came behind every store";
+            EXPECT_EQ(atStop.replies, 4u) << "the replies that came while it waited were handled";
+            EXPECT_EQ(Texts().back(), "Initing Database");
+        } else {
+            EXPECT_EQ(atStop.queued, 5) << "without headway the stop comes anyway";
+            EXPECT_EQ(Texts().back(), "Unsaved Msg5");
+        }
+    }
+}
+
+TEST_F(ServerThread, BehindForASecondItShedsYetStillServesEveryRequestSignInsIncluded)
 {
     ScopedClock frozen;
     uint16_t port = FreeUdpPort();
@@ -270,24 +320,26 @@ TEST_F(ServerThread, BehindForASecondItLeavesSignInsForTheResendButServesTheOthe
     // Just behind: a burst, served whole.
     drain();
     EXPECT_TRUE(core.IsBehind());
+    EXPECT_FALSE(core.IsShedding());
     EXPECT_EQ(m_protocol.handled.size(), size_t(BC_RECEIVE_BATCH));
-    // Still behind a second later: no new users, the others served.
+    // Still behind a second later: shedding (messages for backed-up
+    // recipients), yet every request is served. A sign-in left for the
+    // resend would wait the client's whole resend time, and its digest no
+    // longer runs on this thread.
     BCClock::Advance(BC_SHED_AFTER_MS);
     drain();
     drain();
     EXPECT_TRUE(core.IsBehind());
-    for (uint16_t command : {1000, 1010})
-        EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), 0u) << command;
-    for (uint16_t command : {1070, 270})
+    EXPECT_TRUE(core.IsShedding());
+    for (uint16_t command : kinds)
         EXPECT_EQ(handledSince(BC_RECEIVE_BATCH, command), size_t(BC_RECEIVE_BATCH / 2)) << command;
-    EXPECT_EQ(core.GetShedCount(), uint64_t(BC_RECEIVE_BATCH));
-    // The last batch empties the socket: caught up, sign-ins served again.
-    const size_t caughtUp = m_protocol.handled.size();
+    // The last batch empties the socket: caught up.
     drain();
     EXPECT_FALSE(core.IsBehind());
-    EXPECT_EQ(handledSince(caughtUp, 1000), size_t(BC_RECEIVE_BATCH / 4));
-    // What was left got no acknowledgement: the client sends it again.
-    EXPECT_EQ(client.Collect(300).size(), size_t(flood) - size_t(core.GetShedCount()));
+    EXPECT_FALSE(core.IsShedding());
+    EXPECT_EQ(m_protocol.handled.size(), size_t(flood));
+    EXPECT_EQ(core.GetShedCount(), 0u);
+    EXPECT_EQ(client.Collect(300).size(), size_t(flood)) << "every datagram acknowledged";
     EXPECT_TRUE(core.WasLate());
     server.RunPeriodicTasks();
     EXPECT_FALSE(core.WasLate()) << "a pass later, lateness counts anew";
