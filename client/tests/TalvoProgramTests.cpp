@@ -40,6 +40,22 @@ testing::AssertionResult StartWithOwner(HubrinRun& hubrin, const char* setupExtr
     return testing::AssertionSuccess();
 }
 
+// The top window of that title once the client shows it, or null. A
+// dialog has its title from its creation on, but fills its controls only
+// before it shows: typed into earlier, its defaults overwrite the text.
+HWND WaitForWindow(HANDLE process, const char* title, DWORD limitMs)
+{
+    HWND window = nullptr;
+    WaitFor(
+        process,
+        [&] {
+            window = FindWindowA(nullptr, title);
+            return window && IsWindowVisible(window);
+        },
+        limitMs);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
 } // namespace
 
 TEST_F(TalvoProgram, SetupRefusesBadArgumentsAndAnOwnerTwice)
@@ -193,14 +209,8 @@ TEST_F(TalvoProgram, RefusedSignInsShowTheirDialogAndStayOffLine)
         TalvoRun talvo;
         ASSERT_TRUE(talvo.Start(" -minimize"));
         HANDLE process = talvo.process.hProcess;
-        HWND dialog = nullptr;
-        EXPECT_TRUE(WaitFor(
-            process,
-            [&] {
-                dialog = FindWindowA(nullptr, c.dialogTitle);
-                return dialog != nullptr;
-            },
-            60000));
+        HWND dialog = WaitForWindow(process, c.dialogTitle, 60000);
+        EXPECT_NE(dialog, nullptr);
         if (c.dialogText && dialog) {
             char text[128] = "";
             SendMessageTimeoutA(GetDlgItem(dialog, 1025), WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000,
@@ -231,15 +241,6 @@ std::string RemoteText(HWND control)
 void RemoteSetText(HWND control, const std::string& text)
 {
     SendMessageTimeoutA(control, WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
-}
-
-// The top window of that title, once the client shows it; or null.
-HWND WaitForWindow(HANDLE process, const char* title, DWORD limitMs)
-{
-    HWND window = nullptr;
-    WaitFor(
-        process, [&] { return (window = FindWindowA(nullptr, title)) != nullptr; }, limitMs);
-    return window;
 }
 
 // The sign-in takes ports up to 32767 only, below the system's own range.
@@ -314,8 +315,12 @@ TEST_F(TalvoProgram, ANewNumberSignsInThroughTheSignInDialog)
     RemoteSetText(GetDlgItem(dialog, 1001), "secret1");
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
     HWND done = nullptr;
+    // A sign-in that does not end says whether the dialog still waits (its
+    // inputs off) and what the server saw.
     EXPECT_TRUE((done = WaitForWindow(process, "Success Login", 60000)) != nullptr)
-        << RemoteText(GetDlgItem(dialog, 1474));
+        << RemoteText(GetDlgItem(dialog, 1474))
+        << (IsWindowEnabled(GetDlgItem(dialog, 1007)) ? ", inputs on" : ", inputs off") << "\nserver log:\n"
+        << hubrin.LogLinesWith("");
     EXPECT_EQ(RemoteText(GetDlgItem(dialog, 1474)), "Login Done");
     EXPECT_TRUE(hubrin.LogHas("User Online 2001"));
     if (done)
