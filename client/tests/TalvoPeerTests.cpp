@@ -43,29 +43,6 @@ const char* const kReason = "A word about the files";
 const char* const kAnnLine = "Hello Bo, Ann here";
 const char* const kBoLine = "Hi Ann, Bo here";
 
-bool InRole(const char* role)
-{
-    const char* given = std::getenv("KIV_TWO_PREFIX_ROLE");
-    return given && std::strcmp(given, role) == 0;
-}
-
-// The folder both sides reach (a Z: path): the sent files, Bo's receive
-// folder and the flags by which each side says how far it is.
-std::string Shared(const std::string& name)
-{
-    const char* folder = std::getenv("KIV_PEER_FLAGS");
-    return folder ? std::string(folder) + "\\" + name : std::string();
-}
-
-void Raise(const char* flag)
-{
-    HANDLE file = CreateFileA(Shared(flag).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << flag;
-    CloseHandle(file);
-}
-
-bool Raised(const char* flag) { return GetFileAttributesA(Shared(flag).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -226,7 +203,7 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     ASSERT_TRUE(hubrin.Start(&error)) << error;
     ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
     SetOwnerPref(RIG_OWNER, "Tip Startup", "No");
-    const std::string out = Shared("out");
+    const std::string out = PairPath("out");
     ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
     std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
     std::ofstream(out + "\\" + kFiles[1], std::ios::binary);
@@ -270,7 +247,7 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
         << "the files were not sent; " << Shown(ann.Id());
     EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "    File(s) Sent");
     PostMessageA(done, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(ann.Wait([] { return Raised("received"); })) << "Bo did not get the files";
+    ASSERT_TRUE(ann.Wait([] { return HasMark("received"); })) << "Bo did not get the files";
     EXPECT_TRUE(ann.Wait([&] { return !IsWindow(send); })) << "the send-file dialog stayed after the transfer";
 
     // Again, one file by its whole path; Bo refuses from the page's menu
@@ -314,7 +291,7 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     PostMessageA(chat, WM_CLOSE, 0, 0);
     EXPECT_TRUE(ann.Wait([&] { return !IsWindow(chat); }));
 
-    EXPECT_TRUE(ann.Wait([] { return Raised("bo-done"); })) << "Bo did not finish";
+    EXPECT_TRUE(ann.Wait([] { return HasMark("bo-done"); })) << "Bo did not finish";
     EXPECT_EQ(ann.talvo.Close(), 0);
 }
 
@@ -330,7 +307,7 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     ClientRegistry registry;
     ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
     ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
-    const std::string in = Shared("in");
+    const std::string in = PairPath("in");
     ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr));
     SetOwnerPref(RIG_OTHER, "Default File Dir", in);
     SetOwnerPref(RIG_OTHER, "Save User File", "No");
@@ -362,11 +339,11 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(done); }));
     // Answered, with nothing else waiting, the viewer went.
     EXPECT_FALSE(IsWindow(viewer)) << "the viewer stayed after the answer";
-    EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]), ReadBytes(Shared("out") + "\\" + kFiles[0]));
+    EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]), ReadBytes(PairPath("out") + "\\" + kFiles[0]));
     EXPECT_EQ(ReadBytes(in + "\\" + kFiles[0]).size(), 300000u);
     EXPECT_EQ(GetFileAttributesA((in + "\\" + kFiles[1]).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(ReadBytes(in + "\\" + kFiles[1]), "");
-    Raise("received");
+    LeaveMark("received");
 
     // The second request: refused from the page's menu, its second entry
     // (the busy reason); answered, the viewer goes again.
@@ -421,5 +398,5 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(chat); })) << "the chat window stayed";
     EXPECT_EQ(bo.talvo.Close(), 0);
-    Raise("bo-done");
+    LeaveMark("bo-done");
 }

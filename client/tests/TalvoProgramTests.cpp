@@ -88,6 +88,24 @@ TEST_F(TalvoProgram, SetupRefusesBadArgumentsAndAnOwnerTwice)
               ERROR_SUCCESS);
     EXPECT_EQ(last, RIG_OWNER);
     EXPECT_FALSE(m_registry.Data().Files().empty());
+
+    // Files that cannot be written leave no owner behind: the next try
+    // makes him instead of finding him there.
+    const std::string blocked = m_registry.Data().Path() + "\\2003.dat";
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    EXPECT_EQ(RunWithInput(SetupCommand() + " add-owner 2003 127.0.0.1 4000", "secret1\n"), 1);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners\\2003", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    if (key)
+        RegCloseKey(key);
+    size = sizeof last;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, "Software\\Orvelline\\Talvo\\Owners", "LastOwner", RRF_RT_REG_DWORD,
+                           nullptr, &last, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(last, RIG_OWNER);
+    ASSERT_TRUE(RemoveDirectoryA(blocked.c_str()));
+    EXPECT_EQ(RunWithInput(SetupCommand() + " add-owner 2003 127.0.0.1 4000", "secret1\n"), 0);
 }
 
 TEST_F(TalvoProgram, SignsInTakesAMessageAndEndsCleanly)

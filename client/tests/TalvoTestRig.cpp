@@ -264,6 +264,27 @@ TalvoRun::~TalvoRun()
     CloseHandle(process.hProcess);
 }
 
+bool InRole(const char* role)
+{
+    const char* given = std::getenv("KIV_TWO_PREFIX_ROLE");
+    return given && std::strcmp(given, role) == 0;
+}
+
+std::string PairPath(const std::string& name)
+{
+    const char* folder = std::getenv("KIV_PAIR_FOLDER");
+    return folder ? std::string(folder) + "\\" + name : std::string();
+}
+
+void LeaveMark(const char* name)
+{
+    HANDLE file = CreateFileA(PairPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << name;
+    CloseHandle(file);
+}
+
+bool HasMark(const char* name) { return GetFileAttributesA(PairPath(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 HWND StartTalvoSignedIn(TalvoRun& talvo, DWORD limitMs)
 {
     HWND main = talvo.Start(" -minimize") ? talvo.WaitForMainWindow(limitMs) : nullptr;

@@ -98,6 +98,17 @@ struct TalvoRun {
 // when it did not start or sign in within the limit.
 HWND StartTalvoSignedIn(TalvoRun& talvo, DWORD limitMs);
 
+// Whether this run is the given side of a two-prefix run
+// (KIV_TWO_PREFIX_ROLE); such cases never run on their own.
+bool InRole(const char* role);
+
+// The folder both sides of a two-prefix run reach (KIV_PAIR_FOLDER, a Z:
+// path): a name in it, or empty outside such a run. The sides leave empty
+// files there as marks for each other.
+std::string PairPath(const std::string& name);
+void LeaveMark(const char* name);
+bool HasMark(const char* name);
+
 // The other user signs in with a plain client and gets the acceptance;
 // the sequence its next request takes, or 0 when it was not accepted.
 uint16_t SignInOther(BCTestClient& client);

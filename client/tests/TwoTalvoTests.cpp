@@ -54,13 +54,6 @@ std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
     return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
 }
 
-// Runs only as one of the two roles, never on its own.
-bool InRole(const char* role)
-{
-    const char* given = std::getenv("KIV_TWO_PREFIX_ROLE");
-    return given && std::strcmp(given, role) == 0;
-}
-
 // Talvo started minimised and signed in: its main window, or null after a
 // failure.
 HWND StartSignedIn(TalvoRun& talvo)
@@ -92,28 +85,13 @@ bool WaitForOther(TalvoRun& talvo, HWND main, bool onLine, const char* what)
     return seen;
 }
 
-// The marks the two sides leave for each other: empty files in the folder
-// two_talvo.py gives both.
-std::string MarkPath(const char* name)
-{
-    const char* folder = std::getenv("KIV_TWO_TALVO_FLAGS");
-    return folder ? std::string(folder) + "\\" + name : std::string();
-}
-
-void Mark(const char* name)
-{
-    HANDLE flag = CreateFileA(MarkPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(flag, INVALID_HANDLE_VALUE) << name;
-    CloseHandle(flag);
-}
-
 // Waits for the other side's mark, looking whenever the watched process
 // (a program of this side, or this one between its programs) has run a
 // while.
 bool WaitForMark(HANDLE watched, const char* name)
 {
     bool marked = WaitFor(
-        watched, [&] { return GetFileAttributesA(MarkPath(name).c_str()) != INVALID_FILE_ATTRIBUTES; }, STEP_LIMIT_MS);
+        watched, [&] { return HasMark(name); }, STEP_LIMIT_MS);
     EXPECT_TRUE(marked) << "the other side never marked \"" << name << "\"";
     return marked;
 }
@@ -222,7 +200,7 @@ TEST(TwoPrefix, HostsAndWatchesTheOther)
     // The server's word on 2002, when his close was not seen.
     if (!WaitForOther(talvo, main, false, "2002 never went off line"))
         ADD_FAILURE() << "server log on 2002:\n" << hubrin.LogLinesWith("2002");
-    Mark("seen-off-line");
+    LeaveMark("seen-off-line");
     WaitForOther(talvo, main, true, "2002 never came back");
     // On line until 2002 has seen him again, so that he sees him go.
     WaitForMark(talvo.process.hProcess, "seen-again");
@@ -257,7 +235,7 @@ TEST(TwoPrefix, SignsInTwiceAndWatchesTheOther)
     HWND main = StartSignedIn(talvo);
     ASSERT_NE(main, nullptr);
     if (WaitForOther(talvo, main, true, "2001 not on line after the second sign-in"))
-        Mark("seen-again");
+        LeaveMark("seen-again");
     WaitForOther(talvo, main, false, "2001 never went off line");
     EXPECT_EQ(talvo.Close(), 0);
 }

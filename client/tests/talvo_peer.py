@@ -18,7 +18,7 @@ from prefix_pair import run_pair, second_and_gui_prefixes  # noqa: E402
 wine, program = sys.argv[1], sys.argv[2]
 second, gui, display = second_and_gui_prefixes()
 shared = tempfile.mkdtemp(prefix="talvo_peer_")
-os.environ["KIV_PEER_FLAGS"] = "Z:" + shared.replace("/", "\\")
+os.environ["KIV_PAIR_FOLDER"] = "Z:" + shared.replace("/", "\\")
 try:
     ok = run_pair(wine, program, "TalvoPeer", "AnnSendsFilesAndAsksForAChat", "BoTakesTheFilesAndTheChatInHisViewer",
                   second, gui, {"DISPLAY": display}, ask_timeout=420, answer_timeout=150)

@@ -21,7 +21,7 @@ if not second:
 # Each side marks what it has seen in a folder both can reach, so that the
 # other waits for it before its next step.
 flags = tempfile.mkdtemp(prefix="two_talvo_")
-os.environ["KIV_TWO_TALVO_FLAGS"] = "Z:" + flags.replace("/", "\\")
+os.environ["KIV_PAIR_FOLDER"] = "Z:" + flags.replace("/", "\\")
 # Each side starts Talvo up to three times, each start waiting up to 90 s.
 ok = run_pair(wine, program, "TwoPrefix", "HostsAndWatchesTheOther", "SignsInTwiceAndWatchesTheOther", second,
               os.environ.get("WINEPREFIX", ""), ask_timeout=400, answer_timeout=200)

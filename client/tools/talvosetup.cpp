@@ -104,6 +104,14 @@ bool OwnerExists(uint32_t uin)
     return true;
 }
 
+void RemoveOwnerSettings(uint32_t uin)
+{
+    char path[300];
+    std::snprintf(path, sizeof path, "%sOwners\\%u", CLIENT_REGISTRY_KEY, uin);
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, path);
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, path);
+}
+
 // The contacts take the UINs after the owner's, skipping none.
 uint32_t ContactUin(const Options& o, long index) { return o.uin + 1 + uint32_t(index); }
 
@@ -135,7 +143,6 @@ int WriteOwner(const Options& o, const std::string& password, const std::string&
     prefs.Save();
     prefs.SaveServers();
     WriteRegString(HKEY_CURRENT_USER, g_ownerKey, "", "Name", owner.GetDisplayName());
-    WriteRegDword(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "Owners", "LastOwner", o.uin);
 
     char base[300];
     std::snprintf(base, sizeof base, "%s\\%u", g_databaseDir, o.uin);
@@ -175,7 +182,13 @@ int main(int argc, char** argv)
     ReadDefaultServer();
     ReadClientFolders();
     int result = WriteOwner(options, password, popPassword);
-    if (result != 0)
+    if (result != 0) {
+        // Settings without files would be an owner Talvo cannot read, and
+        // "exists" to every later try.
+        RemoveOwnerSettings(options.uin);
         std::fprintf(stderr, "talvosetup: the owner's files could not be written in %s\n", g_databaseDir);
-    return result;
+        return result;
+    }
+    WriteRegDword(HKEY_CURRENT_USER, CLIENT_REGISTRY_KEY, "Owners", "LastOwner", options.uin);
+    return 0;
 }

@@ -261,8 +261,14 @@ def joining_older_host(base):
     conn, _ = old.accept()
     conn.settimeout(30)
     read_frame(conn)
-    # 255 strangers at closed ports: each is tried once and fails.
-    strangers = b"".join(struct.pack("<I", LOOPBACK) + struct.pack(">H", p) for p in range(1, 256))
+    # 255 strangers at closed ports: each is tried once and fails. The ports
+    # are held bound, never listening, so no server of the machine answers.
+    closed = []
+    for _ in range(255):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        closed.append(s)
+    strangers = b"".join(struct.pack("<I", LOOPBACK) + struct.pack(">H", s.getsockname()[1]) for s in closed)
     conn.sendall(frame(welcome(7001, "Old", 0, 0, version=99) + b"\xff" + strangers))
     check(read_exact(conn, 1) == b"z", "nothing but the stream after the hello to an older host")
     conn.sendall(b"\x10A\x11B\x0d")
@@ -271,6 +277,8 @@ def joining_older_host(base):
     time.sleep(0.5)
     conn.close()
     old.close()
+    for s in closed:
+        s.close()
 
 
 def joining_through_socks(base):
