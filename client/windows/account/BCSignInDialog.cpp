@@ -417,14 +417,9 @@ LRESULT BCSignInDialog::OnRequestsAborted(WPARAM code, LPARAM)
     return 1;
 }
 
-void BCSignInDialog::ShowStatusOf(int code)
-{
-    const char* text = StatusText(code);
-    if (*text)
-        ShowStatus(text);
-    else
-        EnableInputs(TRUE);
-}
+// A code without a text still ends the attempt: the status is emptied,
+// not left at "Logging In" with the animation running.
+void BCSignInDialog::ShowStatusOf(int code) { ShowStatus(StatusText(code)); }
 
 void BCSignInDialog::ShowStatus(const char* text)
 {

@@ -312,6 +312,8 @@ TEST_F(SignInDialogs, ANewNumberLogsInAndFetchesItsDetails)
         {BC_MSG_LOGIN_REPLY, 114, 1, "Password Error"},
         {BC_MSG_LOGIN_REPLY, 114, 2, "Already Exists"},
         {B_MSG_REQUEST_ABORTED, 104, 0, "You are not connected to the Kiv network."},
+        {B_MSG_REQUEST_ABORTED, 105, 0, ""},
+        {BC_MSG_PASSWORD_CHECK_REPLY, 112, 0, ""},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.status);
