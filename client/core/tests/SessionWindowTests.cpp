@@ -13,6 +13,7 @@
 #include "ChatFiles.h"
 #include "ChatLaunchers.h"
 #include "ChatRig.h"
+#include <utility>
 #include "ChatWindowIds.h"
 #include "CoreState.h"
 #include "Dispatch.h"
@@ -42,8 +43,9 @@ public:
 };
 SessionTestApp g_app;
 
-int g_sendResult = 7;     // StartSending
-int g_receivePort = 4600; // StartReceiving
+int g_sendResult = 7;            // StartSending
+std::pair<int, int> g_sentPorts; // the receiver's port and listen port StartSending got
+int g_receivePort = 4600;        // StartReceiving
 
 uint16_t HostOrder(uint16_t port) { return uint16_t(port >> 8 | port << 8); }
 
@@ -70,6 +72,7 @@ BOOL BCFileTransferDialog::CreateModeless(UINT templateId) { return Create(templ
 
 int BCFileTransferDialog::StartSending(CWnd*, BCNetSettings*, BCPeerAddress* peer, BCFileList*, const char*)
 {
+    g_sentPorts = {peer->m_port, peer->m_listenPort};
     delete peer;
     return g_sendResult;
 }
@@ -217,6 +220,9 @@ TEST_F(SessionWindows, ClosingEverySessionWindow)
     HWND a = Chat("a", {1})->m_hWnd;
     HWND b = Chat("b", {2})->m_hWnd;
     ASSERT_GT(OpenFileSendDialog(nullptr, &m_settings, new BCPeerAddress, 5000, nullptr, "files"), 0);
+    // The receiver's port in both fields: a connect-back request names his
+    // transfer window by its listen port.
+    EXPECT_EQ(g_sentPorts, std::make_pair(5000, 5000));
     ASSERT_EQ(OpenFileReceiveDialog(nullptr, &m_settings, "c:\\in", 1, "files", nullptr), 4600);
     ASSERT_EQ(g_fileSessions.GetCount(), 2);
     for (int i = 0; i < 2; ++i)
