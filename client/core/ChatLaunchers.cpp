@@ -13,16 +13,6 @@
 
 namespace {
 
-// The owner as the chat announces him; false while no owner is loaded.
-bool OwnerSettings(BCNetSettings& settings)
-{
-    if (!g_owner)
-        return false;
-    g_owner->FillNetSettings(settings);
-    settings.m_socksIp = g_proxyAddress;
-    return true;
-}
-
 // The host as the core knows him; a user the server never described
 // (a transient one) is reached where his request or answer said.
 BCPeerAddress* HostAddress(const BCContact& user, const BCEvent* event)
@@ -46,7 +36,7 @@ BCPeerAddress* HostAddress(const BCContact& user, const BCEvent* event)
 int HostAcceptedChat(CWnd* ownerWindow, BCContact* user, BCEvent*)
 {
     BCNetSettings settings;
-    if (!user || !OwnerSettings(settings))
+    if (!user || !FillOwnerSessionSettings(settings))
         return -1;
     int result = -1;
     BCChatWindow* chat = HostChat(ownerWindow, &settings, 0, &result);
@@ -59,7 +49,7 @@ int JoinAcceptedChat(CWnd* ownerWindow, BCContact* user, BCEvent* event)
 {
     const auto* chat = dynamic_cast<const BCChatRequestEvent*>(event);
     BCNetSettings settings;
-    if (!user || !chat || chat->m_chatPort == 0 || chat->m_chatPort > 0xFFFF || !OwnerSettings(settings))
+    if (!user || !chat || chat->m_chatPort == 0 || chat->m_chatPort > 0xFFFF || !FillOwnerSessionSettings(settings))
         return -1;
     int result = -1;
     JoinChat(ownerWindow, &settings, HostAddress(*user, event), int(chat->m_chatPort), &result);

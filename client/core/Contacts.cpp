@@ -523,20 +523,18 @@ BCContact* RecordToOpenFor(BCContact* user)
 void AddShownUserToList(BCContact* user, CWnd* parent, int forceRequest, bool fetchFirst)
 {
     ReleaseHandedRecords();
-    if (user->GetState() != LIST_STATE_REPLY) {
-        if (fetchFirst)
-            StartAddUserFlow(user, parent);
-        else
-            AddUserToListInteractive(user, parent, nullptr, forceRequest);
-        return;
+    const bool handed = user->GetState() == LIST_STATE_REPLY;
+    BCContact* record = user;
+    if (handed) {
+        record = new BCContact(*user);
+        g_handedRecords.Add(record);
     }
-    auto* copy = new BCContact(*user);
-    g_handedRecords.Add(copy);
     if (fetchFirst)
-        StartAddUserFlow(copy, parent);
+        StartAddUserFlow(record, parent);
     else
-        AddUserToListInteractive(copy, parent, nullptr, forceRequest);
-    ReleaseHandedRecords();
+        AddUserToListInteractive(record, parent, nullptr, forceRequest);
+    if (handed)
+        ReleaseHandedRecords();
 }
 
 void AddUserToAddressBook(BCContact* user, CWnd* parent, CWnd** dialog)

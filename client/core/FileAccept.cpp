@@ -15,14 +15,6 @@
 
 namespace {
 
-BCNetSettings OwnerSettings()
-{
-    BCNetSettings settings;
-    g_owner->FillNetSettings(settings);
-    settings.m_socksIp = g_proxyAddress;
-    return settings;
-}
-
 CWnd* CoreWindow()
 {
     HWND command = CoreLinks().CommandWindow();
@@ -50,9 +42,9 @@ BCPeerAddress AddressOf(const BCContact& user, const BCEvent* event)
 
 int32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* folder, bool minimised)
 {
-    if (!g_owner || !requester)
+    BCNetSettings settings;
+    if (!requester || !FillOwnerSessionSettings(settings))
         return -1;
-    BCNetSettings settings = OwnerSettings();
     // Only the requester's connection is taken.
     BCPeerAddress expected = AddressOf(*requester, request);
     return OpenFileReceiveDialog(CoreWindow(), &settings, folder ? folder : "", minimised, g_owner->GetDisplayName(),
@@ -62,9 +54,9 @@ int32_t PrepareFileReceive(BCContact* requester, BCEvent* request, const char* f
 int StartFileSend(BCContact* recipient, BCEvent* answer, BCFileList* files)
 {
     auto* accepted = dynamic_cast<BCFileRequestEvent*>(answer);
-    if (!g_owner || !recipient || !files || !accepted || !accepted->m_filePort)
+    BCNetSettings settings;
+    if (!recipient || !files || !accepted || !accepted->m_filePort || !FillOwnerSessionSettings(settings))
         return -1;
-    BCNetSettings settings = OwnerSettings();
     auto* peer = new BCPeerAddress(AddressOf(*recipient, answer));
     // The transfer takes a copy, so that a failure leaves the caller's list whole.
     int started = OpenFileSendDialog(CoreWindow(), &settings, peer, int32_t(accepted->m_filePort), files->Clone(),

@@ -5,6 +5,8 @@
 #include "BCFileList.h"
 #include "BCFileTransferDialog.h"
 #include "BCNetSettings.h"
+#include "BCOwner.h"
+#include "CoreState.h"
 #include "BCPeerAddress.h"
 #include "ClientMessages.h"
 #include "Registry.h"
@@ -37,6 +39,15 @@ bool OffersChat(BCChatWindow* chat, uint32_t uin)
 void RegisterChatWindow(BCChatWindow* window) { g_chatWindows.Add(window); }
 void UnregisterChatWindow(BCChatWindow* window) { Forget(g_chatWindows, window); }
 void ForgetFileSession(BCFileTransferDialog* dialog) { Forget(g_fileSessions, dialog); }
+
+bool FillOwnerSessionSettings(BCNetSettings& settings)
+{
+    if (!g_owner)
+        return false;
+    g_owner->FillNetSettings(settings);
+    settings.m_socksIp = g_proxyAddress;
+    return true;
+}
 
 BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result)
 {

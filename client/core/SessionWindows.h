@@ -27,6 +27,10 @@ void UnregisterChatWindow(BCChatWindow* window);
 // Called by a file-transfer dialog as it closes.
 void ForgetFileSession(BCFileTransferDialog* dialog);
 
+// The owner as a chat or a transfer announces him, with the proxy's
+// address; false while no owner is loaded.
+bool FillOwnerSessionSettings(BCNetSettings& settings);
+
 // The window, or null with the result -1 (not made) or -2 (no port).
 // The window deletes itself when it is destroyed.
 BCChatWindow* CreateChatWindow(CWnd* owner, BCNetSettings* session, int* result);

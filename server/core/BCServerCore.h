@@ -17,11 +17,11 @@ constexpr uint32_t BC_USER_BUCKETS = 1024;
 // timer and the pipe are served in between.
 constexpr int BC_RECEIVE_BATCH = 64;
 // Behind this long without once emptying the socket, the server sheds
-// what it cannot serve in time, leaving it for the clients' resend
-// (neither acknowledged nor handled) until it has caught up: sign-ins and
-// password checks, each a digest and a round of presence notices, and
-// messages for recipients with a window's worth already waiting. The users
-// on line keep the rest. A burst clears in a few turns.
+// what it cannot serve in time, leaving it for the sender's resend
+// (neither acknowledged nor handled) until it has caught up: messages for
+// recipients with a window's worth already waiting. Sign-ins are served
+// (their digests run on the pool): left to a resend they waited the
+// client's whole resend time. A burst clears in a few turns.
 constexpr uint64_t BC_SHED_AFTER_MS = 1000;
 
 class BCServerCore {
