@@ -12,6 +12,7 @@
 #include "OwnerContacts.h"
 #include "RemoteWindows.h"
 #include "SendDialogIds.h"
+#include "TalvoSides.h"
 #include "TalvoTestRig.h"
 #include "TransferDialogIds.h"
 #include <gtest/gtest.h>
@@ -20,19 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-constexpr DWORD STEP_MS = 90000;
-
-// The contact's commands, as his menu sends them to the main window.
-constexpr int CMD_SEND_FILE = 61208;
-constexpr int CMD_CHAT = 61214;
-// The common file dialog's name box: a combo box, or an edit in the older
-// template.
-constexpr int PICKER_NAME_COMBO = 0x47C;
-constexpr int PICKER_NAME_EDIT = 0x480;
 
 const char* const kFiles[] = {"alpha.bin", "empty.txt"};
 const char* const kDescription = "The two files for Bo";
@@ -42,153 +32,6 @@ const char* const kBusyReason = "Sorry, I\x92m busy right now, and cannot respon
 const char* const kReason = "A word about the files";
 const char* const kAnnLine = "Hello Bo, Ann here";
 const char* const kBoLine = "Hi Ann, Bo here";
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Bytes no two offsets of which repeat within a file's length.
-std::string Pattern(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
-}
-
-// Why a start gave no signed-in Talvo: its end, or what it shows.
-std::string NotSignedIn(TalvoRun& talvo)
-{
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(talvo.process.hProcess, &code);
-    if (code != STILL_ACTIVE)
-        return "Talvo ended with " + std::to_string(code);
-    HWND main = FindMainWindow(talvo.process.dwProcessId);
-    return "status \"" + (main ? StatusText(main) : std::string("no main window")) + "\"";
-}
-
-// What the process shows, for a failure's message: every visible window's
-// title.
-std::string Shown(DWORD processId)
-{
-    std::string shown;
-    FindProcessWindow(processId, [&](HWND window) {
-        if (IsWindowVisible(window))
-            shown += " \"" + RemoteText(window) + "\"";
-        return false;
-    });
-    return "windows:" + shown + ", box \"" + MessageBoxText(processId, nullptr) + "\"";
-}
-
-// The picker's name box, whichever template it has.
-HWND PickerName(HWND picker)
-{
-    HWND name = FindDescendant(picker, PICKER_NAME_COMBO);
-    return name ? name : FindDescendant(picker, PICKER_NAME_EDIT);
-}
-
-// A visible top-level window of the process with that title.
-HWND FindTitled(DWORD processId, const char* title)
-{
-    return FindProcessWindow(processId,
-                             [title](HWND window) { return IsWindowVisible(window) && RemoteText(window) == title; });
-}
-
-// The chat window: the one with a rich edit.
-HWND FindChatWindow(DWORD processId)
-{
-    return FindProcessWindow(processId, [](HWND window) {
-        return IsWindowVisible(window) && !DescendantsOfClass(window, "richedit").empty();
-    });
-}
-
-// The chat window's rich edits: the input is the one that takes typing.
-HWND ChatInput(HWND chat)
-{
-    for (HWND edit : DescendantsOfClass(chat, "richedit"))
-        if (!(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY))
-            return edit;
-    return nullptr;
-}
-
-bool ChatShows(HWND chat, const char* line)
-{
-    for (HWND edit : DescendantsOfClass(chat, "richedit"))
-        if ((GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) && RemoteText(edit).find(line) != std::string::npos)
-            return true;
-    return false;
-}
-
-struct Side {
-    TalvoRun talvo;
-    HWND main = nullptr;
-    DWORD Id() const { return talvo.process.dwProcessId; }
-    template <class Check>
-    bool Wait(Check check, DWORD limit = STEP_MS)
-    {
-        return WaitFor(talvo.process.hProcess, check, limit);
-    }
-    // The window of the process that has every id, once it shows.
-    HWND WaitForWindow(std::initializer_list<int> ids)
-    {
-        HWND found = nullptr;
-        Wait([&] { return (found = FindProcessWindowWith(Id(), ids)) != nullptr; });
-        return found;
-    }
-    // The file picker the send-file dialog opens.
-    HWND WaitForPicker()
-    {
-        HWND picker = nullptr;
-        Wait([&] {
-            return (picker = FindProcessWindow(
-                        Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
-                   != nullptr;
-        });
-        return picker;
-    }
-    // The contact (the one row below the "Online" heading) is on line.
-    bool WaitForContact()
-    {
-        return Wait([&] { return OnlineListCount(main) >= 2; });
-    }
-    // The contact's command, as his menu gives it.
-    void ContactCommand(int command)
-    {
-        SelectContactRow(main, 1);
-        PostMessageA(main, WM_COMMAND, command, 0);
-    }
-};
-
-std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
-{
-    return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
-}
-
-// One of the owner's own settings, as his preferences keep it.
-void SetOwnerPref(uint32_t uin, const char* name, DWORD type, const void* data, DWORD size)
-{
-    std::string key = "Software\\Orvelline\\Talvo\\Owners\\" + std::to_string(uin) + "\\Prefs";
-    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, type, data, size);
-}
-
-void SetOwnerPref(uint32_t uin, const char* name, const std::string& text)
-{
-    SetOwnerPref(uin, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
-}
-
-void SetOwnerPref(uint32_t uin, const char* name, DWORD value)
-{
-    SetOwnerPref(uin, name, REG_DWORD, &value, sizeof value);
-}
 
 } // namespace
 
@@ -208,7 +51,7 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
     std::ofstream(out + "\\" + kFiles[1], std::ios::binary);
     Side ann;
-    ASSERT_NE(ann.main = StartTalvoSignedIn(ann.talvo, STEP_MS), nullptr) << NotSignedIn(ann.talvo);
+    ASSERT_NE(ann.main = StartTalvoSignedIn(ann.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(ann.talvo);
     std::printf("PORT %u\n", unsigned(hubrin.port));
     std::fflush(stdout);
     ASSERT_TRUE(ann.WaitForContact()) << "Bo never came on line; " << Shown(ann.Id());
@@ -315,7 +158,7 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     SetOwnerPref(RIG_OTHER, "All Options", 15);
     SetOwnerPref(RIG_OTHER, "Tip Startup", "No");
     Side bo;
-    ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, STEP_MS), nullptr) << NotSignedIn(bo.talvo);
+    ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(bo.talvo);
     ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
 
     // The request in the viewer's file page, saved into the default folder.

@@ -1,0 +1,142 @@
+// What the tests of whole Talvo programs share: a side's windows found
+// and waited for, the owner's settings.
+#include "TalvoSides.h"
+#include "RemoteWindows.h"
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The common file dialog's name box: a combo box, or an edit in the older
+// template.
+constexpr int PICKER_NAME_COMBO = 0x47C;
+constexpr int PICKER_NAME_EDIT = 0x480;
+
+} // namespace
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+std::string NotSignedIn(TalvoRun& talvo)
+{
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(talvo.process.hProcess, &code);
+    if (code != STILL_ACTIVE)
+        return "Talvo ended with " + std::to_string(code);
+    HWND main = FindMainWindow(talvo.process.dwProcessId);
+    return "status \"" + (main ? StatusText(main) : std::string("no main window")) + "\"";
+}
+
+std::string Shown(DWORD processId)
+{
+    std::string shown;
+    FindProcessWindow(processId, [&](HWND window) {
+        if (IsWindowVisible(window))
+            shown += " \"" + RemoteText(window) + "\"";
+        return false;
+    });
+    return "windows:" + shown + ", box \"" + MessageBoxText(processId, nullptr) + "\"";
+}
+
+HWND PickerName(HWND picker)
+{
+    HWND name = FindDescendant(picker, PICKER_NAME_COMBO);
+    return name ? name : FindDescendant(picker, PICKER_NAME_EDIT);
+}
+
+HWND FindTitled(DWORD processId, const char* title)
+{
+    return FindProcessWindow(processId,
+                             [title](HWND window) { return IsWindowVisible(window) && RemoteText(window) == title; });
+}
+
+HWND FindChatWindow(DWORD processId)
+{
+    return FindProcessWindow(processId, [](HWND window) {
+        return IsWindowVisible(window) && !DescendantsOfClass(window, "richedit").empty();
+    });
+}
+
+HWND ChatInput(HWND chat)
+{
+    for (HWND edit : DescendantsOfClass(chat, "richedit"))
+        if (!(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY))
+            return edit;
+    return nullptr;
+}
+
+bool ChatShows(HWND chat, const char* line)
+{
+    for (HWND edit : DescendantsOfClass(chat, "richedit"))
+        if ((GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) && RemoteText(edit).find(line) != std::string::npos)
+            return true;
+    return false;
+}
+
+HWND Side::WaitForWindow(std::initializer_list<int> ids)
+{
+    HWND found = nullptr;
+    Wait([&] { return (found = FindProcessWindowWith(Id(), ids)) != nullptr; });
+    return found;
+}
+
+HWND Side::WaitForPicker()
+{
+    HWND picker = nullptr;
+    Wait([&] {
+        return (picker = FindProcessWindow(
+                    Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
+               != nullptr;
+    });
+    return picker;
+}
+
+bool Side::WaitForContact()
+{
+    return Wait([&] { return OnlineListCount(main) >= 2; });
+}
+
+void Side::ContactCommand(int command)
+{
+    SelectContactRow(main, 1);
+    PostMessageA(main, WM_COMMAND, command, 0);
+}
+
+std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
+{
+    return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, DWORD type, const void* data, DWORD size)
+{
+    std::string key = "Software\\Orvelline\\Talvo\\Owners\\" + std::to_string(uin) + "\\Prefs";
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, type, data, size);
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, const std::string& text)
+{
+    SetOwnerPref(uin, name, REG_SZ, text.c_str(), DWORD(text.size() + 1));
+}
+
+void SetOwnerPref(uint32_t uin, const char* name, DWORD value)
+{
+    SetOwnerPref(uin, name, REG_DWORD, &value, sizeof value);
+}
