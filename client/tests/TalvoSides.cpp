@@ -91,6 +91,12 @@ bool ChatShows(HWND chat, const char* line)
     return false;
 }
 
+std::string ChatBoxText(HWND box)
+{
+    const std::vector<HWND> labels = DescendantsOfClass(box, "static");
+    return labels.empty() ? std::string() : RemoteText(labels[0]);
+}
+
 HWND Side::WaitForWindow(std::initializer_list<int> ids)
 {
     HWND found = nullptr;
@@ -98,15 +104,22 @@ HWND Side::WaitForWindow(std::initializer_list<int> ids)
     return found;
 }
 
-HWND Side::WaitForPicker()
+HWND Side::WaitForPicker(const char* title)
 {
     HWND picker = nullptr;
     Wait([&] {
         return (picker = FindProcessWindow(
-                    Id(), [](HWND w) { return IsWindowVisible(w) && RemoteText(w) == "Open" && PickerName(w); }))
+                    Id(), [title](HWND w) { return IsWindowVisible(w) && RemoteText(w) == title && PickerName(w); }))
                != nullptr;
     });
     return picker;
+}
+
+HWND Side::WaitForTitled(const char* title)
+{
+    HWND found = nullptr;
+    Wait([&] { return (found = FindTitled(Id(), title)) != nullptr; });
+    return found;
 }
 
 bool Side::WaitForContact()

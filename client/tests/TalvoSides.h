@@ -34,6 +34,9 @@ HWND FindChatWindow(DWORD processId);
 HWND ChatInput(HWND chat);
 // A read-only rich edit of the chat window shows the line.
 bool ChatShows(HWND chat, const char* line);
+// The text of a chat message box or of the last-user dialog: their one
+// static.
+std::string ChatBoxText(HWND box);
 
 struct Side {
     TalvoRun talvo;
@@ -46,8 +49,11 @@ struct Side {
     }
     // The window of the process that has every id, once it shows.
     HWND WaitForWindow(std::initializer_list<int> ids);
-    // The file picker a send-file dialog opens.
-    HWND WaitForPicker();
+    // The file picker a send-file dialog (or a save command) opens.
+    HWND WaitForPicker(const char* title = "Open");
+    // A visible top-level window of the process with that title, once it
+    // shows.
+    HWND WaitForTitled(const char* title);
     // The contact (the one row below the "Online" heading) is on line.
     bool WaitForContact();
     // The contact's command, as his menu gives it.

@@ -330,7 +330,9 @@ void BCChatWindow::RemoveParticipant(BCChatParticipant* p)
     }
     m_room->Unlist(p);
     if (wasConnected || p->m_state == BC_CHAT_LEAVING) {
-        if (!m_room->IsEmpty()) {
+        // Only a member who goes on his own is told of: one voted out, or
+        // who dropped this side, is leaving already.
+        if (!m_room->IsEmpty() && wasConnected) {
             char text[160];
             _snprintf(text, sizeof text, "User %s has left the chat", p->GetNick());
             text[sizeof text - 1] = 0;
@@ -338,7 +340,7 @@ void BCChatWindow::RemoveParticipant(BCChatParticipant* p)
             strcpy(heap, text);
             if (!PostMessage(B_WM_CHAT_EVENT, BC_CHAT_EV_USER_LEFT, LPARAM(heap)))
                 delete[] heap;
-        } else {
+        } else if (m_room->IsEmpty()) {
             CloseListenSocket();
             if (!m_beingKicked)
                 PostMessage(B_WM_CHAT_EVENT, BC_CHAT_EV_LAST_LEFT, 0);

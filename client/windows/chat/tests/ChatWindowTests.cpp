@@ -402,9 +402,11 @@ TEST_F(ChatWindowTest, AKickVoteThroughTheDialogEndsWithTheTargetGone)
     EXPECT_EQ(outcome, "User Bob Kicked.      \nFor - 3\nAgainst - 1");
     ASSERT_TRUE(PumpChatUntil([&] { return chat->GetKickDialog() == nullptr; })) << "the dialog closes after its box";
     EXPECT_FALSE(::IsWindow(kickWindow));
-    ASSERT_TRUE(PumpChatUntil([&] {
-        return Contains(GetText(chat->GetSharedPane()->GetTextControl()->m_hWnd), "User Bob has left the chat");
-    }));
+    // Removed by the vote, Bob is not told of as leaving once his
+    // connection ends.
+    ASSERT_TRUE(PumpChatUntil([&] { return !chat->GetRoom()->FindListed(BCPeerEndpoint{5002}); }));
+    PumpPending(); // a notice is posted as the member goes
+    EXPECT_FALSE(Contains(GetText(chat->GetSharedPane()->GetTextControl()->m_hWnd), "has left the chat"));
     EXPECT_EQ(chat->GetRoom()->ConnectedCount(), 2);
     EXPECT_STREQ(chat->GetChatName(), "Talvo, Ann, Cy");
 }
