@@ -7,18 +7,13 @@
 // longer lists him. Ann switches the log off: it holds every line. Ann's
 // side runs in the second prefix, Bo's in the GUI prefix.
 #include "ChatWindowIds.h"
-#include "EventDialogIds.h"
 #include "GuiDriver.h"
-#include "OwnerContacts.h"
 #include "ProcessListeners.h"
 #include "RemoteWindows.h"
-#include "SendDialogIds.h"
 #include "TalvoSides.h"
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -81,30 +76,18 @@ TEST(TalvoChat, AnnLogsTheChatInWhichBoIsVotedOut)
         GTEST_SKIP() << "a role of talvo_chat.py";
     ClientRegistry registry;
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
+    ASSERT_NO_FATAL_FAILURE(AddAnnWithHubrin(hubrin));
     SetOwnerPref(RIG_OWNER, "Tip Startup", "No");
     Side ann;
-    ASSERT_NE(ann.main = StartTalvoSignedIn(ann.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(ann.talvo);
-    std::printf("PORT %u\n", unsigned(hubrin.port));
-    std::fflush(stdout);
-    ASSERT_TRUE(ann.WaitForContact()) << "Bo never came on line; " << Shown(ann.Id());
+    ASSERT_NO_FATAL_FAILURE(StartSide(ann, &hubrin));
     // What Talvo listens on before its chat: the chat's own port is the
     // one more after.
     const std::set<int> before = ListeningPorts(ann.Id());
     ASSERT_FALSE(before.empty()) << "the process's sockets cannot be read";
 
-    ann.ContactCommand(CMD_CHAT);
-    HWND ask = ann.WaitForWindow({IDC_SEND_JOIN, IDC_SEND_SEND});
-    ASSERT_NE(ask, nullptr) << "no chat request dialog; " << Shown(ann.Id());
-    ASSERT_TRUE(SetRemoteText(FindDescendant(ask, IDC_SEND_TEXT), kReason));
-    ASSERT_TRUE(PostClick(FindDescendant(ask, IDC_SEND_SEND)));
-    HWND chat = nullptr;
-    ASSERT_TRUE(ann.Wait([&] { return (chat = FindChatWindow(ann.Id())) != nullptr; }))
-        << "no chat window; " << Shown(ann.Id());
-    ASSERT_TRUE(ann.Wait([&] { return Title(chat) == std::string(kAnn) + ", " + kBo; }))
-        << "Bo never joined: \"" << Title(chat) << "\"";
+    HWND chat = AskForChat(ann, kReason);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(Title(chat), std::string(kAnn) + ", " + kBo);
 
     // The log, from the window's menu, into the shared folder, before
     // anyone types.
@@ -179,26 +162,14 @@ TEST(TalvoChat, BoIsVotedOutOfAnnsChat)
 {
     if (!InRole("BoIsVotedOutOfAnnsChat"))
         GTEST_SKIP() << "a role of talvo_chat.py";
-    const char* port = std::getenv("KIV_PEER_PORT");
-    ASSERT_NE(port, nullptr);
     ClientRegistry registry;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
-    ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
+    ASSERT_NO_FATAL_FAILURE(AddBoOnAnnsHubrin(registry));
     SetOwnerPref(RIG_OTHER, "All Options", 15);
     SetOwnerPref(RIG_OTHER, "Tip Startup", "No");
     Side bo;
-    ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(bo.talvo);
-    ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
-
-    HWND page = bo.WaitForWindow({IDC_CHAT_ACCEPT, IDC_CHAT_REFUSE});
-    ASSERT_NE(page, nullptr) << "no chat page; " << Shown(bo.Id());
-    HWND accept = FindDescendant(page, IDC_CHAT_ACCEPT);
-    ASSERT_TRUE(bo.Wait([&] { return IsWindowEnabled(accept); }));
-    EXPECT_EQ(RemoteText(FindDescendant(page, IDC_CHAT_TEXT)), kReason);
-    ASSERT_TRUE(PostClick(accept));
-    HWND chat = nullptr;
-    ASSERT_TRUE(bo.Wait([&] { return (chat = FindChatWindow(bo.Id())) != nullptr; }))
-        << "no chat window; " << Shown(bo.Id());
+    ASSERT_NO_FATAL_FAILURE(StartSide(bo, nullptr));
+    HWND chat = AcceptChat(bo, kReason);
+    ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(bo.Wait([&] { return ChatShows(chat, kAnnLine); })) << "Ann's line never came: " << Title(chat);
     PostChars(ChatInput(chat), std::string(kBoLine) + "\r");
 

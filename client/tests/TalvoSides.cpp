@@ -1,7 +1,13 @@
 // What the tests of whole Talvo programs share: a side's windows found
 // and waited for, the owner's settings.
 #include "TalvoSides.h"
+#include "EventDialogIds.h"
+#include "OwnerContacts.h"
 #include "RemoteWindows.h"
+#include "SendDialogIds.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +137,72 @@ void Side::ContactCommand(int command)
 {
     SelectContactRow(main, 1);
     PostMessageA(main, WM_COMMAND, command, 0);
+}
+
+void AddAnnWithHubrin(HubrinRun& hubrin)
+{
+    std::string error;
+    ASSERT_TRUE(hubrin.Start(&error)) << error;
+    ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
+}
+
+void AddBoOnAnnsHubrin(const ClientRegistry& registry)
+{
+    const char* port = std::getenv("KIV_PEER_PORT");
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
+    ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
+}
+
+void StartSide(Side& side, const HubrinRun* hubrin)
+{
+    ASSERT_NE(side.main = StartTalvoSignedIn(side.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(side.talvo);
+    if (hubrin) {
+        std::printf("PORT %u\n", unsigned(hubrin->port));
+        std::fflush(stdout);
+    }
+    ASSERT_TRUE(side.WaitForContact()) << "the contact never came on line; " << Shown(side.Id());
+}
+
+HWND AskForChat(Side& ann, const char* reason)
+{
+    ann.ContactCommand(CMD_CHAT);
+    HWND ask = ann.WaitForWindow({IDC_SEND_JOIN, IDC_SEND_SEND});
+    if (!ask || !SetRemoteText(FindDescendant(ask, IDC_SEND_TEXT), reason)
+        || !PostClick(FindDescendant(ask, IDC_SEND_SEND))) {
+        ADD_FAILURE() << "no chat request dialog; " << Shown(ann.Id());
+        return nullptr;
+    }
+    HWND chat = nullptr;
+    if (!ann.Wait([&] { return (chat = FindChatWindow(ann.Id())) != nullptr; })) {
+        ADD_FAILURE() << "no chat window; " << Shown(ann.Id());
+        return nullptr;
+    }
+    if (!ann.Wait([&] { return RemoteText(chat).find(std::to_string(RIG_OTHER)) != std::string::npos; })) {
+        ADD_FAILURE() << "Bo never joined: \"" << RemoteText(chat) << "\"";
+        return nullptr;
+    }
+    return chat;
+}
+
+HWND AcceptChat(Side& bo, const char* reason)
+{
+    HWND page = bo.WaitForWindow({IDC_CHAT_ACCEPT, IDC_CHAT_REFUSE});
+    if (!page) {
+        ADD_FAILURE() << "no chat page; " << Shown(bo.Id());
+        return nullptr;
+    }
+    HWND accept = FindDescendant(page, IDC_CHAT_ACCEPT);
+    EXPECT_TRUE(bo.Wait([&] { return IsWindowEnabled(accept); }));
+    EXPECT_EQ(RemoteText(FindDescendant(page, IDC_CHAT_TEXT)), reason);
+    if (!PostClick(accept)) {
+        ADD_FAILURE() << "the chat page's accept cannot be clicked";
+        return nullptr;
+    }
+    HWND chat = nullptr;
+    if (!bo.Wait([&] { return (chat = FindChatWindow(bo.Id())) != nullptr; }))
+        ADD_FAILURE() << "no chat window; " << Shown(bo.Id());
+    return chat;
 }
 
 std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)

@@ -60,6 +60,21 @@ struct Side {
     void ContactCommand(int command);
 };
 
+// Ann's side of a pair: Hubrin started and owner 2001 added with his one
+// contact (2002). Failures are fatal to the test.
+void AddAnnWithHubrin(HubrinRun& hubrin);
+// Bo's side: owner 2002 with contact 2001 on Ann's Hubrin (KIV_PEER_PORT).
+void AddBoOnAnnsHubrin(const ClientRegistry& registry);
+// The side's Talvo signed in and its contact on line; with Hubrin (Ann's
+// side) its port printed for Bo's side first.
+void StartSide(Side& side, const HubrinRun* hubrin);
+// Ann's "Chat" to her contact with the reason: her chat window once Bo has
+// joined it (its title names him), or null.
+HWND AskForChat(Side& ann, const char* reason);
+// Bo's acceptance in his viewer's chat page, which shows the reason: his
+// chat window, or null.
+HWND AcceptChat(Side& bo, const char* reason);
+
 // talvosetup's add-owner on a server of 127.0.0.1, the password saved.
 std::string AddOwner(uint32_t uin, const std::string& port, const char* extra);
 // One of the owner's own settings, as his preferences keep it.

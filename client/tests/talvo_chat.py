@@ -12,15 +12,14 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer", "tests"))
 import python_chat as wire  # noqa: E402
-from prefix_pair import run_pair, second_and_gui_prefixes  # noqa: E402
-from python_window_chat import Member, uin_bytes  # noqa: E402
+from prefix_pair import pair_folder, run_pair, second_and_gui_prefixes  # noqa: E402
+from python_window_chat import Member, join_member, uin_bytes  # noqa: E402
 
 ANN, BO = 2001, 2002
 # A Talvo beside other programs is slow to start and sign in.
@@ -60,12 +59,7 @@ def members_vote_bo_out(base):
     quin_ann, reply = quin.join(ann_port)
     wire.check(uins(reply["records"]) == [BO, pia.uin], "Ann lists Bo and Pia %r" % reply["records"])
     quin_bo, _ = quin.join(bo_record[7])
-    accepted = []
-    taking = threading.Thread(target=lambda: accepted.append(pia.accept(greeting_expected=False)))
-    taking.start()
-    quin_pia, _ = quin.join(pia.port, with_list=False)
-    taking.join(60)
-    pia_quin = accepted[0][0]
+    quin_pia, pia_quin = join_member(quin, pia)
 
     # Their lines, Pia's first.
     for link in (pia_ann, pia_bo, pia_quin):
@@ -121,8 +115,7 @@ def members(base):
 
 wine, program = sys.argv[1], sys.argv[2]
 second, gui, display = second_and_gui_prefixes()
-shared = tempfile.mkdtemp(prefix="talvo_chat_")
-os.environ["KIV_PAIR_FOLDER"] = "Z:" + shared.replace("/", "\\")
+shared = pair_folder("talvo_chat_")
 thread = threading.Thread(target=members, args=(shared,), daemon=True)
 thread.start()
 try:

@@ -4,6 +4,7 @@ with KIV_PEER_PORT set to it. Used by the two-prefix drivers."""
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def second_and_gui_prefixes():
@@ -17,6 +18,14 @@ def second_and_gui_prefixes():
         print("needs the second prefix and the GUI display (scripts/test makes them)")
         sys.exit(1 if os.environ.get("CI") else 77)
     return second, gui, display
+
+
+def pair_folder(prefix):
+    """A fresh folder both sides reach, named to them in KIV_PAIR_FOLDER (a
+    Z: path); the caller removes it."""
+    shared = tempfile.mkdtemp(prefix=prefix)
+    os.environ["KIV_PAIR_FOLDER"] = "Z:" + shared.replace("/", "\\")
+    return shared
 
 
 def run_side(wine, program, suite, prefix, role, extra):

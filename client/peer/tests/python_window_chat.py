@@ -166,6 +166,17 @@ def uin_bytes(uin):
     return struct.pack("<I", uin)
 
 
+def join_member(joiner, member):
+    """A joiner goes on to a listed member, who takes the connection as any
+    member does; the joiner's end and the member's."""
+    accepted = []
+    taking = threading.Thread(target=lambda: accepted.append(member.accept(greeting_expected=False)))
+    taking.start()
+    to_member, _ = joiner.join(member.port, with_list=False)
+    taking.join(60)
+    return to_member, accepted[0][0]
+
+
 def window_hosts_and_is_voted_out(base):
     """Pia and Quin join the window's chat; Pia asks Quin, both say yes;
     the window's user is told and both leave him."""
@@ -179,12 +190,7 @@ def window_hosts_and_is_voted_out(base):
     check(reply["records"] == [(2, 0, pia.port, 5001, wire.LOOPBACK, wire.LOOPBACK, 4, pia.port, 0, 100)],
           "the second member gets the first %r" % reply["records"])
     # Quin goes on to the members listed, as a joiner does.
-    accepted = []
-    taking = threading.Thread(target=lambda: accepted.append(pia.accept(greeting_expected=False)))
-    taking.start()
-    quin_to_pia, _ = quin.join(pia.port, with_list=False)
-    taking.join(60)
-    pia_to_quin = accepted[0][0]
+    quin_to_pia, pia_to_quin = join_member(quin, pia)
 
     to_bo.send(b"Hello Bo\r")
     quin_to_bo.send(b"Hi from Quin\r")
