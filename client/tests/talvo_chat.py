@@ -120,7 +120,7 @@ thread = threading.Thread(target=members, args=(shared,), daemon=True)
 thread.start()
 try:
     ok = run_pair(wine, program, "TalvoChat", "AnnLogsTheChatInWhichBoIsVotedOut", "BoIsVotedOutOfAnnsChat",
-                  second, gui, {"DISPLAY": display}, ask_timeout=480, answer_timeout=150)
+                  second, gui, {"DISPLAY": display}, ask_timeout=400, answer_timeout=150)
     thread.join(30)
     ok = ok and not thread.is_alive() and not wire.failures
 finally:

@@ -531,6 +531,32 @@ TEST_F(ChatWindowTest, ToolbarSharedResourcesAndSizes)
     Shot(first, "chat_toolbar");
 }
 
+// Voted out by the only other member, who goes at once: the count shows
+// first, and the last-user question only once it is closed.
+TEST_F(ChatWindowTest, VotedOutByTheLastMemberTheCountComesBeforeTheQuestion)
+{
+    BCChatWindow* chat = Host();
+    ASSERT_NE(chat, nullptr);
+    HWND window = chat->m_hWnd;
+    JoinAll(chat, {{5001, "Ann"}});
+    std::string order;
+    bool countStillUp = false;
+    WhenBox("You Were Kicked", [&](HWND box) {
+        order += "count ";
+        Click(::GetDlgItem(box, IDOK));
+    });
+    WhenBox("Kiv Talkline", [&](HWND last) {
+        order += "question ";
+        countStillUp = FindBox("You Were Kicked") != nullptr;
+        Click(::GetDlgItem(last, IDCANCEL));
+    });
+    rigs[0]->Room().BroadcastKicked(kOwnUin, 1, 0);
+    rigs.pop_back(); // the requester goes with the count sent
+    ASSERT_TRUE(PumpChatUntil([&] { return !::IsWindow(window); }, 20000)) << order;
+    EXPECT_EQ(order, "count question ");
+    EXPECT_FALSE(countStillUp);
+}
+
 // The members vote the user out: he reads the count, the requester goes
 // while the box is up, the other member stays (he never asked, so Ann's
 // word alone does not move him), and when he goes too the window asks
