@@ -3,6 +3,7 @@
 #include "DragFormats.h"
 #include "GuiDriver.h"
 #include <shlobj.h>
+#include <memory>
 
 namespace {
 
@@ -62,12 +63,19 @@ private:
     std::vector<std::string> m_paths;
 };
 
-// Drops when the left button is up, gives up on Escape; remembers that
-// the drag runs and what the target last offered.
-class DragByHand : public IDropSource {
-public:
+// How the drag goes, shared by the drag loop and the steps of the hand,
+// which may outlive this call when the drag ends early.
+struct DragState {
     bool running = false;
     DWORD lastEffect = DROPEFFECT_NONE;
+    bool ended = false;
+    bool released = false;
+};
+
+// Drops when the left button is up, gives up on Escape.
+class DragByHand : public IDropSource {
+public:
+    explicit DragByHand(std::shared_ptr<DragState> state) : m_state(std::move(state)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
     {
         *out = id == IID_IUnknown || id == IID_IDropSource ? this : nullptr;
@@ -77,16 +85,19 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
-        running = true;
+        m_state->running = true;
         if (escape)
             return DRAGDROP_S_CANCEL;
         return keys & MK_LBUTTON ? S_OK : DRAGDROP_S_DROP;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override
     {
-        lastEffect = effect;
+        m_state->lastEffect = effect;
         return DRAGDROP_S_USEDEFAULTCURSORS;
     }
+
+private:
+    std::shared_ptr<DragState> m_state;
 };
 
 constexpr int HANDLE_SIZE = 60;
@@ -115,18 +126,21 @@ FileDragResult DragFilesTo(const std::vector<std::string>& paths, POINT target)
     guidriver::PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, 3000);
 
     DroppedPaths data(paths);
-    DragByHand source;
-    bool over = false;
+    auto state = std::make_shared<DragState>();
+    DragByHand source(state);
     // One step a tick, as a hand moves: out of the press's dead zone, six
     // moves to the point, the point again (under Wine the last move may
-    // wait for the next input), a few ticks for the target to take the
-    // drag, the release. A drag that never ends is let go with Escape.
+    // wait for the next input) until the target takes the drag, the
+    // release. A drag that never ends is let go with Escape; one that
+    // ended early gets its button back.
     guidriver::RunOnTimer(
-        [&, step = 0, ticks = 0]() mutable -> bool {
-            if (++ticks > 200) {
-                guidriver::SendKeyChord({VK_ESCAPE});
+        [state, from, target, step = 0, ticks = 0]() mutable -> bool {
+            const bool late = ++ticks > 200;
+            if (state->ended || late) {
+                if (late && !state->ended)
+                    guidriver::SendKeyChord({VK_ESCAPE});
                 guidriver::SendMouseUp(target);
-                over = true;
+                state->released = true;
                 return true;
             }
             if (step == 0) {
@@ -134,7 +148,7 @@ FileDragResult DragFilesTo(const std::vector<std::string>& paths, POINT target)
                 step = 1;
                 return false;
             }
-            if (!source.running)
+            if (!state->running)
                 return false;
             if (step <= 6) {
                 guidriver::SendMouseMove(
@@ -142,18 +156,19 @@ FileDragResult DragFilesTo(const std::vector<std::string>& paths, POINT target)
                 ++step;
                 return false;
             }
-            if (step < 12 || (step < 40 && source.lastEffect == DROPEFFECT_NONE)) {
+            if (step < 12 || (step < 40 && state->lastEffect == DROPEFFECT_NONE)) {
                 guidriver::SendMouseMove(POINT{target.x + (step & 1), target.y});
                 ++step;
                 return false;
             }
             guidriver::SendMouseUp(target);
-            over = true;
+            state->released = true;
             return true;
         },
         30);
     ended.result = DoDragDrop(&data, &source, DROPEFFECT_COPY, &ended.effect);
-    guidriver::PumpUntil([&] { return over; }, 6000);
+    state->ended = true;
+    guidriver::PumpUntil([&] { return state->released; }, 3000);
     DestroyWindow(handle);
     if (SUCCEEDED(ole))
         OleUninitialize();

@@ -57,10 +57,11 @@ const char* const kTreeDone = "4 directories, 4 files";
 
 } // namespace
 
-// Ann's side: Hubrin, and owner 2001 with contact 2002.
-TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
+// Ann's side: Hubrin, and owner 2001 with contact 2002; her viewer opens
+// at an incoming event too, for Bo's folder.
+TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
 {
-    if (!InRole("AnnSendsFilesAndAsksForAChat"))
+    if (!InRole("AnnSendsFilesAsksForAChatAndTakesAFolder"))
         GTEST_SKIP() << "a role of talvo_peer.py";
     ClientRegistry registry;
     HubrinRun hubrin;
@@ -190,10 +191,10 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
 
 // Bo's side: owner 2002 with contact 2001 on Ann's Hubrin, the viewer
 // opening at an incoming event (his setting), files kept in the shared
-// folder.
-TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
+// folder; his main window shown for the drag.
+TEST(TalvoPeer, BoTakesFilesAndTheChatThenDropsAFolder)
 {
-    if (!InRole("BoTakesTheFilesAndTheChatInHisViewer"))
+    if (!InRole("BoTakesFilesAndTheChatThenDropsAFolder"))
         GTEST_SKIP() << "a role of talvo_peer.py";
     const char* port = std::getenv("KIV_PEER_PORT");
     ASSERT_NE(port, nullptr);
