@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
-// What a drag ended with: the effect the target chose, and whether the
-// target took the drop (false when it refused, or the drag was let go).
-struct FileDragResult {
-    HRESULT result = E_FAIL;
-    DWORD effect = DROPEFFECT_NONE;
-    bool Dropped() const { return result == DRAGDROP_S_DROP && effect != DROPEFFECT_NONE; }
-};
-
 // Drags the paths from a small window of the test, placed away from the
-// target point, onto that point (screen coordinates) and lets go there.
-FileDragResult DragFilesTo(const std::vector<std::string>& paths, POINT target);
+// target point, onto that point (screen coordinates) and lets go there: the
+// effect the target chose, none when it refused the drop.
+DWORD DragFilesTo(const std::vector<std::string>& paths, POINT target);
 
 // The centre of a row of another process's list box, in screen coordinates
 // (its rectangle asked across the process boundary); false when the list

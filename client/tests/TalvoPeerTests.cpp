@@ -55,6 +55,17 @@ const char* const kTreeNames = "4 Direcotries ,4 Files";
 const char* const kTreeSize = "976 Kb";
 const char* const kTreeDone = "4 directories, 4 files";
 
+// A receiver's settings: files saved into the folder without a question,
+// the viewer opening at an incoming event, no tips.
+void ReceiveInto(uint32_t uin, const std::string& folder)
+{
+    SetOwnerPref(uin, "Default File Dir", folder);
+    SetOwnerPref(uin, "Save User File", "No");
+    SetOwnerPref(uin, "FT Warning", "No");
+    SetOwnerPref(uin, "All Options", 15);
+    SetOwnerPref(uin, "Tip Startup", "No");
+}
+
 } // namespace
 
 // Ann's side: Hubrin, and owner 2001 with contact 2002; her viewer opens
@@ -71,11 +82,7 @@ TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
     // Her settings for the tree Bo sends, as his are for the files.
     const std::string treeIn = PairPath("tree-in");
     ASSERT_TRUE(CreateDirectoryA(treeIn.c_str(), nullptr));
-    SetOwnerPref(RIG_OWNER, "Default File Dir", treeIn);
-    SetOwnerPref(RIG_OWNER, "Save User File", "No");
-    SetOwnerPref(RIG_OWNER, "FT Warning", "No");
-    SetOwnerPref(RIG_OWNER, "All Options", 15);
-    SetOwnerPref(RIG_OWNER, "Tip Startup", "No");
+    ReceiveInto(RIG_OWNER, treeIn);
     const std::string out = PairPath("out");
     ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
     std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
@@ -203,11 +210,7 @@ TEST(TalvoPeer, BoTakesFilesAndTheChatThenDropsAFolder)
     ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
     const std::string in = PairPath("in");
     ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr));
-    SetOwnerPref(RIG_OTHER, "Default File Dir", in);
-    SetOwnerPref(RIG_OTHER, "Save User File", "No");
-    SetOwnerPref(RIG_OTHER, "FT Warning", "No");
-    SetOwnerPref(RIG_OTHER, "All Options", 15);
-    SetOwnerPref(RIG_OTHER, "Tip Startup", "No");
+    ReceiveInto(RIG_OTHER, in);
     ASSERT_TRUE(WriteTree(PairPath("tree-out"), DroppedTree()));
     Side bo;
     ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(bo.talvo);
@@ -306,8 +309,7 @@ TEST(TalvoPeer, BoTakesFilesAndTheChatThenDropsAFolder)
     })) << "no contact list shows; "
         << Shown(bo.Id());
     guidriver::CaptureScreenshot(bo.main, "talvo_peer_main_list");
-    const FileDragResult drag = DragFilesTo({PairPath("tree-out") + "\\" + kTop}, row);
-    EXPECT_TRUE(drag.Dropped()) << "result " << std::hex << drag.result << ", effect " << drag.effect;
+    EXPECT_EQ(DragFilesTo({PairPath("tree-out") + "\\" + kTop}, row), DWORD(DROPEFFECT_COPY));
     HWND send = bo.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
     ASSERT_NE(send, nullptr) << "no send-file dialog for the folder; " << Shown(bo.Id());
     EXPECT_TRUE(bo.Wait([&] { return RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)) == kTreeNames; }))
