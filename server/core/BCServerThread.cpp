@@ -99,6 +99,9 @@ int BCServerThread::Start()
 {
     if (!InitServer())
         return 0;
+    // What the system granted, not what was asked: it rounds and caps the
+    // size, and the queue's depth decides how late a burst is served.
+    WriteServerLog(BC_LOG_DEBUG, "UDP Receive Buffer %d", m_core.GetUdpPort().GetReceiveBuffer());
     if (!StartTimer(BC_PERIODIC_MS))
         return 0;
     m_core.SetServerRunning(1);

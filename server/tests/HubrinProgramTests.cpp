@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "TestSql.h"
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -197,7 +198,12 @@ TEST_P(HubrinOnDatabase, StartsFullySignsAUserInAndOutAndStopsInOrder)
 
     std::vector<std::string> texts = LogTexts(run.logs);
     auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
-    EXPECT_TRUE(has("Listening Pipe"));
+    auto pipe = std::find(texts.begin(), texts.end(), "Listening Pipe");
+    ASSERT_NE(pipe, texts.end());
+    // The start's last line: the receive queue's granted size, a debugging line.
+    ASSERT_NE(pipe + 1, texts.end());
+    EXPECT_EQ(pipe[1].rfind("UDP Receive Buffer ", 0), 0u) << pipe[1];
+    EXPECT_GE(atoi(pipe[1].c_str() + 19), 1024 * 1024) << pipe[1];
     EXPECT_TRUE(has("User Online 2001"));
     EXPECT_TRUE(has("User Offline 2001"));
 }
