@@ -189,7 +189,20 @@ TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
     PostMessageA(done, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(ann.Wait([&] { return !IsWindow(done); }));
     EXPECT_EQ(TreeDifference(DroppedTree(), ReadTree(treeIn)), "");
-    EXPECT_EQ(TreeDifference(DroppedTree(), ReadTree(PairPath("tree-out"))), "") << "the sent folder changed";
+    // Nothing else in the shared folder: the first request's files on both
+    // sides, Bo's mark, the folder sent and the one received.
+    FileTree shared = {{"received", ""}};
+    for (std::string side : {"out\\", "in\\"}) {
+        shared[side];
+        shared[side + kFiles[0]] = Pattern(300000);
+        shared[side + kFiles[1]];
+    }
+    for (std::string side : {"tree-out\\", "tree-in\\"}) {
+        shared[side];
+        for (const auto& [path, bytes] : DroppedTree())
+            shared[side + path] = bytes;
+    }
+    EXPECT_EQ(TreeDifference(shared, ReadTree(PairPath("."))), "");
     LeaveMark("tree-received");
 
     EXPECT_TRUE(ann.Wait([] { return HasMark("bo-done"); })) << "Bo did not finish";
