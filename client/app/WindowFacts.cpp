@@ -11,6 +11,7 @@
 #include "CoreState.h"
 #include "DialogFacts.h"
 #include "DropFacts.h"
+#include "DroppedFiles.h"
 #include "ListFacts.h"
 #include "MenuFacts.h"
 #include "Openers.h"
@@ -57,16 +58,7 @@ public:
     void OpenUrlSendDialog(BCContact* user, const char* address) override { OpenSendUrlDialog(user, address); }
     void DropFilesOnUser(BCContact* user, const std::vector<std::string>& files) override
     {
-        if (files.size() == 1 && IsUrlShortcut(files[0]))
-            OpenSendUrlDialog(user, nullptr);
-        else
-            OpenSendFilesDialog(user, nullptr);
-    }
-
-private:
-    static bool IsUrlShortcut(const std::string& path)
-    {
-        return path.size() > 4 && _stricmp(path.c_str() + path.size() - 4, ".url") == 0;
+        OpenDroppedFiles(user, files);
     }
 };
 

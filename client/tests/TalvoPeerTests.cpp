@@ -4,10 +4,15 @@
 // in his event viewer's file page, and refuses a second request from the
 // page's menu, whose reason Ann reads; then Ann asks Bo to a chat, Bo accepts
 // in the viewer's chat page, and each reads the other's line in his chat
-// window. Neither side is told the other's peer address: each has only
-// what Hubrin reported. talvo_peer.py runs Ann's side (with Hubrin) in the
-// second prefix and Bo's in the GUI prefix, whose screenshots are kept.
+// window. Last Bo drops a directory tree on Ann's row of his contact list
+// by a real drag, and the tree arrives in Ann's folder as it was. Neither
+// side is told the other's peer address: each has only what Hubrin
+// reported. talvo_peer.py runs Ann's side (with Hubrin) in the second
+// prefix and Bo's in the GUI prefix, where the mouse is real and the
+// screenshots are kept.
 #include "EventDialogIds.h"
+#include "FileDrag.h"
+#include "FileTrees.h"
 #include "GuiDriver.h"
 #include "OwnerContacts.h"
 #include "RemoteWindows.h"
@@ -32,20 +37,52 @@ const char* const kBusyReason = "Sorry, I\x92m busy right now, and cannot respon
 const char* const kReason = "A word about the files";
 const char* const kAnnLine = "Hello Bo, Ann here";
 const char* const kBoLine = "Hi Ann, Bo here";
+const char* const kTreeDescription = "The whole folder for Ann";
+
+// The dropped folder: a name with a space, a folder two deep, an empty
+// one, an empty file and one of about a megabyte.
+const char* const kTop = "Kiv tree";
+FileTree DroppedTree()
+{
+    return {{"Kiv tree\\", ""},           {"Kiv tree\\notes.txt", "What the folder holds\r\n"},
+            {"Kiv tree\\empty.dat", ""},  {"Kiv tree\\big.bin", Pattern(1000000)},
+            {"Kiv tree\\hollow\\", ""},   {"Kiv tree\\one\\", ""},
+            {"Kiv tree\\one\\two\\", ""}, {"Kiv tree\\one\\two\\deep file.txt", "Two folders down"}};
+}
+// Every entry of the list counts, the top folder too: four folders, four
+// files, 1,000,039 bytes.
+const char* const kTreeNames = "4 Direcotries ,4 Files";
+const char* const kTreeSize = "976 Kb";
+const char* const kTreeDone = "4 directories, 4 files";
+
+// A receiver's settings: files saved into the folder without a question,
+// the viewer opening at an incoming event, no tips.
+void ReceiveInto(uint32_t uin, const std::string& folder)
+{
+    SetOwnerPref(uin, "Default File Dir", folder);
+    SetOwnerPref(uin, "Save User File", "No");
+    SetOwnerPref(uin, "FT Warning", "No");
+    SetOwnerPref(uin, "All Options", 15);
+    SetOwnerPref(uin, "Tip Startup", "No");
+}
 
 } // namespace
 
-// Ann's side: Hubrin, and owner 2001 with contact 2002.
-TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
+// Ann's side: Hubrin, and owner 2001 with contact 2002; her viewer opens
+// at an incoming event too, for Bo's folder.
+TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
 {
-    if (!InRole("AnnSendsFilesAndAsksForAChat"))
+    if (!InRole("AnnSendsFilesAsksForAChatAndTakesAFolder"))
         GTEST_SKIP() << "a role of talvo_peer.py";
     ClientRegistry registry;
     HubrinRun hubrin;
     std::string error;
     ASSERT_TRUE(hubrin.Start(&error)) << error;
     ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
-    SetOwnerPref(RIG_OWNER, "Tip Startup", "No");
+    // Her settings for the tree Bo sends, as his are for the files.
+    const std::string treeIn = PairPath("tree-in");
+    ASSERT_TRUE(CreateDirectoryA(treeIn.c_str(), nullptr));
+    ReceiveInto(RIG_OWNER, treeIn);
     const std::string out = PairPath("out");
     ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
     std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
@@ -134,16 +171,50 @@ TEST(TalvoPeer, AnnSendsFilesAndAsksForAChat)
     PostMessageA(chat, WM_CLOSE, 0, 0);
     EXPECT_TRUE(ann.Wait([&] { return !IsWindow(chat); }));
 
+    // Bo's dropped folder: the request in her viewer's file page with its
+    // summaries, saved; the tree arrives whole, and nothing else.
+    HWND viewer = ann.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
+    ASSERT_NE(viewer, nullptr) << "no file page for the folder; " << Shown(ann.Id());
+    HWND save = FindDescendant(viewer, IDC_FILE_SAVE);
+    ASSERT_TRUE(ann.Wait([&] { return IsWindowEnabled(save); }));
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_DESCRIPTION)), kTreeDescription);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_NAME)), kTreeNames);
+    EXPECT_EQ(RemoteText(FindDescendant(viewer, IDC_FILE_SIZE)), kTreeSize);
+    ASSERT_TRUE(PostClick(save));
+    ASSERT_TRUE(ann.Wait([&] { return (done = FindTitled(ann.Id(), "File Transfer Complete")) != nullptr; }))
+        << "the folder did not arrive; " << Shown(ann.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "File(s) Received");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_SUMMARY)), kTreeDone);
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_FOLDER)), treeIn);
+    PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(ann.Wait([&] { return !IsWindow(done); }));
+    EXPECT_EQ(TreeDifference(DroppedTree(), ReadTree(treeIn)), "");
+    // Nothing else in the shared folder: the first request's files on both
+    // sides, Bo's mark, the folder sent and the one received.
+    FileTree shared = {{"received", ""}};
+    for (std::string side : {"out\\", "in\\"}) {
+        shared[side];
+        shared[side + kFiles[0]] = Pattern(300000);
+        shared[side + kFiles[1]];
+    }
+    for (std::string side : {"tree-out\\", "tree-in\\"}) {
+        shared[side];
+        for (const auto& [path, bytes] : DroppedTree())
+            shared[side + path] = bytes;
+    }
+    EXPECT_EQ(TreeDifference(shared, ReadTree(PairPath("."))), "");
+    LeaveMark("tree-received");
+
     EXPECT_TRUE(ann.Wait([] { return HasMark("bo-done"); })) << "Bo did not finish";
     EXPECT_EQ(ann.talvo.Close(), 0);
 }
 
 // Bo's side: owner 2002 with contact 2001 on Ann's Hubrin, the viewer
 // opening at an incoming event (his setting), files kept in the shared
-// folder.
-TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
+// folder; his main window shown for the drag.
+TEST(TalvoPeer, BoTakesFilesAndTheChatThenDropsAFolder)
 {
-    if (!InRole("BoTakesTheFilesAndTheChatInHisViewer"))
+    if (!InRole("BoTakesFilesAndTheChatThenDropsAFolder"))
         GTEST_SKIP() << "a role of talvo_peer.py";
     const char* port = std::getenv("KIV_PEER_PORT");
     ASSERT_NE(port, nullptr);
@@ -152,11 +223,8 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
     const std::string in = PairPath("in");
     ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr));
-    SetOwnerPref(RIG_OTHER, "Default File Dir", in);
-    SetOwnerPref(RIG_OTHER, "Save User File", "No");
-    SetOwnerPref(RIG_OTHER, "FT Warning", "No");
-    SetOwnerPref(RIG_OTHER, "All Options", 15);
-    SetOwnerPref(RIG_OTHER, "Tip Startup", "No");
+    ReceiveInto(RIG_OTHER, in);
+    ASSERT_TRUE(WriteTree(PairPath("tree-out"), DroppedTree()));
     Side bo;
     ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(bo.talvo);
     ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
@@ -240,6 +308,36 @@ TEST(TalvoPeer, BoTakesTheFilesAndTheChatInHisViewer)
     EXPECT_EQ(RemoteText(labels[0]), "Last user has left the chat");
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(bo.Wait([&] { return !IsWindow(chat); })) << "the chat window stayed";
+
+    // The folder dropped on Ann's row of his shown contact list (the row
+    // below the "Online" heading) opens the send-file dialog for it.
+    ShowWindow(bo.main, SW_SHOWNORMAL);
+    guidriver::BringToForeground(bo.main);
+    POINT row = {};
+    ASSERT_TRUE(bo.Wait([&] {
+        for (HWND list : DescendantsOfClass(GetDlgItem(bo.main, 107), "listbox"))
+            if (IsWindowVisible(list) && ListRowCentre(list, 1, &row))
+                return true;
+        return false;
+    })) << "no contact list shows; "
+        << Shown(bo.Id());
+    guidriver::CaptureScreenshot(bo.main, "talvo_peer_main_list");
+    EXPECT_EQ(DragFilesTo({PairPath("tree-out") + "\\" + kTop}, row), DWORD(DROPEFFECT_COPY));
+    HWND send = bo.WaitForWindow({IDC_SEND_FILE_NAMES, IDC_SEND_SEND});
+    ASSERT_NE(send, nullptr) << "no send-file dialog for the folder; " << Shown(bo.Id());
+    EXPECT_TRUE(bo.Wait([&] { return RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)) == kTreeNames; }))
+        << "names \"" << RemoteText(FindDescendant(send, IDC_SEND_FILE_NAMES)) << "\"; " << Shown(bo.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(send, IDC_SEND_FILE_SIZE)), kTreeSize);
+    ASSERT_TRUE(SetRemoteText(FindDescendant(send, IDC_SEND_TEXT), kTreeDescription));
+    guidriver::CaptureScreenshot(send, "talvo_peer_dropped_folder");
+    ASSERT_TRUE(PostClick(FindDescendant(send, IDC_SEND_SEND)));
+    ASSERT_TRUE(bo.Wait([&] { return (done = FindTitled(bo.Id(), "File Transfer Complete")) != nullptr; }))
+        << "the folder was not sent; " << Shown(bo.Id());
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_TITLE)), "    File(s) Sent");
+    EXPECT_EQ(RemoteText(FindDescendant(done, IDC_TD_SUMMARY)), kTreeDone);
+    guidriver::CaptureScreenshot(done, "talvo_peer_folder_sent");
+    PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(bo.Wait([] { return HasMark("tree-received"); })) << "Ann did not get the folder";
     EXPECT_EQ(bo.talvo.Close(), 0);
     LeaveMark("bo-done");
 }

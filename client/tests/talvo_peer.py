@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Two whole Talvo programs on one Hubrin send each other files and chat:
-Ann's side (Hubrin and the first Talvo) in the second headless prefix,
-Bo's in the GUI prefix on the run's X display (his screenshots go to the
-run's folder). The sides share a folder for the files and their flags.
+"""Two whole Talvo programs on one Hubrin send each other files and chat,
+and Bo drops a folder on Ann by a real drag: Ann's side (Hubrin and the
+first Talvo) in the second headless prefix, Bo's in the GUI prefix on the
+run's X display, where the mouse is real (his screenshots go to the run's
+folder). The sides share a folder for the files and their flags.
 
 usage: talvo_peer.py WINE PROGRAM
 (KIV_SECOND_PREFIX, KIV_GUI_PREFIX and KIV_GUI_DISPLAY come from scripts/test)
@@ -20,9 +21,10 @@ second, gui, display = second_and_gui_prefixes()
 shared = tempfile.mkdtemp(prefix="talvo_peer_")
 os.environ["KIV_PAIR_FOLDER"] = "Z:" + shared.replace("/", "\\")
 try:
-    ok = run_pair(wine, program, "TalvoPeer", "AnnSendsFilesAndAsksForAChat", "BoTakesTheFilesAndTheChatInHisViewer",
-                  second, gui, {"DISPLAY": display}, ask_timeout=420, answer_timeout=150)
+    ok = run_pair(wine, program, "TalvoPeer", "AnnSendsFilesAsksForAChatAndTakesAFolder",
+                  "BoTakesFilesAndTheChatThenDropsAFolder", second, gui, {"DISPLAY": display}, ask_timeout=480,
+                  answer_timeout=150)
 finally:
     shutil.rmtree(shared, ignore_errors=True)
-print("two whole Talvo programs, files and chat:", "passed" if ok else "FAILED")
+print("two whole Talvo programs, files, chat and a dropped folder:", "passed" if ok else "FAILED")
 sys.exit(0 if ok else 1)

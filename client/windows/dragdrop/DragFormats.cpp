@@ -2,6 +2,7 @@
 #include "DragFormats.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <cstring>
 
 UINT GetUserDragFormat()
@@ -85,6 +86,27 @@ std::vector<std::string> ReadDroppedFiles(COleDataObject* data)
     }
     ::GlobalFree(block);
     return files;
+}
+
+HGLOBAL MakeDroppedFiles(const std::vector<std::string>& paths)
+{
+    // Each name ends with a NUL, the list with another.
+    std::string names;
+    for (const std::string& path : paths)
+        names += path + '\0';
+    names += '\0';
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+    if (!block)
+        return nullptr;
+    auto* head = static_cast<DROPFILES*>(::GlobalLock(block));
+    if (!head) {
+        ::GlobalFree(block);
+        return nullptr;
+    }
+    head->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(head) + sizeof(DROPFILES), names.data(), names.size());
+    ::GlobalUnlock(block);
+    return block;
 }
 
 bool IsSingleUrlFile(const std::vector<std::string>& files)

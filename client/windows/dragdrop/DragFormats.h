@@ -27,5 +27,8 @@ bool ReadUserData(COleDataObject* data, BCDraggedUser& user);
 bool ReadBookmark(COleDataObject* data, int format, std::string& address);
 // The dropped files' paths (MAX_PATH each).
 std::vector<std::string> ReadDroppedFiles(COleDataObject* data);
+// The paths as a CF_HDROP block (DROPFILES, narrow names); null when out of
+// memory.
+HGLOBAL MakeDroppedFiles(const std::vector<std::string>& paths);
 // Exactly one file, an Internet shortcut (".url").
 bool IsSingleUrlFile(const std::vector<std::string>& files);

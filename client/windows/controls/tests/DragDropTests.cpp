@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@
 #include "ClientMessages.h"
 #include "DragFormats.h"
 #include "DropFacts.h"
+#include "DroppedFiles.h"
 #include "Framework.h"
 #include "GuiDriver.h"
 #include "ListFacts.h"
 #include "MenuFacts.h"
+#include "Openers.h"
 #include "SharedGdiResources.h"
 #include "TestApp.h"
 
@@ -72,18 +75,7 @@ HGLOBAL Bytes(const void* data, size_t size)
     return block;
 }
 
-HGLOBAL FileList(const std::vector<std::string>& paths)
-{
-    std::string names;
-    for (const std::string& p : paths)
-        names += p + '\0';
-    names += '\0';
-    std::vector<char> bytes(sizeof(DROPFILES) + names.size());
-    auto* head = reinterpret_cast<DROPFILES*>(bytes.data());
-    head->pFiles = sizeof(DROPFILES);
-    memcpy(bytes.data() + sizeof(DROPFILES), names.data(), names.size());
-    return Bytes(bytes.data(), bytes.size());
-}
+HGLOBAL FileList(const std::vector<std::string>& paths) { return MakeDroppedFiles(paths); }
 
 std::string Names(const BCContactListBox& list)
 {
@@ -331,6 +323,73 @@ TEST_F(DragDrop, RealDragReleasedOverTheDesktopOpensAFloatingWindow)
     EXPECT_EQ(main.got[0].second.first, 1004u);
     EXPECT_EQ((short)LOWORD(main.got[0].second.second), desktop.x);
     EXPECT_EQ((short)HIWORD(main.got[0].second.second), desktop.y);
+}
+
+// What a dialog maker was asked to open.
+struct COpened {
+    int32_t kind = 0;
+    std::vector<std::string> paths;
+    std::string text;
+};
+std::vector<COpened> g_opened;
+
+CWnd* RecordOpened(const BCOpenerRequest& request)
+{
+    COpened opened;
+    opened.kind = request.kind;
+    opened.text = request.text ? request.text : "";
+    if (auto drop = HDROP(const_cast<void*>(request.data))) {
+        UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            char path[MAX_PATH] = "";
+            ::DragQueryFileA(drop, i, path, sizeof path);
+            opened.paths.emplace_back(path);
+        }
+    }
+    g_opened.push_back(opened);
+    return nullptr;
+}
+
+// The program's answer to files dropped on a user: the send-file dialog is
+// made with every dropped path (a folder too), the send-URL dialog with a
+// single shortcut's address; two shortcuts, or one that cannot be read,
+// are files.
+TEST_F(DragDrop, DroppedFilesOpenTheirDialogWithThem)
+{
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "kiv drop folder";
+    const std::string shortcut = std::string(temp) + "kiv drop.url";
+    const std::string missing = std::string(temp) + "kiv no such.url";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream(shortcut) << "[InternetShortcut]\nURL=http://127.0.0.1/kiv\n";
+    const BCWindowMaker files = GetWindowMaker(KIND_SEND_FILES), url = GetWindowMaker(KIND_SEND_URL);
+    SetWindowMaker(KIND_SEND_FILES, RecordOpened);
+    SetWindowMaker(KIND_SEND_URL, RecordOpened);
+    struct Case {
+        const char* name;
+        std::vector<std::string> dropped;
+        int32_t kind;
+        std::vector<std::string> paths;
+        const char* text;
+    } cases[] = {
+        {"a folder and a file", {folder, shortcut + "x"}, KIND_SEND_FILES, {folder, shortcut + "x"}, ""},
+        {"one shortcut", {shortcut}, KIND_SEND_URL, {}, "http://127.0.0.1/kiv"},
+        {"two shortcuts", {shortcut, shortcut}, KIND_SEND_FILES, {shortcut, shortcut}, ""},
+        {"a shortcut that cannot be read", {missing}, KIND_SEND_FILES, {missing}, ""},
+    };
+    for (const Case& c : cases) {
+        g_opened.clear();
+        OpenDroppedFiles(&ann, c.dropped);
+        ASSERT_EQ(g_opened.size(), 1u) << c.name;
+        EXPECT_EQ(g_opened[0].kind, c.kind) << c.name;
+        EXPECT_EQ(g_opened[0].paths, c.paths) << c.name;
+        EXPECT_EQ(g_opened[0].text, c.text) << c.name;
+    }
+    SetWindowMaker(KIND_SEND_FILES, files);
+    SetWindowMaker(KIND_SEND_URL, url);
+    ::DeleteFileA(shortcut.c_str());
+    ::RemoveDirectoryA(folder.c_str());
 }
 
 } // namespace
