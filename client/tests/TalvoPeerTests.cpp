@@ -14,7 +14,6 @@
 #include "FileDrag.h"
 #include "FileTrees.h"
 #include "GuiDriver.h"
-#include "OwnerContacts.h"
 #include "RemoteWindows.h"
 #include "SendDialogIds.h"
 #include "TalvoSides.h"
@@ -22,8 +21,6 @@
 #include "TransferDialogIds.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -76,9 +73,7 @@ TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
         GTEST_SKIP() << "a role of talvo_peer.py";
     ClientRegistry registry;
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
+    ASSERT_NO_FATAL_FAILURE(AddAnnWithHubrin(hubrin));
     // Her settings for the tree Bo sends, as his are for the files.
     const std::string treeIn = PairPath("tree-in");
     ASSERT_TRUE(CreateDirectoryA(treeIn.c_str(), nullptr));
@@ -88,10 +83,7 @@ TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
     std::ofstream(out + "\\" + kFiles[0], std::ios::binary) << Pattern(300000);
     std::ofstream(out + "\\" + kFiles[1], std::ios::binary);
     Side ann;
-    ASSERT_NE(ann.main = StartTalvoSignedIn(ann.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(ann.talvo);
-    std::printf("PORT %u\n", unsigned(hubrin.port));
-    std::fflush(stdout);
-    ASSERT_TRUE(ann.WaitForContact()) << "Bo never came on line; " << Shown(ann.Id());
+    ASSERT_NO_FATAL_FAILURE(StartSide(ann, &hubrin));
 
     // The contact's "Send File": the dialog opens its picker at once; there
     // first the folder, then both names in it.
@@ -156,16 +148,8 @@ TEST(TalvoPeer, AnnSendsFilesAsksForAChatAndTakesAFolder)
 
     // The contact's "Chat": the request with its reason, Bo's acceptance
     // opens the window here, joined to his.
-    ann.ContactCommand(CMD_CHAT);
-    HWND ask = ann.WaitForWindow({IDC_SEND_JOIN, IDC_SEND_SEND});
-    ASSERT_NE(ask, nullptr) << "no chat request dialog; " << Shown(ann.Id());
-    ASSERT_TRUE(SetRemoteText(FindDescendant(ask, IDC_SEND_TEXT), kReason));
-    ASSERT_TRUE(PostClick(FindDescendant(ask, IDC_SEND_SEND)));
-    HWND chat = nullptr;
-    ASSERT_TRUE(ann.Wait([&] { return (chat = FindChatWindow(ann.Id())) != nullptr; }))
-        << "no chat window; " << Shown(ann.Id());
-    ASSERT_TRUE(ann.Wait([&] { return RemoteText(chat).find("2002") != std::string::npos; }))
-        << "Bo never joined: \"" << RemoteText(chat) << "\"";
+    HWND chat = AskForChat(ann, kReason);
+    ASSERT_NE(chat, nullptr);
     PostChars(ChatInput(chat), std::string(kAnnLine) + "\r");
     EXPECT_TRUE(ann.Wait([&] { return ChatShows(chat, kBoLine); })) << "Bo's line never came";
     PostMessageA(chat, WM_CLOSE, 0, 0);
@@ -216,18 +200,14 @@ TEST(TalvoPeer, BoTakesFilesAndTheChatThenDropsAFolder)
 {
     if (!InRole("BoTakesFilesAndTheChatThenDropsAFolder"))
         GTEST_SKIP() << "a role of talvo_peer.py";
-    const char* port = std::getenv("KIV_PEER_PORT");
-    ASSERT_NE(port, nullptr);
     ClientRegistry registry;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
-    ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
+    ASSERT_NO_FATAL_FAILURE(AddBoOnAnnsHubrin(registry));
     const std::string in = PairPath("in");
     ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr));
     ReceiveInto(RIG_OTHER, in);
     ASSERT_TRUE(WriteTree(PairPath("tree-out"), DroppedTree()));
     Side bo;
-    ASSERT_NE(bo.main = StartTalvoSignedIn(bo.talvo, SIDE_STEP_MS), nullptr) << NotSignedIn(bo.talvo);
-    ASSERT_TRUE(bo.WaitForContact()) << "Ann never came on line; " << Shown(bo.Id());
+    ASSERT_NO_FATAL_FAILURE(StartSide(bo, nullptr));
 
     // The request in the viewer's file page, saved into the default folder.
     HWND viewer = bo.WaitForWindow({IDC_FILE_REFUSE, IDC_FILE_NAME});
