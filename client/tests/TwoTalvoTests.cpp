@@ -6,13 +6,11 @@
 // run's own prefix with that port. Each side marks what it has seen in a
 // folder both reach before the other moves on, so that no change of state
 // comes and goes between two looks.
-#include "OwnerContacts.h"
 #include "RemoteWindows.h"
+#include "TalvoSides.h"
 #include "TalvoTestRig.h"
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -28,30 +26,7 @@ bool ShowsOnLine(HWND main) { return OnlineListCount(main) >= 2; }
 // titles of its visible windows.
 std::string Shown(DWORD processId, HWND main)
 {
-    std::string shown = "status \"" + StatusText(main) + "\", windows:";
-    struct Search {
-        DWORD processId;
-        std::string* shown;
-    } search = {processId, &shown};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char title[128] = "";
-            if (owner == s->processId && IsWindowVisible(window)) {
-                GetWindowTextA(window, title, sizeof title);
-                *s->shown += " \"" + std::string(title) + "\"";
-            }
-            return TRUE;
-        },
-        LPARAM(&search));
-    return shown + ", box \"" + MessageBoxText(processId, nullptr) + "\"";
-}
-
-std::string AddOwner(uint32_t uin, const std::string& port, const char* extra)
-{
-    return SetupCommand() + " add-owner " + std::to_string(uin) + " 127.0.0.1 " + port + " --save-password" + extra;
+    return "status \"" + StatusText(main) + "\", " + ::Shown(processId);
 }
 
 // Talvo started minimised and signed in: its main window, or null after a
@@ -186,9 +161,7 @@ TEST(TwoPrefix, HostsAndWatchesTheOther)
         GTEST_SKIP() << "a role of two_talvo.py";
     ClientRegistry registry;
     HubrinRun hubrin;
-    std::string error;
-    ASSERT_TRUE(hubrin.Start(&error)) << error;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OWNER, std::to_string(hubrin.port), " --contacts 1"), "secret1\n"), 0);
+    ASSERT_NO_FATAL_FAILURE(AddAnnWithHubrin(hubrin));
     TalvoRun talvo;
     HWND main = StartSignedIn(talvo);
     ASSERT_NE(main, nullptr);
@@ -216,11 +189,8 @@ TEST(TwoPrefix, SignsInTwiceAndWatchesTheOther)
 {
     if (!InRole("SignsInTwiceAndWatchesTheOther"))
         GTEST_SKIP() << "a role of two_talvo.py";
-    const char* port = std::getenv("KIV_PEER_PORT");
-    ASSERT_NE(port, nullptr);
     ClientRegistry registry;
-    ASSERT_EQ(RunWithInput(AddOwner(RIG_OTHER, port, ""), "secret2\n"), 0);
-    ASSERT_TRUE(StoreOwnerContact(registry.Data().Path(), RIG_OTHER, RIG_OWNER));
+    ASSERT_NO_FATAL_FAILURE(AddBoOnAnnsHubrin(registry));
     {
         TalvoRun talvo;
         HWND main = StartSignedIn(talvo);
