@@ -385,8 +385,14 @@ TEST_F(ServerThread, RunsFromTheServiceKeyAndStopsInOrder)
     ASSERT_GE(m_protocol.calls.size(), 2u);
     EXPECT_EQ(m_protocol.calls[0], "keepalive");
     EXPECT_EQ(m_protocol.calls[1], "broadcast");
-    EXPECT_EQ(Texts(), (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port",
-                                                 "Malformed Packet 127.0.0.1:" + std::to_string(client.GetLocalPort())
-                                                     + " short"}));
+    std::vector<std::string> texts = Texts();
+    // Between the start and the first datagram, the debugging line with
+    // the receive queue's size.
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[3].rfind("UDP Receive Buffer ", 0), 0u) << texts[3];
+    texts.erase(texts.begin() + 3);
+    EXPECT_EQ(texts, (std::vector<std::string>{BC_SERVER_VERSION_LINE, "Loading Socket Dll", "Init Listen Port",
+                                               "Malformed Packet 127.0.0.1:" + std::to_string(client.GetLocalPort())
+                                                   + " short"}));
     delete server;
 }
