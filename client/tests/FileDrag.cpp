@@ -32,38 +32,10 @@ DWORD DragFilesTo(const std::vector<std::string>& paths, POINT target)
 
     COleDataSource source;
     source.CacheGlobalData(CF_HDROP, MakeDroppedFiles(paths));
-    // Shared with the hand's steps, which outlive this call when the drag
-    // ends early.
+    // The hand's steps run inside the drag's loop; once it has returned
+    // they let the button go.
     auto ended = std::make_shared<bool>(false);
-    auto released = std::make_shared<bool>(false);
-    // One step a tick of the drag's loop, as a hand moves: out of the
-    // press's dead zone, six moves to the point, the point a few times more
-    // (under Wine the last move may wait for the next input), the release.
-    // A drag that never ends is let go with Escape; one that ended early
-    // gets its button back.
-    guidriver::RunOnTimer(
-        [ended, released, from, target, step = 0]() mutable -> bool {
-            if (*ended || step > 200) {
-                if (!*ended)
-                    guidriver::SendKeyChord({VK_ESCAPE});
-                if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
-                    guidriver::SendMouseUp(target);
-                *released = true;
-                return true;
-            }
-            if (step == 0)
-                guidriver::SendMouseMove(POINT{from.x + 8, from.y + 8});
-            else if (step <= 6)
-                guidriver::SendMouseMove(
-                    POINT{from.x + (target.x - from.x) * step / 6, from.y + (target.y - from.y) * step / 6});
-            else if (step <= 12)
-                guidriver::SendMouseMove(POINT{target.x + (step & 1), target.y});
-            else if (step == 13)
-                guidriver::SendMouseUp(target);
-            ++step;
-            return false;
-        },
-        30);
+    std::shared_ptr<bool> released = guidriver::StepRealDrag(from, target, [ended] { return !*ended; });
     const DWORD effect = source.DoDragDrop(DROPEFFECT_COPY);
     *ended = true;
     guidriver::PumpUntil([&] { return *released; }, 3000);

@@ -17,8 +17,7 @@ bool WriteTree(const std::string& top, const FileTree& tree)
             continue;
         }
         std::ofstream out(full, std::ios::binary);
-        if (!(out << bytes) && !bytes.empty())
-            return false;
+        out << bytes;
         out.close();
         if (!out)
             return false;

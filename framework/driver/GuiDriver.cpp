@@ -332,6 +332,48 @@ void RunOnTimer(std::function<bool()> step, UINT nMillis)
         g_timerSteps[id].step = std::move(step);
 }
 
+std::shared_ptr<bool> StepRealDrag(POINT from, POINT to, std::function<bool()> running, std::function<void()> arrived)
+{
+    auto over = std::make_shared<bool>(false);
+    RunOnTimer(
+        [over, from, to, running = std::move(running), arrived = std::move(arrived), step = 0, started = false,
+         ticks = 0]() mutable -> bool {
+            auto letGo = [&] {
+                if (::GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+                    SendMouseUp(to);
+                *over = true;
+                return true;
+            };
+            if (++ticks > 200) {
+                SendKeyChord({VK_ESCAPE});
+                return letGo();
+            }
+            if (step == 0) {
+                SendMouseMove(POINT{from.x + 8, from.y + 8});
+                step = 1;
+                return false;
+            }
+            if (!running()) {
+                if (started)
+                    return letGo();
+                return false;
+            }
+            started = true;
+            if (step <= 6)
+                SendMouseMove(POINT{from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
+            else if (step <= 12)
+                SendMouseMove(POINT{to.x + (step & 1), to.y});
+            else
+                return letGo();
+            if (step == 7 && arrived)
+                arrived();
+            ++step;
+            return false;
+        },
+        30);
+    return over;
+}
+
 void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries)
 {
     RunLater([caption = std::string(lpszCaption), step = std::move(step), nTries]() mutable {

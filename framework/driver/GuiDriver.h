@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ void RunWhenShown(LPCSTR lpszCaption, std::function<void(HWND)> step, int nTries
 // a nested modal loop, or one that shows its dialog only once it is idle
 // (the system's file dialogs). A step is never entered twice at once.
 void RunOnTimer(std::function<bool()> step, UINT nMillis = 50);
+// A left-button drag by real input, pressed already at from, stepped by a
+// thread timer as a hand makes it: a first move out of the press's dead
+// zone, then, once running() says the drag runs, six moves to the point,
+// the point a few times more (under Wine the last move may wait for the
+// next input; arrived() runs at the first), and the release. A drag that
+// ends early gets its button back; one that never ends is let go with
+// Escape after about six seconds. The flag is set once the button is up.
+std::shared_ptr<bool> StepRealDrag(POINT from, POINT to, std::function<bool()> running,
+                                   std::function<void()> arrived = nullptr);
 // Dispatches what is queued now, through the thread's PreTranslateMessage;
 // returns how many messages ran.
 int PumpPending(int nMaxMessages = 10000);

@@ -264,48 +264,14 @@ protected:
         guidriver::PumpUntilQuiet(200);
         return seen;
     }
-    // A left-button drag by real input, one step a tick from a thread timer
-    // as a hand makes it: a first move out of the press's dead zone, then,
-    // once the drag runs, six moves to the end, the end once more (under
-    // Wine the last move may wait for the next input) and the release. A
-    // drag that never ends is let go with Escape after about three seconds.
+    // The drag by real input (pressed at from); the screenshot, when
+    // named, once the pointer is at the point.
     void StepRealDrag(POINT from, POINT to, std::function<bool()> running, const char* shot = nullptr)
     {
-        m_dragOver = false;
-        guidriver::RunOnTimer(
-            [this, from, to, running, shot, step = 0, ticks = 0]() mutable -> bool {
-                if (++ticks > 100) {
-                    guidriver::SendKeyChord({VK_ESCAPE});
-                    guidriver::SendMouseUp(to);
-                    m_dragOver = true;
-                    return true;
-                }
-                if (step == 0) {
-                    guidriver::SendMouseMove(POINT{from.x + 8, from.y + 8});
-                    step = 1;
-                    return false;
-                }
-                if (!running())
-                    return false;
-                if (step <= 6) {
-                    guidriver::SendMouseMove(
-                        POINT{from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6});
-                    ++step;
-                    return false;
-                }
-                if (step == 7) {
-                    guidriver::SendMouseMove(to);
-                    if (shot) {
-                        EXPECT_TRUE(guidriver::CaptureScreenshot(m_window, shot).ok) << shot;
-                    }
-                    ++step;
-                    return false;
-                }
-                guidriver::SendMouseUp(to);
-                m_dragOver = true;
-                return true;
-            },
-            30);
+        std::function<void()> arrived;
+        if (shot)
+            arrived = [this, shot] { EXPECT_TRUE(guidriver::CaptureScreenshot(m_window, shot).ok) << shot; };
+        m_dragOver = guidriver::StepRealDrag(from, to, std::move(running), std::move(arrived));
     }
     // Starts the tree's own drag of the node: pressed on it, stepped to the point.
     void DragNode(const BCAddressNode* node, POINT to, const char* shot = nullptr)
@@ -316,7 +282,7 @@ protected:
         StepRealDrag(
             from, to, [this] { return m_tree->IsDragging(); }, shot);
         guidriver::SendMouseDown(from);
-        guidriver::PumpUntil([this] { return m_dragOver && !m_tree->IsDragging(); }, 6000);
+        guidriver::PumpUntil([this] { return *m_dragOver && !m_tree->IsDragging(); }, 6000);
         guidriver::PumpUntilQuiet(200);
     }
 
@@ -327,7 +293,7 @@ protected:
     TestPhoneFrame* m_testFrame = nullptr;
     HWND m_window = nullptr;
     BCPhoneTreeView* m_tree = nullptr;
-    bool m_dragOver = false;
+    std::shared_ptr<bool> m_dragOver = std::make_shared<bool>(false);
     bool m_commandDone = false;
 };
 
@@ -841,7 +807,7 @@ TEST_F(AddressBookWindow, RealDragsMoveUsersInsideAndCarryThemOut)
     ASSERT_TRUE(guidriver::PumpUntil([] { return (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, 3000));
     StepRealDrag(start, ScreenPointOf(folder), [] { return true; });
     source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
-    guidriver::PumpUntil([this] { return m_dragOver; }, 6000);
+    guidriver::PumpUntil([this] { return *m_dragOver; }, 6000);
     guidriver::PumpUntilQuiet(200);
     ::DestroyWindow(other);
     EXPECT_EQ(folder, bob->m_parent);
