@@ -11,15 +11,13 @@ usage: talvo_peer.py WINE PROGRAM
 import os
 import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer", "tests"))
-from prefix_pair import run_pair, second_and_gui_prefixes  # noqa: E402
+from prefix_pair import pair_folder, run_pair, second_and_gui_prefixes  # noqa: E402
 
 wine, program = sys.argv[1], sys.argv[2]
 second, gui, display = second_and_gui_prefixes()
-shared = tempfile.mkdtemp(prefix="talvo_peer_")
-os.environ["KIV_PAIR_FOLDER"] = "Z:" + shared.replace("/", "\\")
+shared = pair_folder("talvo_peer_")
 try:
     ok = run_pair(wine, program, "TalvoPeer", "AnnSendsFilesAsksForAChatAndTakesAFolder",
                   "BoTakesFilesAndTheChatThenDropsAFolder", second, gui, {"DISPLAY": display}, ask_timeout=480,

@@ -7,11 +7,11 @@ other come on line and go off line.
 usage: two_talvo.py WINE PROGRAM   (KIV_SECOND_PREFIX names the second prefix)
 """
 import os
+import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer", "tests"))
-from prefix_pair import run_pair  # noqa: E402
+from prefix_pair import pair_folder, run_pair  # noqa: E402
 
 wine, program = sys.argv[1], sys.argv[2]
 second = os.environ.get("KIV_SECOND_PREFIX")
@@ -20,13 +20,10 @@ if not second:
     sys.exit(1 if os.environ.get("CI") else 77)
 # Each side marks what it has seen in a folder both can reach, so that the
 # other waits for it before its next step.
-flags = tempfile.mkdtemp(prefix="two_talvo_")
-os.environ["KIV_PAIR_FOLDER"] = "Z:" + flags.replace("/", "\\")
+flags = pair_folder("two_talvo_")
 # Each side starts Talvo up to three times, each start waiting up to 90 s.
 ok = run_pair(wine, program, "TwoPrefix", "HostsAndWatchesTheOther", "SignsInTwiceAndWatchesTheOther", second,
               os.environ.get("WINEPREFIX", ""), ask_timeout=400, answer_timeout=200)
-for name in os.listdir(flags):
-    os.remove(os.path.join(flags, name))
-os.rmdir(flags)
+shutil.rmtree(flags, ignore_errors=True)
 print("two Talvo programs:", "passed" if ok else "FAILED")
 sys.exit(0 if ok else 1)
